@@ -1,0 +1,7 @@
+#include "image/diskinfopanel.h"
+
+namespace image {
+
+void ShowDiskInfo() {}
+
+}  // namespace image

@@ -1,0 +1,36 @@
+// What the DOS run-time library did for the program: program exit, the
+// run-time error report, Ctrl+Break, and plain output before the screen is
+// taken over.
+#pragma once
+#include <cstddef>
+#include <csignal>
+
+namespace platform {
+
+// A read that had to return its full length and returned fewer bytes.
+constexpr int errorShortRead = 100;
+// A header that the file system took only in part.
+constexpr int errorShortWrite = 101;
+
+// Raised by Ctrl+C (typed, or SIGINT from outside); the console checks it
+// after each output operation.
+extern volatile std::sig_atomic_t breakRequested;
+
+// First step of the program: signal handlers in place, terminal state noted.
+void PrepareRuntime();
+
+// Plain output to standard output, for the lines written before the screen is
+// taken over. Written at once, nothing held back.
+void WriteStandardOutput(const char* bytes, std::size_t count);
+
+// Gives the terminal back (if it was taken), then ends with the status.
+[[noreturn]] void ExitProgram(int status);
+
+// Gives the terminal back, writes one line on standard error naming the error
+// number and what it means, and ends with that number as the status.
+[[noreturn]] void RunTimeError(int errorNumber);
+
+// Ctrl+Break noticed: the terminal is given back, "^C" ends the line, status 255.
+[[noreturn]] void BreakExit();
+
+}  // namespace platform

@@ -1,0 +1,29 @@
+// The real terminal behind the video buffer and the key queue.
+#pragma once
+#include <cstdint>
+
+namespace platform {
+
+// Takes the terminal over: termios saved then raw, the alternate screen,
+// autowrap off, Alt sent as an Esc prefix. Both standard input and output must
+// be terminals: otherwise nothing is written and the run-time error report
+// follows with ENOTTY.
+void TakeOverTerminal();
+
+// Returns the terminal exactly as it was found: termios, main screen, cursor
+// shown, colours and modes reset. Safe to call at any time, more than once.
+void GiveBackTerminal();
+
+bool TerminalTaken();
+
+// Writes the cells that changed since the last flush, in one write().
+void FlushScreen();
+
+// Blocks until terminal input has been decoded into at least one key, which
+// it pushes into the key queue; handles resize, suspend and resume meanwhile.
+void WaitForTerminalKeys();
+
+// Rings the terminal bell.
+void Beep();
+
+}  // namespace platform

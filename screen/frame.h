@@ -1,0 +1,17 @@
+// The fixed picture every other screen part writes into.
+#pragma once
+
+namespace screen {
+
+// Screen areas, columns and rows inclusive, 1-based.
+constexpr int listWindowLeft = 2, listWindowRight = 51, listWindowTop = 6, listWindowBottom = 19;
+constexpr int scrollColumn = 52;
+constexpr int messageAreaLeft = 2, messageAreaRight = 51, messageAreaTop = 21, messageAreaBottom = 23;
+constexpr int keyLineRow = 25;
+
+// The title text begins with this; the rest of its 80 characters is the credit.
+extern const char* const titleText;
+
+void DrawScreenFrame();
+
+}  // namespace screen
