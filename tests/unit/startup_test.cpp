@@ -1,0 +1,65 @@
+// The banner, the usage exit and the fatal errors, as a user sees them in a
+// terminal or a pipe.
+#include <gtest/gtest.h>
+
+#include "headless.h"
+#include "imagebuilder.h"
+#include "run.h"
+
+namespace {
+
+using testsupport::Lines;
+using testsupport::RunProgram;
+
+const std::vector<std::string> banner = {"", "Trovik v0.03beta",
+                                         "A TR-DOS disk image viewer and extractor, by the Trovik developers"};
+
+std::vector<std::string> With(std::vector<std::string> lines, const std::vector<std::string>& more) {
+  lines.insert(lines.end(), more.begin(), more.end());
+  return lines;
+}
+
+TEST(CommandLine, NoArgumentAndTheQuestionsGiveTheUsage) {
+  const std::vector<std::string> usage = With(banner, {"", "Usage: trovik.exe [trd or fdi file] "});
+  for (std::vector<std::string> arguments : {std::vector<std::string>{}, {"/?"}, {"?"}, {"?", "game.trd"}}) {
+    testsupport::RunResult result = RunProgram(arguments);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(Lines(result.out), usage);
+    EXPECT_EQ(result.err, "");
+  }
+}
+
+TEST(CommandLine, OtherWordsAreImagePathsWithoutAnExtension) {
+  const std::vector<std::string> wrong =
+      With(banner, {"", "ERROR: Wrong file!", "", "Usage: trovik.exe [trd or fdi file] "});
+  for (std::vector<std::string> arguments : {std::vector<std::string>{"/x"}, {"??"}, {""}, {"/x", "game.trd"}}) {
+    testsupport::RunResult result = RunProgram(arguments);
+    EXPECT_EQ(result.status, 1) << arguments[0];
+    EXPECT_EQ(Lines(result.out), wrong) << arguments[0];
+  }
+}
+
+TEST(CommandLine, OnlyTheFirstArgumentIsThePath) {
+  testsupport::RunResult result = RunProgram({"missing.trd", "/?"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(Lines(result.out), With(banner, {"", "ERROR: Can't open file MISSING.TRD", "",
+                                            "Usage: trovik.exe [trd or fdi file] "}));
+}
+
+TEST(CommandLine, APathWithBlanksIsOneArgument) {
+  std::string dir = testsupport::MakeTempDir();
+  diskbuilder::WriteFileBytes(dir + "/my games.trd", std::vector<uint8_t>(1000, 0));
+  testsupport::RunResult result = RunProgram({"my games.trd"}, dir);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(Lines(result.out)[4], "ERROR: Can't read file MY GAMES.TRD");
+}
+
+TEST(StartUp, AGoodImageNeedsATerminalForItsScreen) {
+  // Standard input is /dev/null and output a pipe: the frame cannot be drawn.
+  testsupport::RunResult result = RunProgram({TROVIK_DEMO_IMAGE});
+  EXPECT_EQ(result.status, 25);  // ENOTTY
+  EXPECT_EQ(Lines(result.out), banner);
+  EXPECT_NE(result.err.find("25"), std::string::npos) << result.err;
+}
+
+}  // namespace
