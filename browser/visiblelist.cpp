@@ -1,5 +1,13 @@
 #include "browser/visiblelist.h"
 
+#include "browser/navigation.h"
+#include "browser/rows.h"
+#include "image/diskinfopanel.h"
+#include "image/records.h"
+#include "screen/cells.h"
+#include "screen/frame.h"
+#include "screen/message.h"
+
 namespace browser {
 
 ListPosition visibleList[129];
@@ -14,8 +22,112 @@ uint8_t allFilesErrorShown = 0;
 uint8_t scrollIndicatorOn = 0;
 uint8_t scrollStep = 1;
 
-void RebuildVisibleList() {}
-void CheckListLimits() {}
-int CurrentPosition() { return 0; }
+namespace {
+
+constexpr int firstWindowScreenRow = screen::listWindowTop;
+constexpr int lastWindowScreenRow = screen::listWindowBottom;
+
+constexpr screen::ScreenCell plainLineCell = 0x0FBA;   // the double line, white on black
+constexpr screen::ScreenCell upArrowCell = 0xF81E;     // dark grey on bright white
+constexpr screen::ScreenCell downArrowCell = 0xF81F;
+constexpr screen::ScreenCell trackCell = 0x0FB1;
+constexpr screen::ScreenCell scrollMarkCellLook = 0xF8FE;
+
+// Column 52 beside a window cut to a short list reads as a plain frame line.
+void DrawPlainScrollColumn() {
+  for (int row = firstWindowScreenRow; row <= lastWindowScreenRow; ++row) {
+    screen::WriteCell(screen::scrollColumn, static_cast<uint8_t>(row), plainLineCell);
+  }
+}
+
+// The scroll column as the frame draws it, with the mark in the cell the
+// indicator believes it occupies, so that the indicator can move it on.
+void DrawFullScrollColumn() {
+  screen::WriteCell(screen::scrollColumn, firstWindowScreenRow, upArrowCell);
+  for (int row = firstWindowScreenRow + 1; row < lastWindowScreenRow; ++row) {
+    screen::WriteCell(screen::scrollColumn, static_cast<uint8_t>(row), trackCell);
+  }
+  screen::WriteCell(screen::scrollColumn, lastWindowScreenRow, downArrowCell);
+  screen::WriteCell(screen::scrollColumn, static_cast<uint8_t>(7 + scrollMarkCell), scrollMarkCellLook);
+}
+
+}  // namespace
+
+void RebuildVisibleList() {
+  for (ListPosition& position : visibleList) position = ListPosition{0, false};
+  markedCount = 0;
+  deletedTally = 0;
+
+  // fileCount is a byte, the catalog only 128 entries long.
+  int examined = image::diskInfo.fileCount;
+  if (examined > image::catalogEntries) examined = image::catalogEntries;
+
+  int filled = 0;
+  for (int k = 1; k <= examined; ++k) {
+    const image::CatalogEntry& entry = image::catalog[k];
+    if (image::IsCatalogEnd(entry)) {
+      image::diskInfo.fileCount = static_cast<uint8_t>(k - 1);
+      if (allFilesErrorShown == 0) screen::ShowMessage("Error in Disk Info (All Files)");
+      image::ShowDiskInfo();
+      allFilesErrorShown = 1;
+      break;
+    }
+    bool listed = true;
+    if (image::IsDeleted(entry)) {
+      ++deletedTally;
+      listed = showDeleted == 1;
+    }
+    if (listed) {
+      ++filled;
+      visibleList[filled] = ListPosition{static_cast<uint8_t>(k), false};
+    }
+  }
+
+  visibleCount = static_cast<uint8_t>(filled);
+  scrollIndicatorOn = 1;
+  scrollStep = static_cast<uint8_t>(visibleCount / 12);
+  CheckListLimits();
+}
+
+void CheckListLimits() {
+  if (deletedTally != image::diskInfo.deletedCount) screen::ShowMessage("Error in Disk Info (Deleted Files)");
+  if (scrollStep == 0) scrollStep = 1;
+
+  // An empty list is cut too, every time: it has no file for the mark to follow.
+  if (pageRows > visibleCount || visibleCount == 0) {
+    int rowsInUse = pageRows;
+    scrollIndicatorOn = 0;
+    pageRows = visibleCount;
+    DrawPlainScrollColumn();
+    // Rows that leave the window must not keep the files they showed.
+    for (int row = pageRows + 1; row <= rowsInUse; ++row) ClearWindowRow(row);
+    if (visibleCount == 0) {
+      // No file to stand on: the bar is parked, undrawn, on the first row.
+      topOffset = 0;
+      cursorRow = 1;
+      DrawCursorBar();
+    }
+  } else if (pageRows == 0 && visibleCount > 0) {
+    // The list was empty and now has files (deleted files shown): the window
+    // grows to the list so that they can be browsed.
+    pageRows = visibleCount < windowRows ? visibleCount : static_cast<uint8_t>(windowRows);
+    topOffset = 0;
+    cursorRow = 1;
+    if (pageRows < windowRows) {
+      scrollIndicatorOn = 0;
+      DrawPlainScrollColumn();
+    } else {
+      DrawFullScrollColumn();
+    }
+  }
+
+  if (topOffset > visibleCount - pageRows) GoLast();
+}
+
+int CurrentPosition() {
+  if (visibleCount == 0 || cursorRow < 1 || cursorRow > pageRows) return 0;
+  int position = topOffset + cursorRow;
+  return position <= visibleCount ? position : 0;
+}
 
 }  // namespace browser

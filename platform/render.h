@@ -13,30 +13,44 @@ enum class ColourForm : uint8_t {
   trueColour  // SGR 38;2 / 48;2 with the exact VGA values
 };
 
+// How a cell's colours look on the terminal: foreground 0..15 in bits 0-3,
+// background 0..15 in bits 4-7, blinking in bit 8. An attribute gives a
+// different look under each meaning of its bit 7.
+constexpr int lookUnknown = -1;  // the terminal's colours and modes are not known
+constexpr int lookPlain = -2;    // all attributes off, the terminal's default colours
+
 struct RenderState {
   uint8_t front[videoBytes];  // what the terminal shows now
   bool frontValid;            // false: the terminal's content is unknown, write everything
-  int lastAttribute;          // attribute the terminal is set to, -1 when unknown
-  bool lastBlinkMode;
+  bool frontBlinkMode;        // the meaning of bit 7 under which front was drawn
+  int terminalLook;           // the colours the terminal writes with now, or lookUnknown / lookPlain
   int terminalCursorColumn;   // where the terminal's cursor stands, 0 when unknown
   int terminalCursorRow;
-  bool terminalCursorShown;
+  int terminalCursorShown;    // 1 shown, 0 hidden, -1 unknown
   ColourForm colourForm;
 };
 
-// Worst case of one frame: every cell with a cursor move, a colour change and
-// a 3-byte glyph.
-constexpr std::size_t renderBufferSize = 2000 * 48 + 64;
+// Worst case of one frame: every cell with a cursor move, a full colour change
+// and a 3-byte glyph, plus the frame's opening and closing sequences.
+constexpr std::size_t renderBufferSize = 2000 * 64 + 64;
 
-// Forgets what the terminal shows, so the next frame writes every cell.
+// Forgets what the terminal shows, so the next frame clears it and writes every
+// cell. The colour form stays.
 void InvalidateRender(RenderState& state);
 
 // Writes into out the bytes of one frame and returns their count (0 when
-// nothing changed); updates state to what the terminal will then show.
+// nothing changed); updates state to what the terminal will then show. A
+// buffer of renderBufferSize bytes always suffices.
 std::size_t RenderFrame(RenderState& state, const uint8_t* back, bool blinkMode, bool cursorShown,
                         int cursorColumn, int cursorRow, char* out, std::size_t capacity);
 
+// The look of an attribute under a meaning of bit 7.
+int AttributeLook(uint8_t attribute, bool blinkMode);
+
 // The UTF-8 bytes of the code page 437 glyph of a character code; returns the count (1..3).
 int Cp437Utf8(uint8_t code, char* out);
+
+// The Unicode code point of that glyph.
+uint16_t Cp437CodePoint(uint8_t code);
 
 }  // namespace platform

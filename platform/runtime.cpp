@@ -1,21 +1,44 @@
 #include "platform/runtime.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <unistd.h>
 
+#include "platform/keyboard.h"
 #include "platform/terminal.h"
 
 namespace platform {
 
 volatile std::sig_atomic_t breakRequested = 0;
 
-void PrepareRuntime() {}
+namespace {
+
+// Ctrl+Break from outside: only noted; the console acts on it after its next
+// output, and the key wait hands the key read a KeyCode 0.
+void OnInterrupt(int) { breakRequested = 1; }
+
+// What the user last saw must be on the terminal before it is given back.
+void EndScreen() {
+  if (TerminalTaken()) FlushScreen();
+  GiveBackTerminal();
+}
+
+}  // namespace
+
+void PrepareRuntime() {
+  struct sigaction action{};
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  action.sa_handler = OnInterrupt;
+  sigaction(SIGINT, &action, nullptr);
+}
 
 void WriteStandardOutput(const char* bytes, std::size_t count) {
   while (count > 0) {
     ssize_t written = write(STDOUT_FILENO, bytes, count);
+    if (written < 0 && errno == EINTR) continue;
     if (written <= 0) return;
     bytes += written;
     count -= static_cast<std::size_t>(written);
@@ -23,12 +46,12 @@ void WriteStandardOutput(const char* bytes, std::size_t count) {
 }
 
 void ExitProgram(int status) {
-  GiveBackTerminal();
+  EndScreen();
   std::_Exit(status);
 }
 
 void RunTimeError(int errorNumber) {
-  GiveBackTerminal();
+  EndScreen();
   const char* meaning = errorNumber == errorShortRead    ? "the image ended before the data that had to be read"
                         : errorNumber == errorShortWrite ? "a file was written only in part"
                                                          : std::strerror(errorNumber);
@@ -38,7 +61,9 @@ void RunTimeError(int errorNumber) {
 }
 
 void BreakExit() {
-  GiveBackTerminal();
+  EndScreen();
+  // The keys typed ahead die with the program, as the keyboard buffer did.
+  ClearKeyQueue();
   WriteStandardOutput("^C\n", 3);
   std::_Exit(255);
 }

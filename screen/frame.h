@@ -9,7 +9,7 @@ constexpr int scrollColumn = 52;
 constexpr int messageAreaLeft = 2, messageAreaRight = 51, messageAreaTop = 21, messageAreaBottom = 23;
 constexpr int keyLineRow = 25;
 
-// The title text begins with this; the rest of its 80 characters is the credit.
+// Row 1: "Trovik v0.03beta ", then the credit, blank-filled to exactly 80 characters.
 extern const char* const titleText;
 
 void DrawScreenFrame();
