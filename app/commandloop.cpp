@@ -37,7 +37,7 @@ void ExtractAs(uint8_t hobeta) {
   extract::ExtractFiles();
 }
 
-// The key table, compared in this order; the first equal KeyCode wins.
+// The key table. Its KeyCodes are all different, so the first equal row is the only one.
 void Dispatch(screen::KeyCode key) {
   switch (key) {
     case platform::keyPageUp: browser::PageUp(); break;

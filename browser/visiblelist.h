@@ -25,7 +25,14 @@ extern uint8_t allFilesErrorShown;
 extern uint8_t scrollIndicatorOn;
 extern uint8_t scrollStep;     // list positions per cell of the scroll track, 1..10
 
+// Lists the catalog's entries (deleted ones when showDeleted is 1), clears
+// every mark, reports a catalog that disagrees with the disk information,
+// and fits the window with CheckListLimits.
 void RebuildVisibleList();
+// Cuts the window to a short list (column 52 then reads as a plain line), or
+// grows a window that an empty list had emptied; moves to the last page when
+// the list no longer reaches topOffset. An empty list keeps topOffset 0 and
+// cursorRow 1 and shows no file, bar or mark.
 void CheckListLimits();
 
 // The list position of the file under the cursor bar, or 0 when the list is empty.

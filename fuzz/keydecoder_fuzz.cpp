@@ -77,8 +77,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     if (waitMs > 0) {
       int count = platform::DecodeKeyTimeout(roomy.decoder, waitMs, events, bigCapacity);
-      // After a drained call only one incomplete key can be pending.
-      Check(count <= 1);
+      // After a drained call only one incomplete key is pending: at most an
+      // Esc typed before it and what it is given up as.
+      Check(count <= 2);
       Keep(roomy, events, count, bigCapacity);
       count = platform::DecodeKeyTimeout(narrow.decoder, waitMs, events, capacity);
       Keep(narrow, events, count, capacity);
@@ -98,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // A long wait leaves nothing pending.
   for (Run* run : {&roomy, &narrow}) {
     int count = platform::DecodeKeyTimeout(run->decoder, platform::escapeWaitMs, events, bigCapacity);
-    Check(count <= 1);
+    Check(count <= 2);
     Keep(*run, events, count, bigCapacity);
     Check(run->decoder.pendingCount == 0 && !run->decoder.discarding);
     Check(platform::KeyDecoderWaitMs(run->decoder) == -1);

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "app/startup.h"
+#include "image/fdi.h"
 #include "image/records.h"
 #include "platform/runtime.h"
 
@@ -20,6 +21,16 @@ int imageFile = -1;
 namespace {
 
 const char* typedPath = "";
+
+// An FDI image whose header holds together is read sector by sector where
+// its header puts them; every other image is the data area from dataOffset
+// on, read straight through.
+bool sectorMapped = false;
+// The next data-area byte to read from a mapped image.
+uint64_t readPosition = 0;
+
+// The bytes before the data area of an FDI image whose header cannot be trusted.
+uint8_t skippedHeader[fdiDataOffset];
 
 // Reads until count bytes arrived or the file ended; a failure of the
 // system call ends the program.
@@ -37,12 +48,27 @@ int ReadFully(uint8_t* buffer, int count) {
   return total;
 }
 
-void ReadExactly(uint8_t* buffer, int count) {
-  if (ReadFully(buffer, count) < count) platform::RunTimeError(platform::errorShortRead);
+// Reads count bytes of the data area from the current position on, or as
+// many as there are; a failing read ends the program.
+int ReadDataAreaFully(uint8_t* buffer, int count) {
+  int total = 0;
+  while (total < count) {
+    int got = ReadDataArea(buffer + total, count - total);
+    if (got < 0) platform::RunTimeError(errno);
+    if (got == 0) break;
+    total += got;
+  }
+  return total;
+}
+
+void ReadDataAreaExactly(uint8_t* buffer, int count) {
+  if (ReadDataAreaFully(buffer, count) < count) platform::RunTimeError(platform::errorShortRead);
 }
 
 uint8_t UpperCase(uint8_t byte) { return byte >= 'a' && byte <= 'z' ? static_cast<uint8_t>(byte - 0x20) : byte; }
 
+// The directory part ends at the last backslash, colon or slash; the name
+// runs to the first dot after it, the extension from that dot on.
 void SplitPath() {
   std::string_view path = screen::View(imagePath);
   std::size_t nameStart = 0;
@@ -66,6 +92,31 @@ void SplitPath() {
   app::FatalError(screen::View(message));
 }
 
+// Reads from a mapped image, sector after sector in data-area order, 16 to a
+// logical track; stops at the first sector the header does not list, as a
+// read stops at the end of a file.
+int ReadMappedSectors(uint8_t* buffer, int count) {
+  int total = 0;
+  while (total < count) {
+    uint64_t sector = readPosition / sectorBytes;
+    if (sector >= fdiMapSectors) break;
+    int64_t at = FdiSectorOffset(static_cast<uint32_t>(sector));
+    if (at < 0) break;
+    int within = static_cast<int>(readPosition % sectorBytes);
+    int wanted = sectorBytes - within < count - total ? sectorBytes - within : count - total;
+    ssize_t got = pread(imageFile, buffer + total, static_cast<std::size_t>(wanted), at + within);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    total += static_cast<int>(got);
+    readPosition += static_cast<uint64_t>(got);
+    // The file got shorter since its header was read.
+    if (got < wanted) break;
+  }
+  return total;
+}
+
 }  // namespace
 
 void SetImageArgument(const char* argument) {
@@ -74,10 +125,10 @@ void SetImageArgument(const char* argument) {
   for (int i = 0; i < imagePath.length; ++i) {
     imagePath.chars[i] = static_cast<char>(UpperCase(static_cast<uint8_t>(imagePath.chars[i])));
   }
+  SplitPath();
 }
 
 void LoadImage() {
-  SplitPath();
   std::string_view ext = screen::View(imageExt);
   if (ext != ".TRD" && ext != ".FDI") app::FatalError("Wrong file!");
 
@@ -94,23 +145,34 @@ void LoadImage() {
   if (imageFile >= 0) close(imageFile);
   imageFile = file;
 
-  uint8_t skipped[fdiDataOffset];
+  sectorMapped = false;
+  readPosition = 0;
   if (ext == ".TRD") {
     dataOffset = 0;
   } else {
-    dataOffset = fdiDataOffset;
-    ReadExactly(skipped, fdiDataOffset);
+    uint16_t headerDataOffset = 0;
+    // Only a regular file is read at random places; anything else is read
+    // straight through from its first byte.
+    if (S_ISREG(status.st_mode) && ReadFdiHeader(imageFile, status.st_size, headerDataOffset)) {
+      sectorMapped = true;
+      dataOffset = headerDataOffset;
+    } else {
+      dataOffset = fdiDataOffset;
+      if (ReadFully(skippedHeader, fdiDataOffset) < fdiDataOffset) platform::RunTimeError(platform::errorShortRead);
+    }
   }
   uint8_t catalogBytes[image::catalogBytes];
-  if (ReadFully(catalogBytes, sizeof catalogBytes) < static_cast<int>(sizeof catalogBytes)) {
+  if (ReadDataAreaFully(catalogBytes, sizeof catalogBytes) < static_cast<int>(sizeof catalogBytes)) {
     FileError("Can't read file ");
   }
   for (int k = 1; k <= catalogEntries; ++k) {
     catalog[k] = DecodeCatalogEntry(catalogBytes + (k - 1) * catalogEntryBytes);
   }
-  ReadExactly(skipped, diskInfoOffset - image::catalogBytes);
+  // The start of sector 8, before the disk information.
+  uint8_t skipped[diskInfoOffset - image::catalogBytes];
+  ReadDataAreaExactly(skipped, sizeof skipped);
   uint8_t infoBytes[diskInfoBytes];
-  ReadExactly(infoBytes, diskInfoBytes);
+  ReadDataAreaExactly(infoBytes, diskInfoBytes);
   diskInfo = DecodeDiskInfo(infoBytes);
 }
 
@@ -121,11 +183,17 @@ int64_t ImageFileSize() {
 }
 
 void SeekDataArea(uint32_t dataAreaPosition) {
+  if (sectorMapped) {
+    readPosition = dataAreaPosition;
+    return;
+  }
   off_t position = static_cast<off_t>(dataOffset) + static_cast<off_t>(dataAreaPosition);
   if (lseek(imageFile, position, SEEK_SET) < 0) platform::RunTimeError(errno);
 }
 
 int ReadDataArea(uint8_t* buffer, int count) {
+  if (count <= 0) return 0;
+  if (sectorMapped) return ReadMappedSectors(buffer, count);
   for (;;) {
     ssize_t got = read(imageFile, buffer, static_cast<std::size_t>(count));
     if (got >= 0 || errno != EINTR) return static_cast<int>(got);

@@ -499,6 +499,18 @@ Parse ParseToken(const uint8_t* p, int n, Token& token) {
   return result;
 }
 
+// What incomplete bytes are once the wait has passed: a lone Esc is the Esc
+// key; Esc O and Esc [ alone are Alt+O and Alt+[ typed by a person, since no
+// terminal stops after the introducer; everything else is swallowed. An Esc
+// before such bytes was typed first and stays the Esc key.
+Token GiveUp(const uint8_t* p, int n) {
+  if (p[0] != escByte) return {n, noEvent};
+  if (n == 1) return {1, keyEsc};
+  if (p[1] == escByte) return {1, keyEsc};
+  if (n == 2 && (p[1] == 'O' || p[1] == '[')) return {2, AltCharCode(p[1])};
+  return {n, noEvent};
+}
+
 // Bytes of an overlong sequence that are swallowed without a look: parameter
 // and intermediate bytes. The final byte that ends it is swallowed too.
 bool IsDiscardedByte(uint8_t c) { return c >= 0x20 && c <= 0x3F; }
@@ -533,7 +545,7 @@ int DecodePending(KeyDecoder& decoder, bool giveUp, int* events, int eventCapaci
     Parse result = ParseToken(p, n, token);
     if (result == Parse::incomplete) {
       if (!giveUp) break;
-      token = {n, (n == 1 && p[0] == escByte) ? keyEsc : noEvent};
+      token = GiveUp(p, n);
     } else if (result == Parse::overlong) {
       decoder.discarding = true;
     }

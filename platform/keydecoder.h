@@ -36,20 +36,21 @@
 // Timing. Bytes that may still grow into a longer key (an Esc, a sequence cut
 // between two reads, the first bytes of a UTF-8 character) stay pending; every
 // arriving byte starts the wait afresh. Once escapeWaitMs has passed, a lone
-// Esc is the Esc key and anything else pending is given up and swallowed,
-// never leaked as letters. An Esc followed by a complete key is the Alt form of
+// Esc is the Esc key, Esc O and Esc [ alone are Alt+O and Alt+[, and anything
+// else pending is given up and swallowed, never leaked as letters. An Esc followed by a complete key is the Alt form of
 // that key. Esc Esc gives the Esc key at once; the second Esc then stands on
 // its own, as the start of a new key (or, after the wait, a second Esc). Esc
 // Esc followed by CSI or SS3 in the same input is urxvt's Alt form of that key.
 //
 // Nothing is lost: each call emits at most eventCapacity events and keeps the
-// bytes it did not reach. After a call that returned eventCapacity events, the
-// caller drains the rest with DecodeKeyTimeout(decoder, 0, ...) (or
-// DecodeKeyBytes with no bytes) until a call returns fewer; KeyDecoderWaitMs is
-// 0 while decodable bytes wait. A call gives at most count + 1 events when the
+// bytes it did not reach. A call gives at most count + 1 events when the
 // decoder was drained before it, so a caller whose eventCapacity is at least
-// count + 1 never needs to drain. One call may pass at most decoderReadMax
-// bytes; a caller that drains never loses any.
+// count + 1 never needs to drain, and may pass reads of any size. Otherwise,
+// after a call that returned eventCapacity events, the caller drains the rest
+// with DecodeKeyTimeout(decoder, 0, ...) (or DecodeKeyBytes with no bytes)
+// until a call returns fewer; KeyDecoderWaitMs is 0 while decodable bytes
+// wait. Such a caller passes at most decoderReadMax bytes a call: bytes beyond
+// what the pending buffer holds could not be kept.
 #pragma once
 #include <cstdint>
 

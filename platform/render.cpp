@@ -226,8 +226,7 @@ void EmitCell(Output& output, RenderState& state, uint8_t code, int look) {
 
 // The bytes of rewriting the unchanged cells from the cursor up to (not
 // including) the cell at index, then taking on the look of that cell.
-int GapRewriteCost(const RenderState& state, const uint8_t* back, bool blinkMode, int gapStart, int index,
-                   int look) {
+int GapRewriteCost(const RenderState& state, const uint8_t* back, bool blinkMode, int gapStart, int index, int look) {
   int cost = 0;
   int running = state.terminalLook;
   char glyph[3];
@@ -278,8 +277,8 @@ void InvalidateRender(RenderState& state) {
   state.terminalCursorShown = -1;
 }
 
-std::size_t RenderFrame(RenderState& state, const uint8_t* back, bool blinkMode, bool cursorShown,
-                        int cursorColumn, int cursorRow, char* out, std::size_t capacity) {
+std::size_t RenderFrame(RenderState& state, const uint8_t* back, bool blinkMode, bool cursorShown, int cursorColumn,
+                        int cursorRow, char* out, std::size_t capacity) {
   Output output{out, capacity, 0, false};
   if (!state.frontValid) {
     // Cleared in the terminal's own colours, so that whatever lies beyond the

@@ -26,7 +26,7 @@ struct RenderState {
   int terminalLook;           // the colours the terminal writes with now, or lookUnknown / lookPlain
   int terminalCursorColumn;   // where the terminal's cursor stands, 0 when unknown
   int terminalCursorRow;
-  int terminalCursorShown;    // 1 shown, 0 hidden, -1 unknown
+  int terminalCursorShown;  // 1 shown, 0 hidden, -1 unknown
   ColourForm colourForm;
 };
 
@@ -41,8 +41,8 @@ void InvalidateRender(RenderState& state);
 // Writes into out the bytes of one frame and returns their count (0 when
 // nothing changed); updates state to what the terminal will then show. A
 // buffer of renderBufferSize bytes always suffices.
-std::size_t RenderFrame(RenderState& state, const uint8_t* back, bool blinkMode, bool cursorShown,
-                        int cursorColumn, int cursorRow, char* out, std::size_t capacity);
+std::size_t RenderFrame(RenderState& state, const uint8_t* back, bool blinkMode, bool cursorShown, int cursorColumn,
+                        int cursorRow, char* out, std::size_t capacity);
 
 // The look of an attribute under a meaning of bit 7.
 int AttributeLook(uint8_t attribute, bool blinkMode);

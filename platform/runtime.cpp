@@ -1,10 +1,11 @@
 #include "platform/runtime.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <unistd.h>
 
 #include "platform/keyboard.h"
 #include "platform/terminal.h"
@@ -25,10 +26,19 @@ void EndScreen() {
   GiveBackTerminal();
 }
 
+// Ends the process, or jumps to the trap that a fuzz target or a test set.
+[[noreturn]] void Leave(int status) {
+  if (exitTrap != nullptr) {
+    trappedStatus = status;
+    std::longjmp(*exitTrap, 1);
+  }
+  std::_Exit(status);
+}
+
 }  // namespace
 
 void PrepareRuntime() {
-  struct sigaction action{};
+  struct sigaction action {};
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
   action.sa_handler = OnInterrupt;
@@ -47,7 +57,7 @@ void WriteStandardOutput(const char* bytes, std::size_t count) {
 
 void ExitProgram(int status) {
   EndScreen();
-  std::_Exit(status);
+  Leave(status);
 }
 
 void RunTimeError(int errorNumber) {
@@ -57,7 +67,7 @@ void RunTimeError(int errorNumber) {
                                                          : std::strerror(errorNumber);
   std::fprintf(stderr, "trovik: run-time error %d: %s\n", errorNumber, meaning);
   std::fflush(stderr);
-  std::_Exit(errorNumber);
+  Leave(errorNumber);
 }
 
 void BreakExit() {
@@ -65,7 +75,7 @@ void BreakExit() {
   // The keys typed ahead die with the program, as the keyboard buffer did.
   ClearKeyQueue();
   WriteStandardOutput("^C\n", 3);
-  std::_Exit(255);
+  Leave(255);
 }
 
 }  // namespace platform

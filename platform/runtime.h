@@ -3,6 +3,7 @@
 // taken over.
 #pragma once
 #include <cstddef>
+#include <csetjmp>
 #include <csignal>
 
 namespace platform {
@@ -15,6 +16,12 @@ constexpr int errorShortWrite = 101;
 // Raised by Ctrl+C (typed, or SIGINT from outside); the console checks it
 // after each output operation.
 extern volatile std::sig_atomic_t breakRequested;
+
+// When set, by a fuzz target or an in-process test, the three exits below do
+// not end the process: they give the terminal back, store the status in
+// trappedStatus and jump here.
+extern std::jmp_buf* exitTrap;
+extern int trappedStatus;
 
 // First step of the program: signal handlers in place, terminal state noted.
 void PrepareRuntime();

@@ -4,16 +4,17 @@
 // found on every way out, signals included.
 #include "platform/terminal.h"
 
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <poll.h>
-#include <sys/ioctl.h>
-#include <termios.h>
-#include <unistd.h>
 
 #include "platform/keyboard.h"
 #include "platform/keycodes.h"
@@ -126,7 +127,7 @@ constexpr int fatalSignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGAB
 
 void InstallHandlers() {
   if (handlersInstalled) return;
-  struct sigaction action{};
+  struct sigaction action {};
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESETHAND | SA_NODEFER;
   action.sa_handler = OnFatalSignal;
@@ -158,7 +159,7 @@ struct termios RawFrom(const struct termios& found) {
 }
 
 void QueryWindow() {
-  struct winsize size{};
+  struct winsize size {};
   if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
     windowColumns = size.ws_col;
     windowRows = size.ws_row;
@@ -206,8 +207,8 @@ int Seize() {
 void Suspend() {
   suspendRequested = 0;
   GiveBackTerminal();
-  struct sigaction stop{};
-  struct sigaction ours{};
+  struct sigaction stop {};
+  struct sigaction ours {};
   stop.sa_handler = SIG_DFL;
   sigemptyset(&stop.sa_mask);
   sigaction(SIGTSTP, &stop, &ours);
@@ -238,7 +239,7 @@ std::size_t WriteSizeNotice(char* out, std::size_t capacity) {
 }
 
 int ElapsedMs(const struct timespec& since) {
-  struct timespec now{};
+  struct timespec now {};
   clock_gettime(CLOCK_MONOTONIC, &now);
   long long ms = (now.tv_sec - since.tv_sec) * 1000LL + (now.tv_nsec - since.tv_nsec) / 1000000;
   return ms < 0 ? 0 : ms > 1000000 ? 1000000 : static_cast<int>(ms);
@@ -307,8 +308,8 @@ void FlushScreen() {
       noticeShown = true;
     }
   } else {
-    count += RenderFrame(renderState, videoMemory, blinkMode, cursorShown, cursorColumn, cursorRow,
-                         frameBytes + count, sizeof frameBytes - count);
+    count += RenderFrame(renderState, videoMemory, blinkMode, cursorShown, cursorColumn, cursorRow, frameBytes + count,
+                         sizeof frameBytes - count);
   }
   if (count > 0) WriteAll(frameBytes, count);
 }
@@ -325,7 +326,7 @@ void WaitForTerminalKeys() {
     }
     FlushScreen();
     int waitMs = KeyDecoderWaitMs(decoder);
-    struct timespec start{};
+    struct timespec start {};
     clock_gettime(CLOCK_MONOTONIC, &start);
     pollfd input{STDIN_FILENO, POLLIN, 0};
     int ready = poll(&input, 1, waitMs);

@@ -7,6 +7,7 @@
 
 #include "headless.h"
 #include "imagebuilder.h"
+#include "platform/render.h"
 #include "support/session.h"
 
 namespace {
@@ -157,6 +158,15 @@ TEST(TerminalHarness, TypesKeysResizesAndSetsTheEnvironment) {
   options.environment = {"EXTRA=set"};
   Start(truecolour, options);
   EXPECT_TRUE(WaitForText(truecolour, 1, "truecolor set")) << ScreenDump(truecolour);
+}
+
+TEST(TerminalHarness, ItsCodePageAgreesWithTheProgramsOwn) {
+  for (int code = 0; code < 256; ++code) {
+    char bytes[4] = {};
+    int count = platform::Cp437Utf8(static_cast<uint8_t>(code), bytes);
+    EXPECT_EQ(std::string(bytes, static_cast<std::size_t>(count)), Utf8(Cp437ToUnicode(static_cast<uint8_t>(code))))
+        << "code " << code;
+  }
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 
 #include "headless.h"
 #include "imagebuilder.h"
-#include "platform/video.h"
 #include "support/session.h"
 
 namespace {
@@ -59,12 +58,13 @@ TEST(StartUpInATerminal, TheDemoImageShowsTheFrameAndEscQuits) {
     StartOptions options;
     options.colorTerm = colorTerm;
     Session session;
-    StartOnImage(session, diskbuilder::ReadFileBytes(TROVIK_DEMO_IMAGE), "demo.trd", options);
+    std::vector<uint8_t> image = diskbuilder::ReadFileBytes(TROVIK_DEMO_IMAGE);
+    Video expected = ExpectedVideo(image, "demo.trd");
+    StartOnImage(session, image, "demo.trd", options);
     ASSERT_TRUE(WaitForText(session, 21, "Status Line Initialized.")) << ScreenDump(session);
     Pump(session);
     EXPECT_TRUE(session.altScreen);
-    EXPECT_EQ(VideoDifferences(session, platform::videoMemory, platform::blinkMode), "") << ScreenDump(session);
-    EXPECT_EQ(session.cursorVisible, platform::cursorShown);
+    EXPECT_EQ(VideoDifferences(session, expected), "") << ScreenDump(session);
     EXPECT_EQ(session.linesScrolledOff, 0);
 
     // The keys are read raw while the frame is up.

@@ -7,7 +7,7 @@
 #include <csignal>
 
 #include "imagebuilder.h"
-#include "platform/video.h"
+#include "platform/keycodes.h"
 #include "support/session.h"
 
 namespace {
@@ -19,10 +19,10 @@ const std::vector<std::string> banner = {"", "Trovik v0.03beta",
 
 std::vector<uint8_t> DemoImage() { return diskbuilder::ReadFileBytes(TROVIK_DEMO_IMAGE); }
 
-void StartOnDemo(Session& session) {
+// The program on the demo image, its first screen up.
+void StartOnDemo(Session& session, const Video& expected) {
   StartOnImage(session, DemoImage(), "demo.trd");
-  ASSERT_TRUE(WaitForVideo(session, platform::videoMemory, platform::blinkMode))
-      << VideoDifferences(session, platform::videoMemory, platform::blinkMode) << ScreenDump(session);
+  ASSERT_TRUE(WaitForVideo(session, expected)) << VideoDifferences(session, expected) << ScreenDump(session);
 }
 
 TEST(WaysOutOfATerminal, EachGivesTheTerminalBackWithItsStatus) {
@@ -46,10 +46,11 @@ TEST(WaysOutOfATerminal, EachGivesTheTerminalBackWithItsStatus) {
       {"SIGBUS", "", SIGBUS, "", {true, -1, SIGBUS}, nullptr},
       {"SIGABRT", "", SIGABRT, "", {true, -1, SIGABRT}, nullptr},
   };
+  Video expected = ExpectedVideo(DemoImage(), "demo.trd");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Session session;
-    StartOnDemo(session);
+    StartOnDemo(session, expected);
     if (HasFatalFailure()) return;
     Type(session, c.typed);
     if (c.signal != 0) {
@@ -76,10 +77,11 @@ TEST(WaysOutOfATerminal, EachGivesTheTerminalBackWithItsStatus) {
 }
 
 TEST(WaysOutOfATerminal, SuspendGivesTheTerminalBackAndResumeRedrawsAll) {
+  Video expected = ExpectedVideo(DemoImage(), "demo.trd");
   for (bool typed : {true, false}) {
     SCOPED_TRACE(typed ? "Ctrl+Z" : "SIGTSTP");
     Session session;
-    StartOnDemo(session);
+    StartOnDemo(session, expected);
     if (HasFatalFailure()) return;
     if (typed) {
       Type(session, keys::ctrlZ);
@@ -93,8 +95,7 @@ TEST(WaysOutOfATerminal, SuspendGivesTheTerminalBackAndResumeRedrawsAll) {
 
     std::size_t before = session.bytesReceived;
     Resume(session);
-    EXPECT_TRUE(WaitForVideo(session, platform::videoMemory, platform::blinkMode))
-        << VideoDifferences(session, platform::videoMemory, platform::blinkMode) << ScreenDump(session);
+    EXPECT_TRUE(WaitForVideo(session, expected)) << VideoDifferences(session, expected) << ScreenDump(session);
     // Every cell again, not only the changed ones: 2000 cells at least.
     EXPECT_GE(session.bytesReceived - before, 2000u);
     EXPECT_EQ(CurrentTermios(session).c_lflag & (ICANON | ECHO), 0u);
@@ -107,21 +108,24 @@ TEST(WaysOutOfATerminal, SuspendGivesTheTerminalBackAndResumeRedrawsAll) {
 
 TEST(WaysOutOfATerminal, AWindowTooSmallShowsBothSizesAndTheScreenComesBack) {
   Session session;
-  StartOnDemo(session);
+  StartOnDemo(session, ExpectedVideo(DemoImage(), "demo.trd"));
   if (HasFatalFailure()) return;
   Resize(session, 60, 20);
   ASSERT_TRUE(WaitForScreenText(session, "80x25")) << ScreenDump(session);
   EXPECT_TRUE(WaitForScreenText(session, "60x20")) << ScreenDump(session);
 
-  // Keys are still read meanwhile: a mark command made while too small shows afterwards.
+  // Keys are still read meanwhile: a mark made while the window is too small
+  // shows once it is large enough again.
+  Type(session, keys::insert);
+  Type(session, keys::down);
+  Pump(session, 100);
   Resize(session, 80, 25);
-  EXPECT_TRUE(WaitForVideo(session, platform::videoMemory, platform::blinkMode))
-      << VideoDifferences(session, platform::videoMemory, platform::blinkMode) << ScreenDump(session);
+  Video marked = ExpectedVideo(DemoImage(), "demo.trd", {platform::keyInsert, platform::keyDown});
+  EXPECT_TRUE(WaitForVideo(session, marked)) << VideoDifferences(session, marked) << ScreenDump(session);
 
   // Larger than needed: the screen stands at the top-left.
   Resize(session, 100, 30);
-  EXPECT_TRUE(WaitFor(session, [&] { return Line(session, 25).find("Alt+X-Quit") != std::string::npos; }))
-      << ScreenDump(session);
+  EXPECT_TRUE(WaitForVideo(session, marked)) << VideoDifferences(session, marked) << ScreenDump(session);
 
   Type(session, keys::altX);
   EXPECT_EQ(WaitForExit(session).code, 0);

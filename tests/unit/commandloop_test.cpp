@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -110,6 +111,13 @@ TEST(CommandLoop, KeysThatRunNothing) {
   }
 }
 
+// A test name from the case's description.
+std::string NameOf(const char* what) {
+  std::string name;
+  for (const char* c = what; *c != 0; ++c) name.push_back(std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_');
+  return name;
+}
+
 struct Dispatch {
   const char* what;
   std::vector<uint16_t> keys;
@@ -156,7 +164,8 @@ TEST_P(Keys, RunTheirCommands) {
   EXPECT_EQ(state.visibleCount, d.visibleCount);
 }
 
-INSTANTIATE_TEST_SUITE_P(CommandLoop, Keys, ::testing::ValuesIn(dispatches));
+INSTANTIATE_TEST_SUITE_P(CommandLoop, Keys, ::testing::ValuesIn(dispatches),
+                         [](const ::testing::TestParamInfo<Dispatch>& info) { return NameOf(info.param.what); });
 
 TEST(CommandLoop, LeftAndRightBehaveExactlyLikePgUpAndPgDn) {
   const std::vector<uint8_t> image = DiskOf(50);
@@ -271,7 +280,9 @@ TEST(CommandLoop, EachPassRedrawsBarAndMarkBeforeTheKeyIsRead) {
   // Position 3 of 20 files: the mark stands 3 cells down the track.
   EXPECT_EQ(screen::ReadCell(52, 10), 0xF8FE);
   for (int row = 7; row <= 18; ++row) {
-    if (row != 10) EXPECT_EQ(screen::ReadCell(52, static_cast<uint8_t>(row)), 0x0FB1) << row;
+    if (row != 10) {
+      EXPECT_EQ(screen::ReadCell(52, static_cast<uint8_t>(row)), 0x0FB1) << row;
+    }
   }
   EXPECT_FALSE(platform::cursorShown);
 }
@@ -300,24 +311,24 @@ TEST(EmptyDiskWait, AnswersOnlyEscAndAltX) {
   }
 }
 
-// The whole program in a child process: the loop or the wait, then the exit.
+// The whole program, as main() runs it, on a disk of that many files.
+[[noreturn]] void WholeProgram(int live, uint16_t end) {
+  testsupport::StartHeadless(DiskOf(live));
+  ClearKeyQueue();
+  PushKeyCode(keySpace);
+  PushKeyCode(end);
+  static char program[] = "trovik";
+  static char argument[] = "test.trd";
+  static char* arguments[] = {program, argument, nullptr};
+  app::MainSequence(2, arguments);
+}
+
+// In a child process: the loop or the wait, then the exit.
 TEST(ExitStatus, EscAndAltXEndTheProgramWithZero) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   for (int live : {3, 0}) {
     for (uint16_t end : {keyEsc, keyAltX}) {
-      EXPECT_EXIT(
-          {
-            testsupport::StartHeadless(DiskOf(live));
-            ClearKeyQueue();
-            PushKeyCode(keySpace);
-            PushKeyCode(end);
-            static char program[] = "trovik";
-            static char argument[] = "test.trd";
-            static char* arguments[] = {program, argument, nullptr};
-            app::MainSequence(2, arguments);
-          },
-          ::testing::ExitedWithCode(0), "")
-          << live << " files, key " << end;
+      EXPECT_EXIT(WholeProgram(live, end), ::testing::ExitedWithCode(0), "") << live << " files, key " << end;
     }
   }
 }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <string>
 
@@ -49,6 +50,13 @@ const std::string firstSectorLine = " 1st Free Sector:    \xB3";
 const std::string firstTrackLine = " 1st Free Track:     \xB3";
 const std::string kilobytesLine = " Free KBytes:        \xB3";
 
+// A test name from the case's description.
+std::string NameOf(const char* what) {
+  std::string name;
+  for (const char* c = what; *c != 0; ++c) name.push_back(std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_');
+  return name;
+}
+
 struct PanelCase {
   const char* what;
   uint8_t firstFreeTrack;
@@ -89,7 +97,8 @@ TEST_P(Panel, SectorFiguresAndFreeKilobytes) {
   EXPECT_EQ(Inside(21), With(kilobytesLine, 70, c.kilobytes));
 }
 
-INSTANTIATE_TEST_SUITE_P(DiskInfo, Panel, ::testing::ValuesIn(panelCases));
+INSTANTIATE_TEST_SUITE_P(DiskInfo, Panel, ::testing::ValuesIn(panelCases),
+                         [](const ::testing::TestParamInfo<PanelCase>& info) { return NameOf(info.param.what); });
 
 TEST(PanelValues, AllZeroDiskInformation) {
   diskbuilder::Disk disk = diskbuilder::EmptyDisk();

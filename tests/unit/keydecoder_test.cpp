@@ -146,6 +146,25 @@ const std::vector<KeyCase>& KeyCases() {
       {"all, Alt as Esc prefix", ESC "0", {0x8100}},
       {"all, Alt as Esc prefix", ESC "\r", {0x1C00}},
       {"all, Ctrl+Alt", ESC "\x12", {keyAltR}},
+      {"all", ";", {0x273B}},
+      {"all", "/", {0x352F}},
+      {"all", "[", {0x1A5B}},
+      {"all", "'", {0x2827}},
+      {"all", "`", {0x2960}},
+      {"all", "@", {0x0340}},
+      {"all", "?", {0x353F}},
+      {"all", "\\", {0x2B5C}},
+      {"all, Alt as Esc prefix", ESC "=", {0x8300}},
+      {"all, Alt as Esc prefix", ESC "\x7f", {0x0E00}},
+      {"all: Ctrl+Space", std::string(1, '\0'), {0x0300}},
+      {"all: Ctrl+Backslash", "\x1c", {0x2B1C}},
+      {"all: Ctrl+]", "\x1d", {0x1B1D}},
+      {"all: Ctrl+6", "\x1e", {0x071E}},
+      {"all: Ctrl+-", "\x1f", {0x0C1F}},
+      {"kitty protocol", CSI "91;5u", {0x1A1B}},
+      {"kitty protocol", CSI "50;5u", {0x0300}},
+      {"kitty protocol", CSI "127;5u", {0x0E7F}},
+      {"kitty protocol: no Ctrl form", CSI "53;5u", {}},
       {"kitty protocol", CSI "97;2u", {0x1E41}},
       {"kitty protocol", CSI "13u", {keyEnter}},
       {"kitty protocol", CSI "9;2u", {0x0F00}},
@@ -194,6 +213,13 @@ const std::vector<KeyCase>& KeyCases() {
       {"application keypad", SS3 "n", {0x532E}},
       {"application keypad", SS3 "o", {0x352F}},
       {"application keypad with Alt", ESC SS3 "m", {0x4A00}},
+      {"application keypad", SS3 "l", {0x332C}},
+      {"application keypad", SS3 "X", {0x0D3D}},
+      {"application keypad", SS3 "I", {keyTab}},
+      {"application keypad, Alt on a digit gives nothing", ESC SS3 "r", {}},
+      {"urxvt Linux console", CSI "25~", {0x5600}},
+      {"urxvt", CSI "b", {keyDown}},
+      {"urxvt", SS3 "d", {0x7300}},
       {"8-bit controls", "\x9b" "A", {keyUp}},
       {"8-bit controls", "\x8f" "S", {keyF4}},
       // Bytes that are not keys.
@@ -223,6 +249,7 @@ const std::vector<KeyCase>& KeyCases() {
       {"sequence cut by a new one", CSI "1;" CSI "A", {keyUp}},
       {"sequence cut by Ctrl+C", CSI "1;\x03", {keyEventBreak}},
       {"SS3 cut by Ctrl+Z", SS3 "\x1a", {keyEventSuspend}},
+      {"console F key cut by Ctrl+C", CSI "[\x03", {keyEventBreak}},
       {"UTF-8 cut by a letter", "\xc3" "a", {0x1E61}},
       {"huge parameter", CSI "99999999999999999999;3S", {}},
       {"too many parameters", CSI "1;1;1;1;1;1;1;1;1;1;1~", {}},
@@ -237,6 +264,28 @@ TEST(KeyDecoderTest, TerminalEncodingsGiveTheirKeyCodes) {
     ResetKeyDecoder(decoder);
     EXPECT_EQ(Feed(decoder, c.bytes), c.keys) << c.terminals << ": " << Hex(c.bytes);
     EXPECT_EQ(KeyDecoderWaitMs(decoder), -1) << c.terminals << ": " << Hex(c.bytes) << " left bytes pending";
+  }
+}
+
+// Every printable character is one KeyCode carrying it, and after an Esc one
+// with no character: a gap in the layout table would show here.
+TEST(KeyDecoderTest, PrintableCharactersCarryTheirCharacter) {
+  for (int c = 0x20; c <= 0x7E; ++c) {
+    const std::string typed(1, static_cast<char>(c));
+    std::vector<int> keys = DecodeAll(typed);
+    ASSERT_EQ(keys.size(), 1u) << typed;
+    EXPECT_EQ(keys[0] & 0xFF, c) << typed;
+    int scan = keys[0] >> 8;
+    if (c == '-' || c == '+' || c == '*') {
+      EXPECT_TRUE(scan == 0x4A || scan == 0x4E || scan == 0x37) << typed;
+    } else {
+      EXPECT_TRUE(scan >= 0x02 && scan <= 0x39) << typed;
+      EXPECT_EQ(c == ' ', scan == 0x39) << typed;
+    }
+    keys = DecodeAll(ESC + typed);
+    ASSERT_EQ(keys.size(), 1u) << "Alt " << typed;
+    EXPECT_EQ(keys[0] & 0xFF, c == ' ' ? ' ' : 0) << "Alt " << typed;
+    EXPECT_NE(keys[0] >> 8, 0) << "Alt " << typed;
   }
 }
 
@@ -342,7 +391,7 @@ TEST(KeyDecoderTest, EscEscIsEscAtOnce) {
 
 TEST(KeyDecoderTest, IncompleteSequencesAreGivenUpSilently) {
   const std::string cases[] = {
-      CSI, CSI "1;3", CSI "1", SS3, SS3 "5", CSI "[", CSI "M!", ESC CSI "14", ESC ESC "[", "\xc3", "\xe2\x82", ESC "\xc3",
+      CSI "1;3", CSI "1", SS3 "5", CSI "[", CSI "M!", ESC "\x9b" "14", "\xc3", "\xe2\x82", ESC "\xc3",
   };
   for (const std::string& bytes : cases) {
     KeyDecoder decoder;
@@ -354,6 +403,15 @@ TEST(KeyDecoderTest, IncompleteSequencesAreGivenUpSilently) {
     EXPECT_EQ(KeyDecoderWaitMs(decoder), -1) << Hex(bytes);
     EXPECT_EQ(Feed(decoder, "x"), std::vector<int>{0x2D78}) << Hex(bytes) << " left state behind";
   }
+}
+
+// No terminal stops after the introducer: a person typed Alt+Shift+O or Alt+[.
+TEST(KeyDecoderTest, IntroducerAloneIsAltOfItsCharacter) {
+  EXPECT_EQ(DecodeAll(SS3), std::vector<int>{0x1800});
+  EXPECT_EQ(DecodeAll(CSI), std::vector<int>{0x1A00});
+  EXPECT_EQ(DecodeAll(ESC ESC "O"), (std::vector<int>{keyEsc, 0x1800}));
+  // An Esc typed before a sequence that never ends is still the Esc key.
+  EXPECT_EQ(DecodeAll(ESC ESC "[1;"), std::vector<int>{keyEsc});
 }
 
 TEST(KeyDecoderTest, EachArrivingByteRestartsTheWait) {
@@ -407,6 +465,20 @@ TEST(KeyDecoderTest, KeysBeyondTheEventCapacityWaitInOrder) {
   }
   EXPECT_EQ(KeyDecoderWaitMs(decoder), -1);
   EXPECT_EQ(keys, expected);
+}
+
+// With room for every event a read of any size is decoded whole.
+TEST(KeyDecoderTest, AReadLargerThanThePendingBufferIsDecodedWhole) {
+  const std::string typed(3 * decoderPendingMax, 'q');
+  KeyDecoder decoder;
+  ResetKeyDecoder(decoder);
+  std::vector<int> events(typed.size() + 1);
+  int count = DecodeKeyBytes(decoder, reinterpret_cast<const uint8_t*>(typed.data()), static_cast<int>(typed.size()),
+                             events.data(), static_cast<int>(events.size()));
+  EXPECT_EQ(count, static_cast<int>(typed.size()));
+  EXPECT_EQ(events[0], 0x1071);
+  EXPECT_EQ(events[typed.size() - 1], 0x1071);
+  EXPECT_EQ(KeyDecoderWaitMs(decoder), -1);
 }
 
 TEST(KeyDecoderTest, NoCallGivesMoreThanItsBytesPlusOne) {

@@ -2,6 +2,8 @@
 // byte where the bytes are few, and otherwise by playing its output into a
 // small terminal model that knows only the sequences a VT-style terminal
 // would act on.
+#include "platform/render.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/render.h"
 #include "platform/video.h"
 
 namespace {
@@ -148,8 +149,8 @@ struct TerminalModel {
         }
         ASSERT_EQ(bytes[i + 1], '[') << "unexpected escape at " << i;
         std::size_t j = i + 2;
-        while (j < bytes.size() && (std::isdigit(static_cast<unsigned char>(bytes[j])) || bytes[j] == ';' ||
-                                    bytes[j] == '?')) {
+        while (j < bytes.size() &&
+               (std::isdigit(static_cast<unsigned char>(bytes[j])) || bytes[j] == ';' || bytes[j] == '?')) {
           ++j;
         }
         ASSERT_LT(j, bytes.size());
@@ -223,8 +224,8 @@ class Render : public ::testing::Test {
   }
 
   std::string Frame() {
-    std::size_t count = platform::RenderFrame(state, back, blinkMode, cursorShown, cursorColumn, cursorRow, out,
-                                              sizeof out);
+    std::size_t count =
+        platform::RenderFrame(state, back, blinkMode, cursorShown, cursorColumn, cursorRow, out, sizeof out);
     std::string bytes(out, count);
     model.Feed(bytes);
     return bytes;
@@ -297,11 +298,11 @@ TEST(Glyphs, ControlCodesAndHighHalfShowThePcPictures) {
   struct {
     uint8_t code;
     const char* glyph;
-  } const high[] = {{0x7F, "⌂"}, {0x80, "Ç"}, {0x81, "ü"}, {0x82, "é"}, {0x9B, "¢"}, {0x9E, "₧"}, {0xA8, "¿"},
-                    {0xA9, "⌐"}, {0xB0, "░"}, {0xB1, "▒"}, {0xB2, "▓"}, {0xB3, "│"}, {0xB4, "┤"}, {0xBA, "║"},
-                    {0xBB, "╗"}, {0xC4, "─"}, {0xC9, "╔"}, {0xCD, "═"}, {0xD1, "╤"}, {0xDB, "█"}, {0xDF, "▀"},
-                    {0xE0, "α"}, {0xE1, "ß"}, {0xE6, "µ"}, {0xF0, "≡"}, {0xF8, "°"}, {0xFA, "·"}, {0xFD, "²"},
-                    {0xFE, "■"}};
+  } const high[] = {{0x7F, "⌂"}, {0x80, "Ç"}, {0x81, "ü"}, {0x82, "é"}, {0x9B, "¢"}, {0x9E, "₧"},
+                    {0xA8, "¿"}, {0xA9, "⌐"}, {0xB0, "░"}, {0xB1, "▒"}, {0xB2, "▓"}, {0xB3, "│"},
+                    {0xB4, "┤"}, {0xBA, "║"}, {0xBB, "╗"}, {0xC4, "─"}, {0xC9, "╔"}, {0xCD, "═"},
+                    {0xD1, "╤"}, {0xDB, "█"}, {0xDF, "▀"}, {0xE0, "α"}, {0xE1, "ß"}, {0xE6, "µ"},
+                    {0xF0, "≡"}, {0xF8, "°"}, {0xFA, "·"}, {0xFD, "²"}, {0xFE, "■"}};
   for (const auto& item : high) EXPECT_EQ(Utf8(item.code), item.glyph) << int(item.code);
 }
 
@@ -386,15 +387,15 @@ TEST_F(Render, ColoursInSixteenColourForm) {
     bool blinkMode;
     const char* sgr;
   } const cases[] = {
-      {0x06, false, "\x1b[0;33;40m"},    // brown
-      {0x01, false, "\x1b[0;34;40m"},    // blue, not ANSI's red
-      {0x04, false, "\x1b[0;31;40m"},    // red
-      {0x08, false, "\x1b[0;90;40m"},    // dark grey
-      {0x3E, false, "\x1b[0;93;46m"},    // yellow on cyan
-      {0x30, false, "\x1b[0;30;46m"},    // black on cyan
-      {0xF8, false, "\x1b[0;90;107m"},   // bright white background
-      {0x9C, false, "\x1b[0;91;104m"},   // light red on light blue
-      {0xF8, true, "\x1b[0;90;47;5m"},   // blinking on light grey
+      {0x06, false, "\x1b[0;33;40m"},   // brown
+      {0x01, false, "\x1b[0;34;40m"},   // blue, not ANSI's red
+      {0x04, false, "\x1b[0;31;40m"},   // red
+      {0x08, false, "\x1b[0;90;40m"},   // dark grey
+      {0x3E, false, "\x1b[0;93;46m"},   // yellow on cyan
+      {0x30, false, "\x1b[0;30;46m"},   // black on cyan
+      {0xF8, false, "\x1b[0;90;107m"},  // bright white background
+      {0x9C, false, "\x1b[0;91;104m"},  // light red on light blue
+      {0xF8, true, "\x1b[0;90;47;5m"},  // blinking on light grey
       {0x8F, true, "\x1b[0;97;40;5m"},
   };
   for (const auto& item : cases) {

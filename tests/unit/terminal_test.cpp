@@ -2,21 +2,21 @@
 // back on every way out, the window too small for the screen, and Ctrl+Z.
 // The program runs under a small job-control parent, as under a shell, so
 // that it can be stopped and continued.
-#include <gtest/gtest.h>
-
-#include <cerrno>
-#include <csignal>
-#include <cstring>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
-#include <string>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <string>
 
 #include "run.h"
 
@@ -108,7 +108,9 @@ struct Session {
     return false;
   }
 
-  void Send(const std::string& bytes) { ASSERT_EQ(write(master, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())); }
+  void Send(const std::string& bytes) {
+    ASSERT_EQ(write(master, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
 
   bool ProgramStopped() {
     for (int waited = 0; waited < 5000; waited += 10) {
@@ -196,8 +198,8 @@ TEST(Terminal, TrueColourWhereTheTerminalSaysSo) {
 // Each way out: how it is brought about and the status it ends with.
 struct WayOut {
   const char* name;
-  const char* keys;  // typed, or nullptr
-  int signalNumber;  // sent from outside, or 0
+  int signalNumber;  // sent from outside first, or 0
+  const char* keys;  // typed then, or nullptr
   int status;
   const char* lastLine;  // written on the main screen after the end, or nullptr
 };
@@ -209,8 +211,11 @@ TEST_P(WaysOut, TerminalIsGivenBackAsItWas) {
   Session session;
   session.Start(80, 25);
   ASSERT_TRUE(session.WaitFor(frameShown));
+  if (way.signalNumber != 0) {
+    kill(session.program, way.signalNumber);
+    usleep(100000);
+  }
   if (way.keys != nullptr) session.Send(way.keys);
-  if (way.signalNumber != 0) kill(session.program, way.signalNumber);
   EXPECT_EQ(session.Finish(), way.status);
   EXPECT_TRUE(SameTermios(session.Now(), session.before));
   std::size_t left = session.output.rfind(mainScreen);
@@ -226,16 +231,17 @@ TEST_P(WaysOut, TerminalIsGivenBackAsItWas) {
 }
 
 const WayOut waysOut[] = {
-    {"Esc", "\x1b\x1b", 0, 0, nullptr},
-    {"AltX", "\x1bx", 0, 0, nullptr},
-    {"CtrlC", "\x03\x1b[B", 0, 255, "^C"},
-    {"Interrupt", nullptr, SIGINT, 255, "^C"},
-    {"Terminate", nullptr, SIGTERM, 128 + SIGTERM, nullptr},
-    {"HangUp", nullptr, SIGHUP, 128 + SIGHUP, nullptr},
-    {"Quit", nullptr, SIGQUIT, 128 + SIGQUIT, nullptr},
-    {"SegmentationFault", nullptr, SIGSEGV, 128 + SIGSEGV, nullptr},
-    {"BusError", nullptr, SIGBUS, 128 + SIGBUS, nullptr},
-    {"Abort", nullptr, SIGABRT, 128 + SIGABRT, nullptr},
+    {"Esc", 0, "\x1b\x1b", 0, nullptr},
+    {"AltX", 0, "\x1bx", 0, nullptr},
+    // Ctrl+Break is noticed at the console's next output: the exit's clearing at the latest.
+    {"CtrlC", 0, "\x03\x1b\x1b", 255, "^C"},
+    {"Interrupt", SIGINT, "\x1b\x1b", 255, "^C"},
+    {"Terminate", SIGTERM, nullptr, 128 + SIGTERM, nullptr},
+    {"HangUp", SIGHUP, nullptr, 128 + SIGHUP, nullptr},
+    {"Quit", SIGQUIT, nullptr, 128 + SIGQUIT, nullptr},
+    {"SegmentationFault", SIGSEGV, nullptr, 128 + SIGSEGV, nullptr},
+    {"BusError", SIGBUS, nullptr, 128 + SIGBUS, nullptr},
+    {"Abort", SIGABRT, nullptr, 128 + SIGABRT, nullptr},
 };
 
 INSTANTIATE_TEST_SUITE_P(Terminal, WaysOut, ::testing::ValuesIn(waysOut),

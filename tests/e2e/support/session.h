@@ -92,12 +92,9 @@ struct Session {
 // Starts the program. Throws std::runtime_error when the system refuses.
 void Start(Session& session, const StartOptions& options);
 
-// Starts the program on an image, after starting the same image in this
-// process with no terminal (testsupport::StartHeadless and one pass of the
-// command loop): platform::videoMemory and blinkMode then hold what the
-// program should show as it waits for its first key. The image is written as
-// fileName into a fresh directory, which is the program's working directory
-// and is returned; options give the rest (arguments are replaced).
+// Writes the image as fileName into a fresh directory and starts the program
+// there on it; options give the rest (their arguments and directory are
+// replaced). Returns the directory.
 std::string StartOnImage(Session& session, const std::vector<uint8_t>& image, const std::string& fileName,
                          StartOptions options = {});
 
@@ -173,8 +170,25 @@ std::string Utf8(char32_t code);
 // a match, else the first differences, one per line.
 std::string VideoDifferences(const Session& session, const uint8_t* video, bool blinkMode, int maxReported = 20);
 
-// Reads output until the screen equals the video buffer; false after timeoutMs.
-bool WaitForVideo(Session& session, const uint8_t* video, bool blinkMode, int timeoutMs = 3000);
+// What the program should show: its video buffer and the meaning of attribute bit 7.
+struct Video {
+  uint8_t cells[4000];
+  bool blinkMode;
+  bool cursorShown;  // the hardware cursor, and where it stands when shown
+  int cursorColumn;
+  int cursorRow;
+};
+// The screen after start-up on the image and the keys (KeyCodes), when the
+// program waits for the next key: the same start-up and keys run in this
+// process with no terminal (testsupport::StartHeadless, RunKeys), afresh
+// each time, in a directory of its own.
+Video ExpectedVideo(const std::vector<uint8_t>& image, const std::string& fileName,
+                    const std::vector<uint16_t>& keys = {});
+// The cells as above, and the hardware cursor.
+std::string VideoDifferences(const Session& session, const Video& video, int maxReported = 20);
+// Reads output until the screen equals the video; false after timeoutMs.
+bool WaitForVideo(Session& session, const Video& video, int timeoutMs = 3000);
+
 
 // The terminal's settings now, read through the master.
 termios CurrentTermios(const Session& session);

@@ -1,22 +1,55 @@
-// The program on an image beside the same start-up run in this process.
+// The program on an image, and what it should show there.
+#include <cstring>
+
 #include "headless.h"
+#include "imagebuilder.h"
+#include "platform/video.h"
 #include "session.h"
 
 namespace e2e {
 
+static_assert(sizeof(Video::cells) == platform::videoBytes);
+
 std::string StartOnImage(Session& session, const std::vector<uint8_t>& image, const std::string& fileName,
                          StartOptions options) {
-  std::string directory = testsupport::StartHeadless(image, fileName);
-  // Up to the first key wait; the Esc that ends this pass changes no cell.
-  testsupport::RunKeys({});
+  std::string directory = testsupport::MakeTempDir();
+  diskbuilder::WriteFileBytes(directory + "/" + fileName, image);
   options.arguments = {fileName};
   options.directory = directory;
   Start(session, options);
   return directory;
 }
 
-bool WaitForVideo(Session& session, const uint8_t* video, bool blinkMode, int timeoutMs) {
-  return WaitFor(session, [&] { return VideoDifferences(session, video, blinkMode, 1).empty(); }, timeoutMs);
+Video ExpectedVideo(const std::vector<uint8_t>& image, const std::string& fileName,
+                    const std::vector<uint16_t>& keys) {
+  testsupport::StartHeadless(image, fileName);
+  // The Esc that ends the loop here changes no cell: the screen is the one
+  // the program shows while it waits for the key after the last.
+  testsupport::RunKeys(keys);
+  Video video;
+  std::memcpy(video.cells, platform::videoMemory, sizeof video.cells);
+  video.blinkMode = platform::blinkMode;
+  video.cursorShown = platform::cursorShown;
+  video.cursorColumn = platform::cursorColumn;
+  video.cursorRow = platform::cursorRow;
+  return video;
+}
+
+std::string VideoDifferences(const Session& session, const Video& video, int maxReported) {
+  std::string report = VideoDifferences(session, video.cells, video.blinkMode, maxReported);
+  Position cursor = CursorAt(session);
+  if (session.cursorVisible != video.cursorShown) {
+    report += std::string("the cursor is ") + (session.cursorVisible ? "shown" : "hidden") + ", expected " +
+              (video.cursorShown ? "shown" : "hidden") + "\n";
+  } else if (video.cursorShown && (cursor.column != video.cursorColumn || cursor.row != video.cursorRow)) {
+    report += "the cursor stands at (" + std::to_string(cursor.column) + ", " + std::to_string(cursor.row) +
+              "), expected (" + std::to_string(video.cursorColumn) + ", " + std::to_string(video.cursorRow) + ")\n";
+  }
+  return report;
+}
+
+bool WaitForVideo(Session& session, const Video& video, int timeoutMs) {
+  return WaitFor(session, [&] { return VideoDifferences(session, video, 1).empty(); }, timeoutMs);
 }
 
 }  // namespace e2e

@@ -1,0 +1,8 @@
+#include "platform/runtime.h"
+
+namespace platform {
+
+std::jmp_buf* exitTrap = nullptr;
+int trappedStatus = 0;
+
+}  // namespace platform
