@@ -76,6 +76,41 @@ TEST(WaysOutOfATerminal, EachGivesTheTerminalBackWithItsStatus) {
   }
 }
 
+TEST(WaysOutOfATerminal, TheSettingsFoundAreTheOnesPutBack) {
+  // Not the usual ones: a program that puts back settings of its own making shows here.
+  Session probe;
+  Start(probe, StartOptions{});
+  termios unusual = probe.before;
+  unusual.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL);
+  unusual.c_iflag |= IGNCR;
+  unusual.c_lflag &= ~static_cast<tcflag_t>(ECHOCTL | IEXTEN);
+  unusual.c_oflag &= ~static_cast<tcflag_t>(ONLCR);
+  unusual.c_cc[VINTR] = 0x18;   // Ctrl+X
+  unusual.c_cc[VERASE] = 0x08;  // Ctrl+H
+  unusual.c_cc[VMIN] = 4;
+  unusual.c_cc[VTIME] = 3;
+
+  Video expected = ExpectedVideo(DemoImage(), "demo.trd");
+  for (std::string_view key : {keys::esc, keys::ctrlZ}) {
+    StartOptions options;
+    options.settings = unusual;
+    Session session;
+    StartOnImage(session, DemoImage(), "demo.trd", options);
+    ASSERT_TRUE(WaitForVideo(session, expected)) << VideoDifferences(session, expected) << ScreenDump(session);
+    ASSERT_EQ(TermiosDifferences(unusual, session.before), "");
+    Type(session, key);
+    if (key == keys::ctrlZ) {
+      ASSERT_TRUE(WaitForStop(session));
+      EXPECT_EQ(TermiosDifferences(unusual, CurrentTermios(session)), "") << "while stopped";
+      Resume(session);
+      ASSERT_TRUE(WaitForVideo(session, expected)) << ScreenDump(session);
+      Type(session, keys::esc);
+    }
+    EXPECT_EQ(WaitForExit(session).code, 0);
+    EXPECT_EQ(TerminalLeftChanged(session), "");
+  }
+}
+
 TEST(WaysOutOfATerminal, SuspendGivesTheTerminalBackAndResumeRedrawsAll) {
   Video expected = ExpectedVideo(DemoImage(), "demo.trd");
   for (bool typed : {true, false}) {

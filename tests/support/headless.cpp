@@ -7,6 +7,9 @@
 
 #include "app/commandloop.h"
 #include "app/startup.h"
+#include "browser/navigation.h"
+#include "browser/visiblelist.h"
+#include "screen/cells.h"
 #include "platform/keyboard.h"
 #include "platform/keycodes.h"
 #include "platform/runtime.h"
@@ -25,6 +28,10 @@ std::string MakeTempDir() {
   return std::string(path.data());
 }
 
+namespace {
+bool loopEntered = false;
+}
+
 std::string StartHeadless(const std::vector<uint8_t>& imageBytes, const std::string& fileName) {
   std::string dir = MakeTempDir();
   diskbuilder::WriteFileBytes(dir + "/" + fileName, imageBytes);
@@ -41,11 +48,23 @@ std::string StartHeadless(const std::vector<uint8_t>& imageBytes, const std::str
   arguments[0] = program.data();
   arguments[1] = argument.data();
   arguments[2] = nullptr;
+  loopEntered = false;
   app::Initialise(2, arguments);
   return dir;
 }
 
 void RunKeys(const std::vector<uint16_t>& keys) {
+  // The program enters the loop once; a test that enters it again takes the
+  // bar of the last run off first, or the loop's set-up would keep its colours.
+  if (loopEntered) {
+    browser::RestoreBarRow();
+    // The set-up takes the scroll mark to stand where the frame draws it.
+    if (browser::scrollIndicatorOn) {
+      screen::WriteCell(52, static_cast<uint8_t>(7 + browser::scrollMarkCell), 0x0FB1);
+      screen::WriteCell(52, 7, 0xF8FE);
+    }
+  }
+  loopEntered = true;
   for (uint16_t key : keys) platform::PushKeyCode(key);
   platform::PushKeyCode(platform::keyEsc);
   app::CommandLoop();

@@ -520,11 +520,11 @@ TEST(KeyDecoderTest, RandomChunksGiveTheSameKeysAsOneRead) {
     int events[16];
     size_t offset = 0;
     while (offset < typed.size()) {
-      size_t size = 1 + random() % 40;
-      if (offset + size > typed.size()) size = typed.size() - offset;
+      size_t end = offset + 1 + random() % 40;
+      if (end > typed.size()) end = typed.size();
       // Esc Esc at the end of a read is Esc at once: a terminal never splits there.
-      while (size > 1 && typed[offset + size - 1] == '\033' && typed[offset + size - 2] == '\033') --size;
-      if (size == 1 && typed[offset] == '\033' && offset > 0 && typed[offset - 1] == '\033') ++size;
+      while (end < typed.size() && typed[end - 1] == '\033' && end >= 2 && typed[end - 2] == '\033') ++end;
+      size_t size = end - offset;
       int capacity = 1 + static_cast<int>(random() % 16);
       int count = DecodeKeyBytes(decoder, reinterpret_cast<const uint8_t*>(typed.data() + offset),
                                  static_cast<int>(size), events, capacity);
@@ -537,7 +537,9 @@ TEST(KeyDecoderTest, RandomChunksGiveTheSameKeysAsOneRead) {
     }
     std::vector<int> rest = Wait(decoder, escapeWaitMs);
     keys.insert(keys.end(), rest.begin(), rest.end());
-    ASSERT_EQ(keys, expected) << "round " << round;
+    size_t same = 0;
+    while (same < keys.size() && same < expected.size() && keys[same] == expected[same]) ++same;
+    ASSERT_EQ(keys, expected) << "round " << round << ": first difference at key " << same;
   }
 }
 

@@ -36,7 +36,7 @@ struct Session {
   std::string output;
 
   // Starts the program on the demo image in a window of the given size.
-  void Start(int columns, int rows, const char* colourTerm = nullptr) {
+  void Start(int columns, int rows, const char* colourTerm = nullptr, const char* directory = nullptr) {
     winsize size{};
     size.ws_col = static_cast<unsigned short>(columns);
     size.ws_row = static_cast<unsigned short>(rows);
@@ -46,7 +46,7 @@ struct Session {
     ASSERT_EQ(pipe(report), 0);
     parent = fork();
     ASSERT_GE(parent, 0);
-    if (parent == 0) RunJobParent(report[1], colourTerm);
+    if (parent == 0) RunJobParent(report[1], colourTerm, directory);
     close(report[1]);
     ASSERT_EQ(read(report[0], &program, sizeof program), static_cast<ssize_t>(sizeof program));
     close(report[0]);
@@ -55,7 +55,7 @@ struct Session {
 
   // The child: a session of its own on the terminal, the program in a
   // foreground process group of its own, waited for like a shell waits.
-  [[noreturn]] void RunJobParent(int reportFd, const char* colourTerm) {
+  [[noreturn]] void RunJobParent(int reportFd, const char* colourTerm, const char* directory) {
     setsid();
     ioctl(slave, TIOCSCTTY, 0);
     close(master);
@@ -76,6 +76,7 @@ struct Session {
         unsetenv("COLORTERM");
       }
       setenv("TERM", "xterm-256color", 1);
+      if (directory != nullptr && chdir(directory) != 0) _exit(125);
       // The crash signals are sent on purpose: no core files.
       rlimit noCore{0, 0};
       setrlimit(RLIMIT_CORE, &noCore);
@@ -246,6 +247,22 @@ const WayOut waysOut[] = {
 
 INSTANTIATE_TEST_SUITE_P(Terminal, WaysOut, ::testing::ValuesIn(waysOut),
                          [](const ::testing::TestParamInfo<WayOut>& info) { return std::string(info.param.name); });
+
+TEST(Terminal, RunTimeErrorIsReportedOnTheTerminalGivenBack) {
+  Session session;
+  // No file can be made there, so extracting the file under the bar fails.
+  session.Start(80, 25, nullptr, "/proc");
+  ASSERT_TRUE(session.WaitFor(frameShown));
+  session.Send("\x1bOS");
+  int status = session.Finish();
+  EXPECT_NE(status, 0);
+  EXPECT_LT(status, 128);
+  EXPECT_TRUE(SameTermios(session.Now(), session.before));
+  std::size_t left = session.output.rfind(mainScreen);
+  ASSERT_NE(left, std::string::npos);
+  EXPECT_NE(session.output.find("run-time error " + std::to_string(status), left), std::string::npos)
+      << session.output.substr(left);
+}
 
 TEST(Terminal, SmallWindowShowsANoticeUntilItIsLargeEnough) {
   Session session;

@@ -240,7 +240,8 @@ void Start(Session& session, const StartOptions& options) {
   size.ws_row = static_cast<unsigned short>(options.rows);
   size.ws_col = static_cast<unsigned short>(options.columns);
   int master = -1, slave = -1;
-  if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) Fail("openpty");
+  const termios* settings = options.settings ? &*options.settings : nullptr;
+  if (openpty(&master, &slave, nullptr, settings, &size) != 0) Fail("openpty");
   fcntl(master, F_SETFD, FD_CLOEXEC);
   fcntl(slave, F_SETFD, FD_CLOEXEC);
   session.master = master;

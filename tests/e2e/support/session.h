@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
@@ -32,6 +33,7 @@ struct StartOptions {
   std::string term = "xterm-256color";  // TERM
   std::string colorTerm;                // COLORTERM; empty: unset
   std::vector<std::string> environment; // further NAME=value entries, or NAME alone to unset
+  std::optional<termios> settings;      // the terminal's settings to start with; none: the system's
 };
 
 // One colour of a cell as the emulator holds it.
