@@ -9,8 +9,10 @@
 
 namespace image {
 
-// Logical tracks held in the sector map: every track a catalog entry can name.
-constexpr int fdiMapTracks = 256;
+// Logical tracks held in the sector map: every sector that extraction can
+// reach. An entry's data starts at most at track 255, sector 255 (sectors are
+// not limited to 0..15) and runs for at most 65535 bytes, 256 sectors.
+constexpr int fdiMapTracks = (255 * sectorsPerTrack + 255 + 256) / sectorsPerTrack + 1;
 constexpr uint32_t fdiMapSectors = fdiMapTracks * sectorsPerTrack;
 
 // Reads the header of the image open as file, fileSize bytes long. When it

@@ -8,8 +8,9 @@ namespace platform {
 constexpr int keyQueueSize = 256;
 
 // The key source: the terminal's decoder fills it, and so can a test.
-// A key pushed into a full queue waits for the reader to make room; in headless
-// mode a full queue drops the oldest key.
+// The terminal is read only while the queue is empty and one read decodes to
+// fewer keys than the queue holds, so typed keys are never dropped; a test
+// that pushes into a full queue loses the oldest key.
 void PushKeyCode(uint16_t keyCode);
 void ClearKeyQueue();
 int QueuedKeyCount();

@@ -125,6 +125,9 @@ void OnContinue(int) { resumeNoticed = 1; }
 // Ways out by signal after which the terminal must still be given back.
 constexpr int fatalSignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL};
 
+// Signals whose flags the key wait acts on.
+constexpr int wakingSignals[] = {SIGINT, SIGWINCH, SIGTSTP, SIGCONT};
+
 void InstallHandlers() {
   if (handlersInstalled) return;
   struct sigaction action {};
@@ -132,7 +135,7 @@ void InstallHandlers() {
   action.sa_flags = SA_RESETHAND | SA_NODEFER;
   action.sa_handler = OnFatalSignal;
   for (int signalNumber : fatalSignals) sigaction(signalNumber, &action, nullptr);
-  // poll() is never restarted, so these wake the key wait with EINTR while
+  // ppoll() is never restarted, so these wake the key wait with EINTR while
   // other calls carry on.
   action.sa_flags = SA_RESTART;
   action.sa_handler = OnResize;
@@ -315,22 +318,38 @@ void FlushScreen() {
 }
 
 void WaitForTerminalKeys() {
+  // The signals that wake the wait are held back while their flags are
+  // looked at, and let in only inside ppoll: one arriving just before the wait
+  // still ends it.
+  sigset_t wakers;
+  sigset_t open;
+  sigemptyset(&wakers);
+  for (int signalNumber : wakingSignals) sigaddset(&wakers, signalNumber);
   while (terminalTaken) {
-    if (suspendRequested) Suspend();
-    if (resumeNoticed) ResumeAfterOutsideStop();
-    // A SIGINT from outside is a Ctrl+Break: the key read gets KeyCode 0 once.
-    if (breakRequested && !breakDelivered) {
-      breakDelivered = true;
-      PushKeyCode(keyBreak);
-      return;
+    sigprocmask(SIG_BLOCK, &wakers, &open);
+    if (suspendRequested || resumeNoticed || (breakRequested && !breakDelivered)) {
+      sigprocmask(SIG_SETMASK, &open, nullptr);
+      if (suspendRequested) Suspend();
+      if (resumeNoticed) ResumeAfterOutsideStop();
+      // A SIGINT from outside is a Ctrl+Break: the key read gets KeyCode 0 once.
+      if (breakRequested && !breakDelivered) {
+        breakDelivered = true;
+        PushKeyCode(keyBreak);
+        return;
+      }
+      continue;
     }
     FlushScreen();
     int waitMs = KeyDecoderWaitMs(decoder);
+    struct timespec timeout {
+      waitMs / 1000, (waitMs % 1000) * 1000000L
+    };
     struct timespec start {};
     clock_gettime(CLOCK_MONOTONIC, &start);
     pollfd input{STDIN_FILENO, POLLIN, 0};
-    int ready = poll(&input, 1, waitMs);
+    int ready = ppoll(&input, 1, waitMs < 0 ? nullptr : &timeout, &open);
     int pollError = errno;
+    sigprocmask(SIG_SETMASK, &open, nullptr);
     int events[eventCapacity];
     int count = 0;
     if (ready > 0 && (input.revents & POLLIN) != 0) {

@@ -78,9 +78,7 @@ TEST(WaysOutOfATerminal, EachGivesTheTerminalBackWithItsStatus) {
 
 TEST(WaysOutOfATerminal, TheSettingsFoundAreTheOnesPutBack) {
   // Not the usual ones: a program that puts back settings of its own making shows here.
-  Session probe;
-  Start(probe, StartOptions{});
-  termios unusual = probe.before;
+  termios unusual = SystemTermios();
   unusual.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL);
   unusual.c_iflag |= IGNCR;
   unusual.c_lflag &= ~static_cast<tcflag_t>(ECHOCTL | IEXTEN);

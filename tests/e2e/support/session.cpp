@@ -11,6 +11,7 @@
 #include <utmp.h>
 #include <vterm.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -402,6 +403,17 @@ bool WaitForStop(Session& session, int timeoutMs) {
 void Resume(Session& session) {
   char command = commandForeground;
   if (write(session.commands, &command, 1) != 1) Fail("resume");
+}
+
+termios SystemTermios() {
+  int master = -1, slave = -1;
+  if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) Fail("openpty");
+  termios settings{};
+  int got = tcgetattr(master, &settings);
+  close(slave);
+  close(master);
+  if (got != 0) Fail("tcgetattr");
+  return settings;
 }
 
 termios CurrentTermios(const Session& session) {

@@ -153,6 +153,7 @@ inline constexpr std::string_view altF4 = "\x1b[1;3S";
 inline constexpr std::string_view esc = "\x1b", enter = "\r", space = " ", tab = "\t", backspace = "\x7f";
 inline constexpr std::string_view altX = "\x1bx", altD = "\x1b" "d";
 inline constexpr std::string_view ctrlC = "\x03", ctrlR = "\x12", ctrlZ = "\x1a";
+inline constexpr std::string_view plus = "+", minus = "-", asterisk = "*";
 }  // namespace keys
 
 // PC colour numbers 0..15 (0 black, 1 blue, 2 green, 3 cyan, 4 red, 5 magenta,
@@ -191,7 +192,8 @@ std::string VideoDifferences(const Session& session, const Video& video, int max
 // Reads output until the screen equals the video; false after timeoutMs.
 bool WaitForVideo(Session& session, const Video& video, int timeoutMs = 3000);
 
-
+// The settings a new pseudo-terminal starts with.
+termios SystemTermios();
 // The terminal's settings now, read through the master.
 termios CurrentTermios(const Session& session);
 // The fields that differ, one per line; "" when equal.
