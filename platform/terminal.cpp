@@ -79,11 +79,12 @@ void MakeSequences() {
   // Margins reset so that line feed and reverse index move within the 25 rows.
   Append(modeBytes, modeLength, sizeof modeBytes, "\x1b[r\x1b[?1036h\x1b[?7l");
   if (cursorStyles) Append(modeBytes, modeLength, sizeof modeBytes, "\x1b[3 q");
-  Append(takeOverBytes, takeOverLength, sizeof takeOverBytes, "\x1b[?1049h");
+  // xterm's own setting of Alt as an Esc prefix is saved, to be put back as it was.
+  Append(takeOverBytes, takeOverLength, sizeof takeOverBytes, "\x1b[?1049h\x1b[?1036s");
   Append(takeOverBytes, takeOverLength, sizeof takeOverBytes, modeBytes);
   Append(giveBackBytes, giveBackLength, sizeof giveBackBytes, "\x18\x1b[0m\x1b[?25h");
   if (cursorStyles) Append(giveBackBytes, giveBackLength, sizeof giveBackBytes, "\x1b[0 q");
-  Append(giveBackBytes, giveBackLength, sizeof giveBackBytes, "\x1b[?7h\x1b[?1036l\x1b[?1049l");
+  Append(giveBackBytes, giveBackLength, sizeof giveBackBytes, "\x1b[?7h\x1b[?1036r\x1b[?1049l");
   sequencesMade = true;
 }
 

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
+#include <ftw.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "app/commandloop.h"
@@ -19,12 +21,34 @@
 
 namespace testsupport {
 
+namespace {
+
+std::vector<std::string> madeDirs;
+pid_t makerProcess = 0;
+
+int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) { return remove(path); }
+
+// Only the process that made the dirs removes them: a forked child that
+// exits normally must not take them from its parent.
+void RemoveMadeDirs() {
+  if (getpid() != makerProcess) return;
+  for (const std::string& dir : madeDirs) nftw(dir.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
+}
+
+}  // namespace
+
 std::string MakeTempDir() {
   const char* base = std::getenv("TMPDIR");
   std::string pattern = std::string(base != nullptr && *base != 0 ? base : "/tmp") + "/trovik-test-XXXXXX";
   std::vector<char> path(pattern.begin(), pattern.end());
   path.push_back(0);
   if (mkdtemp(path.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  if (makerProcess != getpid()) {
+    makerProcess = getpid();
+    madeDirs.clear();
+    std::atexit(RemoveMadeDirs);
+  }
+  madeDirs.emplace_back(path.data());
   return std::string(path.data());
 }
 

@@ -223,7 +223,7 @@ TEST_P(WaysOut, TerminalIsGivenBackAsItWas) {
   ASSERT_NE(left, std::string::npos);
   EXPECT_GT(left, session.output.rfind(alternateScreen));
   std::string after = session.output.substr(session.output.rfind(alternateScreen));
-  for (const char* reset : {"\x1b[0m", "\x1b[?25h", "\x1b[?7h", "\x1b[?1036l"}) {
+  for (const char* reset : {"\x1b[0m", "\x1b[?25h", "\x1b[?7h", "\x1b[?1036r"}) {
     EXPECT_NE(after.find(reset), std::string::npos) << reset;
   }
   if (way.lastLine != nullptr) {
