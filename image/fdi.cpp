@@ -36,7 +36,13 @@ constexpr int maxTrackBytes = trackHeaderBytes + 255 * sectorEntryBytes;
 constexpr int64_t notListed = -1;
 
 int64_t sectorOffsets[fdiMapTracks][sectorsPerTrack];
-uint8_t trackBytes[maxTrackBytes];
+
+// The track headers are read through one window of the file, so that a
+// header of many small tracks costs few reads.
+constexpr int windowBytes = 65536;
+uint8_t window[windowBytes];
+int64_t windowStart = 0;
+int windowLength = 0;
 
 uint32_t Word(const uint8_t* bytes) { return static_cast<uint32_t>(bytes[0] | (bytes[1] << 8)); }
 uint32_t DoubleWord(const uint8_t* bytes) { return Word(bytes) | (Word(bytes + 2) << 16); }
@@ -63,15 +69,28 @@ int ReadAt(int file, int64_t offset, uint8_t* buffer, int count) {
   return total;
 }
 
+// The count bytes (at most maxTrackBytes) at offset, or as many of them as
+// the file holds; sets available to how many that is.
+const uint8_t* HeaderBytes(int file, int64_t offset, int count, int& available) {
+  if (offset < windowStart || offset + count > windowStart + windowLength) {
+    windowStart = offset;
+    windowLength = ReadAt(file, offset, window, windowBytes);
+  }
+  int64_t held = windowStart + windowLength - offset;
+  available = held < count ? static_cast<int>(held) : count;
+  return window + (offset - windowStart);
+}
+
 // Walks the track headers from position on; false as soon as a track header
 // or a sector it lists does not lie inside the file. Fills the map with the
-// first 256-byte sector of each number 1..16 of the first 256 logical tracks.
+// first 256-byte sector of each number 1..16 of every track the map holds.
 bool ReadTracks(int file, int64_t fileSize, uint64_t trackCount, int64_t position, uint32_t dataOffset) {
   for (uint64_t track = 0; track < trackCount; ++track) {
-    // Each track header takes at least 7 bytes of the file, so a huge track
-    // count runs past the end long before the loop could take long.
+    // Each track header takes at least 7 bytes of the file, so the walk ends
+    // within fileSize / 7 steps whatever the track count says.
     if (position + trackHeaderBytes > fileSize) return false;
-    int got = ReadAt(file, position, trackBytes, maxTrackBytes);
+    int got = 0;
+    const uint8_t* trackBytes = HeaderBytes(file, position, maxTrackBytes, got);
     if (got < trackHeaderBytes) return false;
     int sectors = trackBytes[trackSectorCountOffset];
     int tableBytes = trackHeaderBytes + sectors * sectorEntryBytes;
@@ -100,6 +119,8 @@ bool ReadTracks(int file, int64_t fileSize, uint64_t trackCount, int64_t positio
 
 bool ReadFdiHeader(int file, int64_t fileSize, uint16_t& headerDataOffset) {
   ClearMap();
+  windowStart = 0;
+  windowLength = 0;
   uint8_t header[fixedHeaderBytes];
   if (fileSize < fixedHeaderBytes || ReadAt(file, 0, header, fixedHeaderBytes) < fixedHeaderBytes) return false;
   if (header[0] != 'F' || header[1] != 'D' || header[2] != 'I') return false;

@@ -153,14 +153,15 @@ TEST(ImageRefused, ByItsExtensionEvenWhenTheFileIsGood) {
 }
 
 TEST(ImageRefused, WhenItCannotBeOpened) {
+  std::string empty = testsupport::MakeTempDir();
+  ExpectFatal(RunProgram({"x.trd"}, empty), "Can't open file X.TRD", "missing");
+  ExpectFatal(RunProgram({"./missing/x.fdi"}, empty), "Can't open file ./MISSING/X.FDI", "missing folder");
+  // Directories named like images.
   std::string dir = testsupport::MakeTempDir();
   ASSERT_EQ(mkdir((dir + "/x.trd").c_str(), 0755), 0);
   ASSERT_EQ(mkdir((dir + "/disks.fdi").c_str(), 0755), 0);
-  // A missing file, and directories named like images.
-  ExpectFatal(RunProgram({"y.trd"}, dir), "Can't open file Y.TRD", "missing");
   ExpectFatal(RunProgram({"x.trd"}, dir), "Can't open file X.TRD", "a directory");
   ExpectFatal(RunProgram({"disks.fdi"}, dir), "Can't open file DISKS.FDI", "a directory");
-  ExpectFatal(RunProgram({"./missing/x.trd"}, dir), "Can't open file ./MISSING/X.TRD", "missing folder");
 }
 
 TEST(ImageLoads, UnderItsNameAsTyped) {
