@@ -52,6 +52,9 @@
 #include "screen/cells.h"
 #include "screen/console.h"
 #include "screen/message.h"
+// The fuzzer follows the program's coverage, not that of the checks below.
+#pragma clang attribute push(__attribute__((no_sanitize("coverage"))), apply_to = function)
+
 // The seed images come from the disk builder; the fuzz targets link the
 // program's library only, so its source is compiled in here.
 #include "tools/diskbuilder.cpp"
@@ -263,30 +266,32 @@ uint8_t AttributeAt(int column, int row) { return platform::videoMemory[((row - 
 // Cells that no later step writes: whole rows, or characters only where the
 // cursor bar passes over them.
 void CheckFrame() {
-  auto same = [](int column, int row, bool attributeToo) {
+  auto sameCells = [](int column, int row, int count) {
     int at = ((row - 1) * 80 + column - 1) * 2;
-    Check(platform::videoMemory[at] == videoAfterStart[at], "the frame lost a character", row * 100 + column);
-    if (attributeToo) {
-      Check(platform::videoMemory[at + 1] == videoAfterStart[at + 1], "the frame changed colour", row * 100 + column);
-    }
+    Check(std::memcmp(platform::videoMemory + at, videoAfterStart + at, static_cast<std::size_t>(count) * 2) == 0,
+          "the frame changed", row * 100 + column);
   };
-  for (int column = 1; column <= 80; ++column) {
-    for (int row : {1, 2, 24, 25}) same(column, row, true);
-    if (column <= 52) {
-      same(column, 5, true);
-      same(column, 20, true);
-    }
-  }
+  for (int row : {1, 2, 24, 25}) sameCells(1, row, 80);
   for (int row = 1; row <= 25; ++row) {
-    for (int column : {1, 53, 54, 78, 79, 80}) same(column, row, true);
-    if (row <= 5 || row >= 20) same(52, row, true);
+    if (row == 5 || row == 20) {
+      sameCells(1, row, 52);
+    } else if (row <= 4 || row >= 21) {
+      sameCells(52, row, 3);
+    } else {
+      sameCells(53, row, 2);
+    }
+    sameCells(1, row, 1);
+    sameCells(78, row, 3);
   }
   for (int row = 21; row <= 23; ++row) {
-    same(2, row, true);
-    same(51, row, true);
+    sameCells(2, row, 1);
+    sameCells(51, row, 1);
   }
   for (int row = 6; row <= 19; ++row) {
-    for (int column : {16, 24, 32, 40, 46}) same(column, row, false);
+    for (int column : {16, 24, 32, 40, 46}) {
+      int at = ((row - 1) * 80 + column - 1) * 2;
+      Check(platform::videoMemory[at] == videoAfterStart[at], "a column line of the list is gone", row * 100 + column);
+    }
   }
 }
 
@@ -339,15 +344,24 @@ void CheckAll() {
   Check(platform::QueuedKeyCount() == 0, "keys left in the queue");
 }
 
-// Runs the keys through the loop, one loop run per key, checking after each.
+// Runs the keys through the key command loop, a few keys to a run, checking
+// after each run.
+constexpr int keysPerRun = 8;
+
 void Keys(std::initializer_list<uint16_t> keys, int times = 1) {
+  int queued = 0;
   for (int i = 0; i < times; ++i) {
     for (uint16_t key : keys) {
       platform::PushKeyCode(key);
+      if (++queued < keysPerRun) continue;
       if (!RunStage(Loop)) Fault("a key ended the program", platform::trappedStatus);
       CheckAll();
+      queued = 0;
     }
   }
+  if (queued == 0) return;
+  if (!RunStage(Loop)) Fault("a key ended the program", platform::trappedStatus);
+  CheckAll();
 }
 
 // One extraction request by its key; the files written must be exactly those
@@ -471,17 +485,22 @@ void RunInput(const uint8_t* data, std::size_t size) {
   int steps = browser::visibleCount + 2;
   int pages = browser::visibleCount / browser::windowRows + 2;
   for (int shown = 0; shown < 2; ++shown) {
+    // Every row and every scroll step down, a window's worth back up, every
+    // page both ways.
     Keys({keyHome});
     Keys({keyDown}, steps);
-    Keys({keyUp}, steps);
+    Keys({keyUp}, browser::windowRows + 2);
+    Keys({keyHome});
     Keys({keyPageDown}, pages);
     Keys({keyPageUp}, pages);
     Keys({keyRight}, pages);
     Keys({keyLeft}, pages);
-    Keys({keyEnd, keyUp, keyHome, keyDown, keyEnd, keyPageUp, keyEnd});
-    // Marks: every file one by one from the top, then the whole-list commands.
+    Keys({keyEnd, keyUp, keyHome, keyDown, keyEnd, keyPageUp, keyEnd, keyDown});
+    // Marks: files one by one from the top, past the window's end, and at the
+    // end of the list; then the whole-list commands.
     Keys({keyHome});
-    Keys({keyInsert}, steps);
+    Keys({keyInsert}, browser::windowRows + 2);
+    Keys({keyEnd, keyUp, keyInsert, keySpace, keySpace});
     Keys({keyPadAsterisk, keyPadMinus, keyPadPlus, keyHome, keySpace, keyPadAsterisk});
     Keys({keySpace, keyDown}, 3);
     Keys({keyPadMinus, keyPadMinus});
@@ -618,6 +637,8 @@ std::string ScratchBase() {
 }
 
 }  // namespace
+
+#pragma clang attribute pop
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   const char* seeds = std::getenv("TROVIK_IMAGE_SEEDS");

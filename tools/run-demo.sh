@@ -3,6 +3,7 @@
 set -e
 cd "$(dirname "$0")/.."
 . tools/needs.sh cmake g++ make
+echo "Building Trovik in build/ ..."
 cmake -S . -B build -DBUILD_TESTING=OFF >/dev/null
 cmake --build build -j"$(nproc)" >/dev/null
 exec build/trovik build/demo.trd

@@ -25,6 +25,24 @@ Keys Key(std::string_view bytes, uint16_t code);
 Keys operator+(Keys first, const Keys& second);
 Keys operator*(const Keys& keys, int times);
 
+// The keys of the key table as xterm sends them, with Esc d, Esc r and
+// Esc x for Alt+D, Alt+R and Alt+X.
+namespace press {
+inline const Keys up = Key(keys::up, 0x4800), down = Key(keys::down, 0x5000);
+inline const Keys left = Key(keys::left, 0x4B00), right = Key(keys::right, 0x4D00);
+inline const Keys home = Key(keys::home, 0x4700), end = Key(keys::end, 0x4F00);
+inline const Keys pageUp = Key(keys::pageUp, 0x4900), pageDown = Key(keys::pageDown, 0x5100);
+inline const Keys insert = Key(keys::insert, 0x5200), space = Key(keys::space, 0x3920);
+inline const Keys del = Key(keys::del, 0x5300), f8 = Key("\x1b[19~", 0x4200), f9 = Key(keys::f9, 0x4300);
+inline const Keys f4 = Key(keys::f4, 0x3E00), altF4 = Key(keys::altF4, 0x6B00);
+inline const Keys altD = Key(keys::altD, 0x2000), altR = Key("\x1br", 0x1300), ctrlR = Key(keys::ctrlR, 0x1312);
+inline const Keys minus = Key(keys::minus, 0x4A2D), plus = Key(keys::plus, 0x4E2B);
+inline const Keys asterisk = Key(keys::asterisk, 0x372A);
+inline const Keys esc = Key(keys::esc, 0x011B), altX = Key(keys::altX, 0x2D00);
+// Home, then Down to the list position.
+Keys At(int position);
+}  // namespace press
+
 // One step of a script: typed whole, then the screen is checked.
 struct Step {
   std::string label;
@@ -38,6 +56,7 @@ struct Script {
   std::string fileName;
   std::string directory;
   std::vector<uint16_t> typed;
+  bool emptyDisk = false;  // the empty-disk wait: no key but Esc and Alt+X does anything
 };
 
 // Starts the program on the image and waits for its first screen (a disk
@@ -72,6 +91,12 @@ std::vector<int> ListedEntries(const std::vector<uint8_t>& area, bool showDelete
 // positions top+1 .. top+rows of listed give (field texts only); "" when equal.
 std::string ListWindowDifferences(const Session& session, const std::vector<uint8_t>& area,
                                   const std::vector<int>& listed, int top, int rows);
+
+// A TRD image with all 128 catalog entries in use (no end entry): names
+// file001.., BASIC, code, data and stream files of 1 to 3 sectors, every
+// tenth a text file with the extension txt, entry 9 a name of the control
+// bytes 7, 8, 10 and 13; then the entries given deleted as TR-DOS deletes.
+std::vector<uint8_t> FullCatalogImage(const std::vector<int>& deleted = {});
 
 // Files by the name they are stored under, and their bytes.
 using Files = std::map<std::string, std::vector<uint8_t>>;
