@@ -184,7 +184,8 @@ struct Video {
 // The screen after start-up on the image and the keys (KeyCodes), when the
 // program waits for the next key: the same start-up and keys run in this
 // process with no terminal (testsupport::StartHeadless, RunKeys), afresh
-// each time, in a directory of its own.
+// each time, in a directory of its own. At most 255 keys (they wait in the
+// key queue together with the closing Esc); more throw std::length_error.
 Video ExpectedVideo(const std::vector<uint8_t>& image, const std::string& fileName,
                     const std::vector<uint16_t>& keys = {});
 // The cells as above, and the hardware cursor.

@@ -1,8 +1,10 @@
 // The program on an image, and what it should show there.
 #include <cstring>
+#include <stdexcept>
 
 #include "headless.h"
 #include "imagebuilder.h"
+#include "platform/keyboard.h"
 #include "platform/video.h"
 #include "session.h"
 
@@ -22,6 +24,11 @@ std::string StartOnImage(Session& session, const std::vector<uint8_t>& image, co
 
 Video ExpectedVideo(const std::vector<uint8_t>& image, const std::string& fileName,
                     const std::vector<uint16_t>& keys) {
+  // The keys wait in the key queue all at once, the closing Esc with them; a
+  // full queue would push the first ones out unseen and give another screen.
+  if (keys.size() >= static_cast<std::size_t>(platform::keyQueueSize)) {
+    throw std::length_error("ExpectedVideo: more keys than the key queue holds");
+  }
   testsupport::StartHeadless(image, fileName);
   // The Esc that ends the loop here changes no cell: the screen is the one
   // the program shows while it waits for the key after the last.
