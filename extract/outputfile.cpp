@@ -59,9 +59,10 @@ void WriteOutputHeader(const uint8_t* bytes, int count) { WriteOrStop(bytes, cou
 void WriteOutputBlock(const uint8_t* bytes, int count) { WriteOrStop(bytes, count, ENOSPC); }
 
 void CommitOutputFile(const char* storedName) {
-  // On a file system that cannot sync a plain file (EINVAL) there is nothing
-  // more to wait for.
-  if (fsync(outputFile) != 0 && errno != EINVAL) AbandonOutputFile(errno);
+  // A full disk or a size limit shows at write(), and the rename comes only
+  // after the whole file was written and closed. There is no fsync: waiting
+  // for the disk itself made extraction ten times slower than copying the same
+  // bytes with cp, which does not wait either.
   int file = outputFile;
   outputFile = -1;
   // A failed close may mean that written data never reached the disk.

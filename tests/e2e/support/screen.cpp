@@ -128,7 +128,7 @@ std::string ScreenDump(const Session& session) {
                      (session.altScreen ? ", alternate screen" : ", main screen") + ", " +
                      Describe(StatusOf(session)) + ", " + std::to_string(session.bytesReceived) + " bytes\n";
   for (int row = 1; row <= session.rows; ++row) {
-    char number[8];
+    char number[16];
     std::snprintf(number, sizeof number, "%2d|", row);
     dump += number + RowText(session, row) + "|\n";
   }
