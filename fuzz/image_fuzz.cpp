@@ -55,9 +55,8 @@
 // The fuzzer follows the program's coverage, not that of the checks below.
 #pragma clang attribute push(__attribute__((no_sanitize("coverage"))), apply_to = function)
 
-// The seed images come from the disk builder; the fuzz targets link the
-// program's library only, so its source is compiled in here.
-#include "tools/diskbuilder.cpp"
+// The seed images come from the disk builder.
+#include "tools/diskbuilder.h"
 
 namespace {
 
@@ -78,9 +77,14 @@ char* arguments[3] = {programName, argumentText, nullptr};
 
 // ---------------------------------------------------------------- checks
 
+// Standard error as it was at start-up: libFuzzer's -close_fd_mask=2 sends
+// the program's own error lines to /dev/null, but a fault must be told.
+int reportFile = STDERR_FILENO;
+
 [[noreturn]] void Fault(const char* what, long value = 0) {
-  std::fprintf(stderr, "image_fuzz: %s (%ld)\n", what, value);
-  std::fflush(stderr);
+  char line[160];
+  int length = std::snprintf(line, sizeof line, "image_fuzz: %s (%ld)\n", what, value);
+  if (write(reportFile, line, static_cast<std::size_t>(length)) < 0) std::abort();
   std::abort();
 }
 
@@ -482,9 +486,9 @@ void RunInput(const uint8_t* data, std::size_t size) {
   }
 
   using namespace platform;
-  int steps = browser::visibleCount + 2;
-  int pages = browser::visibleCount / browser::windowRows + 2;
   for (int shown = 0; shown < 2; ++shown) {
+    int steps = browser::visibleCount + 2;
+    int pages = browser::visibleCount / browser::windowRows + 2;
     // Every row and every scroll step down, a window's worth back up, every
     // page both ways.
     Keys({keyHome});
@@ -647,6 +651,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     WriteSeeds(seeds);
     std::exit(0);
   }
+  reportFile = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+  if (reportFile < 0) reportFile = STDERR_FILENO;
   // The banner and the start-up messages go to standard output.
   int null = open("/dev/null", O_WRONLY);
   if (null >= 0) {

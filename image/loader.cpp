@@ -67,10 +67,18 @@ void ReadDataAreaExactly(uint8_t* buffer, int count) {
 
 uint8_t UpperCase(uint8_t byte) { return byte >= 'a' && byte <= 'z' ? static_cast<uint8_t>(byte - 0x20) : byte; }
 
+void UpperCaseText(screen::Text& text) {
+  for (int i = 0; i < text.length; ++i) {
+    text.chars[i] = static_cast<char>(UpperCase(static_cast<uint8_t>(text.chars[i])));
+  }
+}
+
 // The directory part ends at the last backslash, colon or slash; the name
-// runs to the first dot after it, the extension from that dot on.
+// runs to the first dot after it, the extension from that dot on. They are
+// taken from the whole argument: imagePath keeps its first 255 characters
+// only, and the name of a longer path lies beyond them.
 void SplitPath() {
-  std::string_view path = screen::View(imagePath);
+  std::string_view path = typedPath;
   std::size_t nameStart = 0;
   for (std::size_t i = 0; i < path.size(); ++i) {
     if (path[i] == '\\' || path[i] == ':' || path[i] == '/') nameStart = i + 1;
@@ -83,6 +91,8 @@ void SplitPath() {
   } else {
     screen::SetText(imageExt, path.substr(dot, 4));
   }
+  UpperCaseText(imageName);
+  UpperCaseText(imageExt);
 }
 
 [[noreturn]] void FileError(std::string_view what) {
@@ -122,9 +132,7 @@ int ReadMappedSectors(uint8_t* buffer, int count) {
 void SetImageArgument(const char* argument) {
   typedPath = argument;
   screen::SetText(imagePath, argument);
-  for (int i = 0; i < imagePath.length; ++i) {
-    imagePath.chars[i] = static_cast<char>(UpperCase(static_cast<uint8_t>(imagePath.chars[i])));
-  }
+  UpperCaseText(imagePath);
   SplitPath();
 }
 
@@ -134,10 +142,13 @@ void LoadImage() {
 
   // Opened read-only: nothing is ever written to the image, and a read-only
   // image must load.
-  int file = open(typedPath, O_RDONLY | O_CLOEXEC);
+  // Opened without waiting, so that a named pipe with no writer cannot hang
+  // the start; an image must be a file that can be read at any place.
+  int file = open(typedPath, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (file < 0) FileError("Can't open file ");
   struct stat status;
-  if (fstat(file, &status) != 0 || S_ISDIR(status.st_mode)) {
+  if (fstat(file, &status) != 0 || S_ISDIR(status.st_mode) || S_ISFIFO(status.st_mode) ||
+      S_ISSOCK(status.st_mode) || fcntl(file, F_SETFL, fcntl(file, F_GETFL) & ~O_NONBLOCK) != 0) {
     close(file);
     FileError("Can't open file ");
   }

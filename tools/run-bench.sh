@@ -8,10 +8,8 @@
 # --per-key (every key's bytes). TROVIK_BUILD_DIR builds elsewhere than build/.
 set -e
 cd "$(dirname "$0")/.."
-# Sourced inside a function, so that it sees the packages as its arguments and
-# the bench's own arguments stay as they are.
-needs() { . tools/needs.sh "$@"; }
-needs cmake g++ make pkg-config googletest libgtest-dev libvterm-dev
+. tools/needs.sh
+trovik_needs cmake g++ make pkg-config googletest libgtest-dev libvterm-dev
 build="${TROVIK_BUILD_DIR:-build}"
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTROVIK_SANITIZE=OFF -DBUILD_TESTING=ON >/dev/null
 cmake --build "$build" -j"$(nproc)" --target trovikbench >/dev/null

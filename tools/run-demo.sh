@@ -2,7 +2,8 @@
 # Builds Trovik and runs it on the bundled demo image.
 set -e
 cd "$(dirname "$0")/.."
-. tools/needs.sh cmake g++ make
+. tools/needs.sh
+trovik_needs cmake g++ make
 echo "Building Trovik in build/ ..."
 cmake -S . -B build -DBUILD_TESTING=OFF >/dev/null
 cmake --build build -j"$(nproc)" >/dev/null

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstring>
 #include <string>
+#include <unistd.h>
 
 #include "headless.h"
 #include "image/diskinfopanel.h"
@@ -206,6 +207,22 @@ TEST(PanelValues, ControlBytesInTheLabelStayInsideTheBox) {
       EXPECT_EQ(AttributeAt(column, row), plain[offset + 1]) << "(" << column << ", " << row << ")";
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Regression: an image that shrank while open showed its new size over the
+// old one's digits (655360 then 2304 read "230460 bytes").
+TEST(DiskInfoPanel, AShorterImageSizeLeavesNoOldDigits) {
+  diskbuilder::Disk disk = diskbuilder::EmptyDisk();
+  std::string dir = testsupport::StartHeadless(diskbuilder::TrdBytes(disk));
+  EXPECT_EQ(RowText(5, 56, 76), "Length:  655360 bytes");
+  ASSERT_EQ(truncate((dir + "/test.trd").c_str(), 2304), 0);
+  image::ShowDiskInfo();
+  EXPECT_EQ(RowText(5, 56, 76), "Length:  2304   bytes");
+  EXPECT_EQ(AttributeAt(70, 5), 0x07);
 }
 
 }  // namespace

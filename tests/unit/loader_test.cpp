@@ -162,6 +162,9 @@ TEST(ImageRefused, WhenItCannotBeOpened) {
   ASSERT_EQ(mkdir((dir + "/disks.fdi").c_str(), 0755), 0);
   ExpectFatal(RunProgram({"x.trd"}, dir), "Can't open file X.TRD", "a directory");
   ExpectFatal(RunProgram({"disks.fdi"}, dir), "Can't open file DISKS.FDI", "a directory");
+  // Regression: a named pipe with no writer kept the program waiting at its start.
+  ASSERT_EQ(mkfifo((dir + "/pipe.trd").c_str(), 0644), 0);
+  ExpectFatal(RunProgram({"pipe.trd"}, dir), "Can't open file PIPE.TRD", "a named pipe");
 }
 
 TEST(ImageLoads, UnderItsNameAsTyped) {

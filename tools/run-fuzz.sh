@@ -1,0 +1,93 @@
+#!/bin/sh
+# Builds every libFuzzer target (fuzz/*_fuzz.cpp) with clang under
+# AddressSanitizer and UndefinedBehaviorSanitizer and runs each for the given
+# number of seconds (default 60). The inputs that reach new code are kept in
+# build-fuzz/corpus/TARGET for the next run; the seeds are made afresh in
+# build-fuzz/seeds/TARGET. A crash, a timeout or a leak fails the run; the
+# input that caused it is left in build-fuzz/crashes.
+#
+#   sh tools/run-fuzz.sh [seconds]
+set -e
+cd "$(dirname "$0")/.."
+
+seconds=${1:-60}
+case "$seconds" in
+  '' | *[!0-9]*)
+    echo "usage: sh tools/run-fuzz.sh [seconds]" >&2
+    exit 2
+    ;;
+esac
+
+. tools/needs.sh
+trovik_needs cmake make clang libclang-rt-14-dev
+
+root=$(pwd)
+build="$root/build-fuzz"
+# A build directory configured for another compiler is configured afresh.
+if [ -f "$build/CMakeCache.txt" ] && ! grep -q '^CMAKE_CXX_COMPILER:[A-Z]*=.*clang++' "$build/CMakeCache.txt"; then
+  rm -rf "$build/CMakeCache.txt" "$build/CMakeFiles"
+fi
+CC=clang CXX=clang++ cmake -S . -B "$build" -DTROVIK_FUZZ=ON -DBUILD_TESTING=OFF >/dev/null
+
+targets=""
+for source in fuzz/*_fuzz.cpp; do
+  targets="$targets $(basename "$source" .cpp)"
+done
+# shellcheck disable=SC2086  # one word per target
+cmake --build "$build" -j"$(nproc)" --target $targets >/dev/null
+
+# Seeds: the image target writes its own small disk images; the key decoder
+# starts from a few terminal sequences, each behind its chunk byte (the low
+# six bits give the length of the bytes that follow, the top two a wait).
+make_seeds() {
+  rm -rf "$2"
+  mkdir -p "$2"
+  case "$1" in
+    image_fuzz)
+      TROVIK_IMAGE_SEEDS="$2" "$build/fuzz/$1"
+      ;;
+    keydecoder_fuzz)
+      printf '\003\033[A' >"$2/up"
+      printf '\006\033[1;3B' >"$2/alt-down"
+      printf '\003\033OS' >"$2/f4"
+      printf '\005\033[15~\002\033x' >"$2/f5-alt-x"
+      printf '\001\033\300\001\033\001\033' >"$2/lone-esc-waits"
+      printf '\015hello, world!\0012\002\015\012' >"$2/typing"
+      ;;
+  esac
+}
+
+mkdir -p "$build/crashes" "$build/logs"
+failed=""
+for target in $targets; do
+  corpus="$build/corpus/$target"
+  seeds="$build/seeds/$target"
+  log="$build/logs/$target.log"
+  mkdir -p "$corpus"
+  make_seeds "$target" "$seeds"
+  # Images need room for an FDI header and a catalog behind it.
+  maxlen=""
+  [ "$target" = image_fuzz ] && maxlen="-max_len=30000"
+  # Absolute paths: the image target runs each input in a scratch directory.
+  # The program's own output is closed off; libFuzzer and the sanitizers
+  # report on a copy of standard error.
+  status=0
+  "$build/fuzz/$target" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2048 -close_fd_mask=3 \
+    -print_final_stats=1 -artifact_prefix="$build/crashes/$target-" $maxlen "$corpus" "$seeds" >"$log" 2>&1 ||
+    status=$?
+  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
+  rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log")
+  kept=$(find "$corpus" -type f | wc -l)
+  if [ "$status" -eq 0 ]; then
+    echo "$target: ${runs:-0} runs in ${seconds} s (${rate:-0}/s), corpus of $kept inputs"
+  else
+    echo "$target: FAILED with status $status; the end of $log:" >&2
+    tail -n 60 "$log" >&2
+    failed="$failed $target"
+  fi
+done
+
+if [ -n "$failed" ]; then
+  echo "Fuzzing found faults in:$failed (inputs in $build/crashes)" >&2
+  exit 1
+fi
