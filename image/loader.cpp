@@ -84,12 +84,16 @@ void SplitPath() {
     if (path[i] == '\\' || path[i] == ':' || path[i] == '/') nameStart = i + 1;
   }
   std::size_t dot = path.find('.', nameStart);
-  std::string_view name = path.substr(nameStart, dot == std::string_view::npos ? std::string_view::npos : dot - nameStart);
-  screen::SetText(imageName, name.substr(0, 8));
+  // Cut by hand rather than with substr, whose range check is the only thing
+  // that would tie the program to the C++ library's run-time.
+  std::size_t nameEnd = dot == std::string_view::npos ? path.size() : dot;
+  std::size_t nameLength = nameEnd - nameStart < 8 ? nameEnd - nameStart : 8;
+  screen::SetText(imageName, std::string_view(path.data() + nameStart, nameLength));
   if (dot == std::string_view::npos) {
     screen::SetText(imageExt, "");
   } else {
-    screen::SetText(imageExt, path.substr(dot, 4));
+    std::size_t extLength = path.size() - dot < 4 ? path.size() - dot : 4;
+    screen::SetText(imageExt, std::string_view(path.data() + dot, extLength));
   }
   UpperCaseText(imageName);
   UpperCaseText(imageExt);
