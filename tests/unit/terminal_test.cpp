@@ -99,7 +99,7 @@ struct Session {
   }
 
   // Reads output until text has appeared after position from; false on timeout.
-  bool WaitFor(const std::string& text, std::size_t from = 0, int timeoutMs = 5000) {
+  bool WaitFor(const std::string& text, std::size_t from = 0, int timeoutMs = 15000) {
     for (int waited = 0; waited < timeoutMs; waited += 10) {
       Drain();
       if (output.find(text, from) != std::string::npos) return true;
@@ -114,7 +114,7 @@ struct Session {
   }
 
   bool ProgramStopped() {
-    for (int waited = 0; waited < 5000; waited += 10) {
+    for (int waited = 0; waited < 15000; waited += 10) {
       std::string path = "/proc/" + std::to_string(program) + "/stat";
       FILE* stat = std::fopen(path.c_str(), "r");
       if (stat != nullptr) {

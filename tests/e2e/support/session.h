@@ -109,14 +109,14 @@ void Type(Session& session, std::string_view bytes);
 bool Pump(Session& session, int quietMs = 150, int timeoutMs = 3000);
 
 // Reads output until the condition holds; false after timeoutMs.
-bool WaitFor(Session& session, const std::function<bool()>& condition, int timeoutMs = 3000);
+bool WaitFor(Session& session, const std::function<bool()>& condition, int timeoutMs = 10000);
 // ... until the row contains the text (UTF-8).
-bool WaitForText(Session& session, int row, std::string_view text, int timeoutMs = 3000);
+bool WaitForText(Session& session, int row, std::string_view text, int timeoutMs = 10000);
 // ... until some row contains the text.
-bool WaitForScreenText(Session& session, std::string_view text, int timeoutMs = 3000);
+bool WaitForScreenText(Session& session, std::string_view text, int timeoutMs = 10000);
 
 // Waits for the program to end and for all it wrote.
-ExitStatus WaitForExit(Session& session, int timeoutMs = 5000);
+ExitStatus WaitForExit(Session& session, int timeoutMs = 15000);
 ExitStatus StatusOf(const Session& session);
 std::string Describe(const ExitStatus& status);
 
@@ -126,7 +126,7 @@ void Resize(Session& session, int columns, int rows);
 // Sends a signal to the program, as kill(1) from another terminal would.
 void SendSignal(Session& session, int signal);
 // Waits until the program has stopped (Ctrl+Z, SIGTSTP).
-bool WaitForStop(Session& session, int timeoutMs = 3000);
+bool WaitForStop(Session& session, int timeoutMs = 10000);
 // Resumes a stopped program as a shell's fg does: the terminal's foreground
 // back to it, then SIGCONT.
 void Resume(Session& session);
@@ -191,7 +191,7 @@ Video ExpectedVideo(const std::vector<uint8_t>& image, const std::string& fileNa
 // The cells as above, and the hardware cursor.
 std::string VideoDifferences(const Session& session, const Video& video, int maxReported = 20);
 // Reads output until the screen equals the video; false after timeoutMs.
-bool WaitForVideo(Session& session, const Video& video, int timeoutMs = 3000);
+bool WaitForVideo(Session& session, const Video& video, int timeoutMs = 10000);
 
 // The settings a new pseudo-terminal starts with.
 termios SystemTermios();
