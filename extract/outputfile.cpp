@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -37,9 +38,26 @@ void WriteOrStop(const uint8_t* bytes, int count, int shortWriteError) {
   if (written < count) AbandonOutputFile(shortWriteError);
 }
 
+// While a temporary file exists, the signals that would end the program at
+// once wait; they arrive once it is renamed or removed, so that none leaves
+// it behind.
+sigset_t waitingSignals;
+sigset_t maskBefore;
+
+void HoldEndingSignals() {
+  sigemptyset(&waitingSignals);
+  sigaddset(&waitingSignals, SIGTERM);
+  sigaddset(&waitingSignals, SIGHUP);
+  sigaddset(&waitingSignals, SIGQUIT);
+  sigprocmask(SIG_BLOCK, &waitingSignals, &maskBefore);
+}
+
+void ReleaseEndingSignals() { sigprocmask(SIG_SETMASK, &maskBefore, nullptr); }
+
 }  // namespace
 
 void CreateOutputFile() {
+  HoldEndingSignals();
   for (int attempt = 0; attempt < temporaryAttempts; ++attempt) {
     std::snprintf(temporaryName, sizeof temporaryName, ".trovik-%ld-%u.tmp", static_cast<long>(getpid()),
                   temporarySequence++);
@@ -49,8 +67,13 @@ void CreateOutputFile() {
       temporaryOnDisk = true;
       return;
     }
-    if (errno != EEXIST) platform::RunTimeError(errno);
+    if (errno != EEXIST) {
+      int error = errno;
+      ReleaseEndingSignals();
+      platform::RunTimeError(error);
+    }
   }
+  ReleaseEndingSignals();
   platform::RunTimeError(EEXIST);
 }
 
@@ -69,6 +92,7 @@ void CommitOutputFile(const char* storedName) {
   if (close(file) != 0 && errno != EINTR) AbandonOutputFile(errno);
   if (rename(temporaryName, storedName) != 0) AbandonOutputFile(errno);
   temporaryOnDisk = false;
+  ReleaseEndingSignals();
 }
 
 void AbandonOutputFile(int errorNumber) {
@@ -80,6 +104,7 @@ void AbandonOutputFile(int errorNumber) {
     unlink(temporaryName);
     temporaryOnDisk = false;
   }
+  ReleaseEndingSignals();
   platform::RunTimeError(errorNumber);
 }
 

@@ -9,6 +9,7 @@ namespace extract {
 
 // Creates the temporary file, exclusively: never through an existing name or
 // a symbolic link. A failure ends the program with the run-time error report.
+// SIGTERM, SIGHUP and SIGQUIT wait until the file is renamed or removed.
 void CreateOutputFile();
 
 // The Hobeta header: a write that the file system takes only in part is
@@ -18,7 +19,7 @@ void WriteOutputHeader(const uint8_t* bytes, int count);
 // One data block: a write taken only in part means a full disk (ENOSPC).
 void WriteOutputBlock(const uint8_t* bytes, int count);
 
-// Flushes and closes the temporary file and renames it over the name; an
+// Closes the temporary file and renames it over the name; an
 // existing file or symbolic link of that name is replaced, a link's target is
 // never written.
 void CommitOutputFile(const char* storedName);

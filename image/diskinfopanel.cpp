@@ -50,7 +50,7 @@ void ShowDiskInfo() {
   screen::WriteText(screen::View(SizeText(ImageFileSize())), 0);
   // A size shorter than the one shown before (the image shrank, then Ctrl+R)
   // must not leave the old digits behind it, up to the blank before "bytes".
-  while (screen::consoleRow == 5 && screen::consoleColumn <= 70) screen::WriteText(" ", 0);
+  while (screen::consoleRow == 5 && screen::consoleColumn <= 71) screen::WriteText(" ", 0);
 
   // The label is 11 bytes from the image, whatever they hold: shown, never obeyed.
   screen::SetForeground(green);

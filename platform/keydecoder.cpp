@@ -151,12 +151,12 @@ int ByteKey(int b, bool alt) {
     case 0x1F: return alt ? 0x8200 : 0x0C1F;  // Ctrl+-
     default: break;
   }
+  if (b == escByte || b > 0x7E) return noEvent;
   if (b < 0x20) {
     // Ctrl+A .. Ctrl+Z; with Alt the BIOS gives the Alt form of the letter.
     int scan = letterScan[b - 1];
     return alt ? scan << 8 : (scan << 8) | b;
   }
-  if (b == escByte || b > 0x7E) return noEvent;
   return alt ? AltCharCode(b) : PlainCharCode(b);
 }
 

@@ -43,6 +43,10 @@ void PrepareRuntime() {
   action.sa_flags = SA_RESTART;
   action.sa_handler = OnInterrupt;
   sigaction(SIGINT, &action, nullptr);
+  // A file-size limit must fail the write (EFBIG), which extraction reports
+  // after removing its temporary file, not kill the program on the spot.
+  action.sa_handler = SIG_IGN;
+  sigaction(SIGXFSZ, &action, nullptr);
 }
 
 void WriteStandardOutput(const char* bytes, std::size_t count) {

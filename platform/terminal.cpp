@@ -124,7 +124,9 @@ void OnStopRequest(int) { suspendRequested = 1; }
 void OnContinue(int) { resumeNoticed = 1; }
 
 // Ways out by signal after which the terminal must still be given back.
-constexpr int fatalSignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL};
+constexpr int fatalSignals[] = {SIGTERM, SIGHUP,    SIGQUIT,   SIGSEGV, SIGBUS,  SIGABRT, SIGFPE,
+                                SIGILL,  SIGUSR1,   SIGUSR2,   SIGALRM, SIGXCPU, SIGVTALRM, SIGPROF,
+                                SIGSYS,  SIGTRAP};
 
 // Signals whose flags the key wait acts on.
 constexpr int wakingSignals[] = {SIGINT, SIGWINCH, SIGTSTP, SIGCONT};

@@ -148,6 +148,21 @@ std::vector<uint8_t> HeaderlessFdiBytes(const Disk& disk, std::size_t size) {
   return bytes;
 }
 
+std::string NumberedName(std::string_view prefix, int number, int digits) {
+  std::string text = std::to_string(number);
+  if (static_cast<int>(text.size()) < digits) text.insert(0, static_cast<std::size_t>(digits) - text.size(), '0');
+  return std::string(prefix) + text;
+}
+
+Disk DiskOfPattern(std::string_view pattern, uint16_t length) {
+  Disk disk = EmptyDisk();
+  for (char kind : pattern) {
+    int index = AddFile(disk, NumberedName("FILE", static_cast<int>(disk.entries.size()) + 1), 'C', 32768, length);
+    if (kind == 'D') DeleteFile(disk, index);
+  }
+  return disk;
+}
+
 void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) throw std::runtime_error("cannot create " + path);

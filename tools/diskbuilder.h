@@ -62,6 +62,13 @@ std::vector<uint8_t> FdiBytes(const Disk& disk, const FdiLayout& layout = {});
 // The data area behind 19328 bytes of something that is not an FDI header.
 std::vector<uint8_t> HeaderlessFdiBytes(const Disk& disk, std::size_t size = 0);
 
+// prefix followed by the number in at least digits digits: FILE001, part07.
+std::string NumberedName(std::string_view prefix, int number, int digits = 3);
+
+// A disk of code files FILE001, FILE002, ... one per letter of the pattern:
+// L a live file, D a deleted one; each length bytes long.
+Disk DiskOfPattern(std::string_view pattern, uint16_t length = 100);
+
 void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 std::vector<uint8_t> ReadFileBytes(const std::string& path);
 

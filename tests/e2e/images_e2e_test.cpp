@@ -21,9 +21,7 @@ using namespace press;
 std::vector<uint8_t> FilesDisk(int count, const std::vector<int>& deleted = {}) {
   diskbuilder::Disk disk = diskbuilder::EmptyDisk("SHAPES");
   for (int i = 1; i <= count; ++i) {
-    char name[9];
-    std::snprintf(name, sizeof name, "part%02d", i);
-    diskbuilder::AddFile(disk, name, i % 2 == 0 ? 'C' : 'B', static_cast<uint16_t>(24000 + i),
+    diskbuilder::AddFile(disk, diskbuilder::NumberedName("part", i, 2), i % 2 == 0 ? 'C' : 'B', static_cast<uint16_t>(24000 + i),
                          static_cast<uint16_t>(100 * i + 7));
   }
   for (int index : deleted) diskbuilder::DeleteFile(disk, index);

@@ -223,6 +223,13 @@ TEST(DiskInfoPanel, AShorterImageSizeLeavesNoOldDigits) {
   image::ShowDiskInfo();
   EXPECT_EQ(RowText(5, 56, 76), "Length:  2304   bytes");
   EXPECT_EQ(AttributeAt(70, 5), 0x07);
+  // Seven digits reach the blank before "bytes".
+  ASSERT_EQ(truncate((dir + "/test.trd").c_str(), 1044480), 0);
+  image::ShowDiskInfo();
+  EXPECT_EQ(RowText(5, 56, 76), "Length:  1044480bytes");
+  ASSERT_EQ(truncate((dir + "/test.trd").c_str(), 655360), 0);
+  image::ShowDiskInfo();
+  EXPECT_EQ(RowText(5, 56, 76), "Length:  655360 bytes");
 }
 
 }  // namespace

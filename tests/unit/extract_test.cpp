@@ -19,6 +19,8 @@
 #include "browser/marks.h"
 #include "browser/visiblelist.h"
 #include "extract/extract.h"
+#include "platform/runtime.h"
+#include "extract/outputfile.h"
 #include "headless.h"
 #include "image/loader.h"
 #include "image/records.h"
@@ -610,7 +612,9 @@ struct FaultCase {
 int StatusOfRequestInChild(const FaultCase& c) {
   pid_t child = fork();
   if (child == 0) {
-    signal(SIGXFSZ, SIG_IGN);
+    // The program's own set-up, which must keep a size limit from killing it
+    // (SIGXFSZ) before the temporary file is removed.
+    platform::PrepareRuntime();
     if (c.sizeLimit != RLIM_INFINITY) {
       rlimit limit;
       getrlimit(RLIMIT_FSIZE, &limit);
@@ -677,6 +681,31 @@ TEST(ExtractFailure, AFailingWriteStopsTheProgramAndLosesNothing) {
       EXPECT_EQ(diskbuilder::ReadFileBytes(name), oldContent);
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Regression: a SIGTERM that came while a file was being written ended the
+// program at once and left the hidden temporary file behind.
+TEST(ExtractFailure, AnEndingSignalWaitsUntilTheFileIsInPlace) {
+  testsupport::StartHeadless(diskbuilder::TrdBytes(diskbuilder::EmptyDisk()));
+  pid_t child = fork();
+  if (child == 0) {
+    extract::CreateOutputFile();
+    const uint8_t block[3] = {'n', 'e', 'w'};
+    extract::WriteOutputBlock(block, 3);
+    raise(SIGTERM);
+    extract::CommitOutputFile("whole.C");
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  EXPECT_EQ(DirectoryFiles(), Sorted({"test.trd", "whole.C"}));
+  EXPECT_EQ(diskbuilder::ReadFileBytes("whole.C"), (Bytes{'n', 'e', 'w'}));
 }
 
 }  // namespace

@@ -19,20 +19,11 @@ using namespace platform;  // the key codes
 using testsupport::AttributeAt;
 using testsupport::RowText;
 
-std::string FileName(int number) {
-  char name[9];
-  std::snprintf(name, sizeof name, "FILE%03d", number);
-  return name;
-}
+std::string FileName(int number) { return diskbuilder::NumberedName("FILE", number); }
 
 // One file per letter: L a live file, D a deleted one.
 void StartWith(const std::string& pattern) {
-  diskbuilder::Disk disk = diskbuilder::EmptyDisk();
-  for (char kind : pattern) {
-    int index = diskbuilder::AddFile(disk, FileName(static_cast<int>(disk.entries.size()) + 1), 'C', 32768, 100);
-    if (kind == 'D') diskbuilder::DeleteFile(disk, index);
-  }
-  testsupport::StartHeadless(diskbuilder::TrdBytes(disk));
+  testsupport::StartHeadless(diskbuilder::TrdBytes(diskbuilder::DiskOfPattern(pattern)));
 }
 
 std::string Repeat(char kind, int count) { return std::string(static_cast<std::size_t>(count), kind); }

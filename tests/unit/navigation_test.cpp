@@ -19,11 +19,7 @@ using testsupport::AttributeAt;
 using testsupport::CharAt;
 using testsupport::RowText;
 
-std::string FileName(int number) {
-  char name[9];
-  std::snprintf(name, sizeof name, "FILE%03d", number);
-  return name;
-}
+std::string FileName(int number) { return diskbuilder::NumberedName("FILE", number); }
 
 // Live files FILE001.., then deleted ones after them.
 void StartWithFiles(int live, int deleted = 0) {

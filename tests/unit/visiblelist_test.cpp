@@ -23,21 +23,10 @@ using testsupport::RowText;
 const std::string allFilesError = "Error in Disk Info (All Files)";
 const std::string deletedFilesError = "Error in Disk Info (Deleted Files)";
 
-std::string FileName(int number) {
-  char name[9];
-  std::snprintf(name, sizeof name, "FILE%03d", number);
-  return name;
-}
+std::string FileName(int number) { return diskbuilder::NumberedName("FILE", number); }
 
 // One file per letter: L a live file, D a deleted one.
-diskbuilder::Disk DiskOf(const std::string& pattern) {
-  diskbuilder::Disk disk = diskbuilder::EmptyDisk();
-  for (char kind : pattern) {
-    int index = diskbuilder::AddFile(disk, FileName(static_cast<int>(disk.entries.size()) + 1), 'C', 32768, 300);
-    if (kind == 'D') diskbuilder::DeleteFile(disk, index);
-  }
-  return disk;
-}
+diskbuilder::Disk DiskOf(const std::string& pattern) { return diskbuilder::DiskOfPattern(pattern, 300); }
 
 std::string Repeat(char kind, int count) { return std::string(static_cast<std::size_t>(count), kind); }
 
