@@ -14,7 +14,7 @@ uint8_t scrollMarkCell = 0;
 
 namespace {
 
-constexpr int firstScreenRowAbove = screen::listWindowTop - 1;
+constexpr int firstScreenRowAbove = screen::ListWindow.top - 1;
 constexpr uint8_t barAttribute = 0x30;        // black on cyan
 constexpr uint8_t markedBarAttribute = 0x3E;  // yellow on cyan
 constexpr screen::ScreenCell trackCell = 0x0FB1;
@@ -30,17 +30,17 @@ uint8_t ScreenRowOf(int windowRow) { return static_cast<uint8_t>(windowRow + fir
 }  // namespace
 
 void SaveBarRow() {
-  for (int column = screen::listWindowLeft; column <= screen::listWindowRight; ++column) {
-    barSavedAttributes[column - screen::listWindowLeft] =
+  for (int column = screen::ListWindow.left; column <= screen::ListWindow.right; ++column) {
+    barSavedAttributes[column - screen::ListWindow.left] =
         screen::ReadAttribute(static_cast<uint8_t>(column), ScreenRowOf(cursorRow));
   }
 }
 
 void RestoreBarRow() {
   if (barRow == 0) return;  // no bar has been drawn yet
-  for (int column = screen::listWindowLeft; column <= screen::listWindowRight; ++column) {
+  for (int column = screen::ListWindow.left; column <= screen::ListWindow.right; ++column) {
     screen::WriteAttribute(static_cast<uint8_t>(column), ScreenRowOf(barRow),
-                           barSavedAttributes[column - screen::listWindowLeft]);
+                           barSavedAttributes[column - screen::ListWindow.left]);
   }
 }
 
@@ -50,7 +50,7 @@ void DrawCursorBar() {
   int position = CurrentPosition();
   if (position == 0) return;  // an empty list has no file to put the bar on
   uint8_t attribute = visibleList[position].marked ? markedBarAttribute : barAttribute;
-  for (int column = screen::listWindowLeft; column <= screen::listWindowRight; ++column) {
+  for (int column = screen::ListWindow.left; column <= screen::ListWindow.right; ++column) {
     screen::WriteAttribute(static_cast<uint8_t>(column), ScreenRowOf(cursorRow), attribute);
   }
 }
@@ -65,9 +65,9 @@ void RepaintList() {
 void UpdateScrollIndicator() {
   int cell = (topOffset + cursorRow) / scrollStep;
   if (scrollIndicatorOn == 1 && cell != scrollMarkCell) {
-    screen::WriteCell(screen::scrollColumn, static_cast<uint8_t>(firstTrackScreenRow + scrollMarkCell), trackCell);
+    screen::WriteCell(screen::ScrollColumn.left, static_cast<uint8_t>(firstTrackScreenRow + scrollMarkCell), trackCell);
     scrollMarkCell = static_cast<uint8_t>(cell < lastTrackCell ? cell : lastTrackCell);
-    screen::WriteCell(screen::scrollColumn, static_cast<uint8_t>(firstTrackScreenRow + scrollMarkCell), markCell);
+    screen::WriteCell(screen::ScrollColumn.left, static_cast<uint8_t>(firstTrackScreenRow + scrollMarkCell), markCell);
   }
   RestoreBarRow();
   DrawCursorBar();

@@ -24,8 +24,8 @@ uint8_t scrollStep = 1;
 
 namespace {
 
-constexpr int firstWindowScreenRow = screen::listWindowTop;
-constexpr int lastWindowScreenRow = screen::listWindowBottom;
+constexpr int firstWindowScreenRow = screen::ListWindow.top;
+constexpr int lastWindowScreenRow = screen::ListWindow.bottom;
 
 constexpr screen::ScreenCell plainLineCell = 0x0FBA;   // the double line, white on black
 constexpr screen::ScreenCell upArrowCell = 0xF81E;     // dark grey on bright white
@@ -36,19 +36,19 @@ constexpr screen::ScreenCell scrollMarkCellLook = 0xF8FE;
 // Column 52 beside a window cut to a short list reads as a plain frame line.
 void DrawPlainScrollColumn() {
   for (int row = firstWindowScreenRow; row <= lastWindowScreenRow; ++row) {
-    screen::WriteCell(screen::scrollColumn, static_cast<uint8_t>(row), plainLineCell);
+    screen::WriteCell(screen::ScrollColumn.left, static_cast<uint8_t>(row), plainLineCell);
   }
 }
 
 // The scroll column as the frame draws it, with the mark in the cell the
 // indicator believes it occupies, so that the indicator can move it on.
 void DrawFullScrollColumn() {
-  screen::WriteCell(screen::scrollColumn, firstWindowScreenRow, upArrowCell);
+  screen::WriteCell(screen::ScrollColumn.left, firstWindowScreenRow, upArrowCell);
   for (int row = firstWindowScreenRow + 1; row < lastWindowScreenRow; ++row) {
-    screen::WriteCell(screen::scrollColumn, static_cast<uint8_t>(row), trackCell);
+    screen::WriteCell(screen::ScrollColumn.left, static_cast<uint8_t>(row), trackCell);
   }
-  screen::WriteCell(screen::scrollColumn, lastWindowScreenRow, downArrowCell);
-  screen::WriteCell(screen::scrollColumn, static_cast<uint8_t>(7 + scrollMarkCell), scrollMarkCellLook);
+  screen::WriteCell(screen::ScrollColumn.left, lastWindowScreenRow, downArrowCell);
+  screen::WriteCell(screen::ScrollColumn.left, static_cast<uint8_t>(7 + scrollMarkCell), scrollMarkCellLook);
 }
 
 }  // namespace

@@ -112,7 +112,9 @@ uint8_t SanitizeNameChar(uint8_t byte) {
   }
 }
 
-void BuildHobetaHeader(int entryIndex, uint8_t* header) {
+HobetaHeader BuildHobetaHeader(int entryIndex) {
+  HobetaHeader built;
+  uint8_t* header = built.bytes;
   const image::CatalogEntry& entry = image::catalog[entryIndex];
   std::memcpy(header, entry.name, sizeof entry.name);
   header[8] = entry.type;
@@ -126,6 +128,7 @@ void BuildHobetaHeader(int entryIndex, uint8_t* header) {
   for (int i = 0; i < hobetaSummedBytes; ++i) checksum = static_cast<uint16_t>(checksum + 257 * header[i] + i);
   header[15] = screen::LowByte(checksum);
   header[16] = screen::HighByte(checksum);
+  return built;
 }
 
 bool ExtractOne(int entryIndex) {
@@ -133,9 +136,9 @@ bool ExtractOne(int entryIndex) {
   uint32_t position = image::DataAreaPosition(entry);
   int32_t byteCount = ByteCount(entry);
   BuildOutputName(entry);
-  uint8_t header[hobetaHeaderBytes];
+  HobetaHeader header;
   if (hobetaMode == 1) {
-    BuildHobetaHeader(entryIndex, header);
+    header = BuildHobetaHeader(entryIndex);
     screen::SetText(modeWord, " hobeta");
     // Made up to whole sectors: the next multiple of 256.
     byteCount = (byteCount + image::sectorBytes - 1) / image::sectorBytes * image::sectorBytes;
@@ -149,7 +152,7 @@ bool ExtractOne(int entryIndex) {
     screen::ShowMessage("Skipped: would overwrite the disk image");
     return false;
   }
-  CopyData(position, byteCount, hobetaMode == 1 ? header : nullptr);
+  CopyData(position, byteCount, hobetaMode == 1 ? header.bytes : nullptr);
   TakeStoredName();
   return true;
 }

@@ -29,7 +29,14 @@ bool ExtractOne(int entryIndex);
 // and 0); every other byte unchanged.
 uint8_t SanitizeNameChar(uint8_t byte);
 
-// The 17 header bytes of an entry: name, type, start, length, 0, sectors, checksum.
-void BuildHobetaHeader(int entryIndex, uint8_t* header);
+// The header of a Hobeta file, little-endian words: name 0..7 and type 8 as
+// stored in the catalog, start 9..10, length 11..12 (the catalog's, not the
+// bytes copied), 0 at 13, sectors 14, then at 15..16 the sum over bytes
+// i = 0..14 of 257 * byte + i, kept to 16 bits.
+struct HobetaHeader {
+  uint8_t bytes[hobetaHeaderBytes];
+};
+
+HobetaHeader BuildHobetaHeader(int entryIndex);
 
 }  // namespace extract

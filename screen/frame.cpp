@@ -250,20 +250,20 @@ void DrawScreenFrame() {
 
   SetForeground(black);
   SetBackground(cyan);
-  MoveCursor(1, keyLineRow);
+  MoveCursor(1, KeyLine.top);
   WriteText(keyLineText, 0);
 
   // Backgrounds 8..15 for the scroll arrows and thumb.
   SetBlinkMode(0);
   // Through the console this last cell would scroll the whole screen.
-  WriteCell(80, keyLineRow, keyLineEnd);
-  WriteAttribute(scrollColumn, listWindowTop, scrollMarkAttribute);
-  WriteAttribute(scrollColumn, listWindowTop + 1, scrollMarkAttribute);
-  WriteAttribute(scrollColumn, listWindowBottom, scrollMarkAttribute);
+  WriteCell(80, KeyLine.top, keyLineEnd);
+  WriteAttribute(ScrollColumn.left, ListWindow.top, scrollMarkAttribute);
+  WriteAttribute(ScrollColumn.left, ListWindow.top + 1, scrollMarkAttribute);
+  WriteAttribute(ScrollColumn.left, ListWindow.bottom, scrollMarkAttribute);
 
   SetForeground(lightGrey);
   SetBackground(black);
-  MoveCursor(1, keyLineRow);
+  MoveCursor(1, KeyLine.top);
 }
 
 }  // namespace screen

@@ -12,11 +12,11 @@ uint8_t messageRow = 20;
 void ShowMessage(std::string_view text) {
   // Neither cut nor wrapped: a text that does not fit is not shown at all.
   if (text.size() > static_cast<std::size_t>(messageWidth)) return;
-  if (messageRow < messageAreaBottom) {
+  if (messageRow < MessageArea.bottom) {
     ++messageRow;
   } else {
     // The oldest line goes; the bottom row is overwritten below.
-    ScrollRegionUp(messageAreaLeft, messageAreaTop, messageAreaRight, messageAreaBottom);
+    ScrollRegionUp(MessageArea.left, MessageArea.top, MessageArea.right, MessageArea.bottom);
   }
   MoveCursor(messageColumn, messageRow);
   // Messages carry names from the image: their bytes are shown, never obeyed.

@@ -226,9 +226,8 @@ TEST(ExtractBytes, TheWorkedHobetaHeader) {
 
   const Bytes worked = {0x73, 0x63, 0x72, 0x65, 0x65, 0x6E, 0x20, 0x20, 0x43,
                         0x00, 0x40, 0x00, 0x1B, 0x00, 0x1B, 0xE2, 0x7C};
-  uint8_t header[extract::hobetaHeaderBytes];
-  extract::BuildHobetaHeader(1, header);
-  EXPECT_EQ(Bytes(header, header + sizeof header), worked);
+  extract::HobetaHeader header = extract::BuildHobetaHeader(1);
+  EXPECT_EQ(Bytes(header.bytes, header.bytes + sizeof header.bytes), worked);
 
   PutCursorOn(1);
   ExtractAndRead(1);
@@ -252,9 +251,9 @@ TEST(ExtractBytes, TheChecksumKeepsSixteenBitsAndTheNameIsTakenAsStored) {
   disk.info.fileCount = 2;
   testsupport::StartHeadless(diskbuilder::TrdBytes(disk));
   for (int index : {1, 2}) {
-    uint8_t header[extract::hobetaHeaderBytes];
-    extract::BuildHobetaHeader(index, header);
-    EXPECT_EQ(Bytes(header, header + sizeof header), HobetaHeaderOf(disk.entries[index - 1])) << index;
+    extract::HobetaHeader header = extract::BuildHobetaHeader(index);
+    EXPECT_EQ(Bytes(header.bytes, header.bytes + sizeof header.bytes), HobetaHeaderOf(disk.entries[index - 1]))
+        << index;
   }
 }
 
