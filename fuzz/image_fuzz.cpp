@@ -36,6 +36,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/loopagain.h"
 #include "app/commandloop.h"
 #include "app/startup.h"
 #include "browser/marks.h"
@@ -118,13 +119,7 @@ bool loopEntered = false;
 // program enters the loop once; entering it again, the bar of the last run
 // comes off first and the scroll mark goes back where the loop expects it.
 void Loop() {
-  if (loopEntered) {
-    browser::RestoreBarRow();
-    if (browser::scrollIndicatorOn) {
-      screen::WriteCell(52, static_cast<uint8_t>(7 + browser::scrollMarkCell), 0x0FB1);
-      screen::WriteCell(52, 7, 0xF8FE);
-    }
-  }
+  if (loopEntered) testsupport::PrepareToEnterLoopAgain();
   loopEntered = true;
   platform::PushKeyCode(platform::keyEsc);
   app::CommandLoop();

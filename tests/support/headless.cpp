@@ -1,5 +1,7 @@
 #include "headless.h"
 
+#include "loopagain.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
@@ -78,16 +80,7 @@ std::string StartHeadless(const std::vector<uint8_t>& imageBytes, const std::str
 }
 
 void RunKeys(const std::vector<uint16_t>& keys) {
-  // The program enters the loop once; a test that enters it again takes the
-  // bar of the last run off first, or the loop's set-up would keep its colours.
-  if (loopEntered) {
-    browser::RestoreBarRow();
-    // The set-up takes the scroll mark to stand where the frame draws it.
-    if (browser::scrollIndicatorOn) {
-      screen::WriteCell(52, static_cast<uint8_t>(7 + browser::scrollMarkCell), 0x0FB1);
-      screen::WriteCell(52, 7, 0xF8FE);
-    }
-  }
+  if (loopEntered) testsupport::PrepareToEnterLoopAgain();
   loopEntered = true;
   for (uint16_t key : keys) platform::PushKeyCode(key);
   platform::PushKeyCode(platform::keyEsc);

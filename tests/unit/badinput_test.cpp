@@ -20,10 +20,12 @@
 #include <string>
 #include <vector>
 
+#include "loopagain.h"
 #include "app/commandloop.h"
 #include "app/startup.h"
 #include "browser/navigation.h"
 #include "browser/visiblelist.h"
+#include "expected.h"
 #include "headless.h"
 #include "image/fdi.h"
 #include "image/loader.h"
@@ -76,13 +78,7 @@ bool loopEntered = false;
 // Entering it again, the bar of the last run comes off first and the scroll
 // mark goes back to where the loop's start expects it.
 void LoopStep() {
-  if (loopEntered) {
-    browser::RestoreBarRow();
-    if (browser::scrollIndicatorOn) {
-      screen::WriteCell(52, static_cast<uint8_t>(7 + browser::scrollMarkCell), 0x0FB1);
-      screen::WriteCell(52, 7, 0xF8FE);
-    }
-  }
+  if (loopEntered) testsupport::PrepareToEnterLoopAgain();
   loopEntered = true;
   platform::PushKeyCode(platform::keyEsc);
   app::CommandLoop();
@@ -241,19 +237,7 @@ uint32_t ByteCountOf(const image::CatalogEntry& entry, bool hobeta) {
   return hobeta ? (count + 255) / 256 * 256 : count;
 }
 
-Bytes HobetaHeaderOf(const image::CatalogEntry& entry) {
-  uint8_t raw[image::catalogEntryBytes];
-  image::EncodeCatalogEntry(entry, raw);
-  Bytes header(raw, raw + 13);
-  header.push_back(0);
-  header.push_back(entry.sectorCount);
-  unsigned sum = 0;
-  for (uint8_t byte : header) sum += byte;
-  unsigned checksum = (257 * sum + 105) & 0xFFFF;
-  header.push_back(static_cast<uint8_t>(checksum & 0xFF));
-  header.push_back(static_cast<uint8_t>(checksum >> 8));
-  return header;
-}
+using testsupport::HobetaHeaderOf;
 
 // The data area as the image file holds it now: straight from dataOffset, or
 // where the FDI header put each sector. A read stops at the first byte the

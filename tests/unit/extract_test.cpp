@@ -21,6 +21,7 @@
 #include "extract/extract.h"
 #include "platform/runtime.h"
 #include "extract/outputfile.h"
+#include "expected.h"
 #include "headless.h"
 #include "image/loader.h"
 #include "image/records.h"
@@ -61,21 +62,7 @@ Bytes Concat(Bytes first, const Bytes& second) {
   return first;
 }
 
-// The 13 catalog bytes, a zero, the sectors, and 257 times the sum of those
-// 15 bytes plus 105 (the sum of 0..14), low byte first.
-Bytes HobetaHeaderOf(const image::CatalogEntry& entry) {
-  uint8_t raw[image::catalogEntryBytes];
-  image::EncodeCatalogEntry(entry, raw);
-  Bytes header(raw, raw + 13);
-  header.push_back(0);
-  header.push_back(entry.sectorCount);
-  unsigned sum = 0;
-  for (uint8_t byte : header) sum += byte;
-  unsigned checksum = (257 * sum + 105) & 0xFFFF;
-  header.push_back(static_cast<uint8_t>(checksum & 0xFF));
-  header.push_back(static_cast<uint8_t>(checksum >> 8));
-  return header;
-}
+using testsupport::HobetaHeaderOf;
 
 std::string DisplayNameOf(const image::CatalogEntry& entry) {
   std::string name(reinterpret_cast<const char*>(entry.name), 8);

@@ -183,10 +183,29 @@ void HandleEvent(Session& session, const Event& event) {
   }
 }
 
+// Where the UTF-8 character that the bytes end in is still incomplete; their
+// size when they end in a whole one.
+std::size_t CompleteUtf8End(const std::string& bytes) {
+  std::size_t end = bytes.size();
+  for (std::size_t back = 1; back <= 3 && back <= end; ++back) {
+    auto byte = static_cast<unsigned char>(bytes[end - back]);
+    if ((byte & 0xC0) == 0x80) continue;  // a continuation byte: look further back
+    std::size_t need = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+    return need > back ? end - back : end;
+  }
+  return end;
+}
+
 void Feed(Session& session, const char* bytes, std::size_t count) {
   session.output.append(bytes, count);
   session.bytesReceived += count;
-  vterm_input_write(session.terminal, bytes, count);
+  // libvterm shows a character cut between two writes as U+FFFD, so it is
+  // given whole characters only; a cut one waits for the rest.
+  std::size_t end = CompleteUtf8End(session.output);
+  if (end > session.fedToTerminal) {
+    vterm_input_write(session.terminal, session.output.data() + session.fedToTerminal, end - session.fedToTerminal);
+    session.fedToTerminal = end;
+  }
 }
 
 // Waits up to waitMs for output or events and takes in what came. Returns

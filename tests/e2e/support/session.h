@@ -72,6 +72,7 @@ struct Session {
 
   termios before{};           // the terminal's settings before the program started
   std::string output;         // every byte the program wrote to the terminal
+  std::size_t fedToTerminal = 0;  // how much of it the emulator has been given
   std::size_t bytesReceived = 0;
   bool outputEnded = false;   // the terminal's last user has closed it
 
