@@ -16,7 +16,7 @@
 namespace app {
 
 namespace {
-constexpr const char* creditLine = "A TR-DOS disk image viewer and extractor, by the Trovik developers";
+constexpr const char* creditLine = "TR-DOS disk image viewer and extractor, by the Trovik team";
 }
 
 void ShowBanner(int argumentCount, char** arguments) {

@@ -1,6 +1,7 @@
 // Start-up and the ways out, as a user meets them in a real terminal.
 #include <gtest/gtest.h>
 
+#include "run.h"
 #include "headless.h"
 #include "imagebuilder.h"
 #include "support/session.h"
@@ -9,8 +10,7 @@ namespace {
 
 using namespace e2e;
 
-const std::vector<std::string> banner = {"", "Trovik v0.03beta",
-                                         "A TR-DOS disk image viewer and extractor, by the Trovik developers"};
+const std::vector<std::string>& banner = testsupport::bannerLines;
 const std::string usage = "Usage: trovik.exe [trd or fdi file]";
 
 std::vector<std::string> Lines(const Session& session, int count) {

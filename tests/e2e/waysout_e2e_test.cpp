@@ -6,6 +6,7 @@
 
 #include <csignal>
 
+#include "run.h"
 #include "imagebuilder.h"
 #include "platform/keycodes.h"
 #include "support/session.h"
@@ -14,8 +15,7 @@ namespace {
 
 using namespace e2e;
 
-const std::vector<std::string> banner = {"", "Trovik v0.03beta",
-                                         "A TR-DOS disk image viewer and extractor, by the Trovik developers"};
+const std::vector<std::string>& banner = testsupport::bannerLines;
 
 std::vector<uint8_t> DemoImage() { return diskbuilder::ReadFileBytes(TROVIK_DEMO_IMAGE); }
 

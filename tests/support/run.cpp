@@ -8,6 +8,9 @@
 
 namespace testsupport {
 
+const std::vector<std::string> bannerLines = {"", "Trovik v0.03beta",
+                                              "TR-DOS disk image viewer and extractor, by the Trovik team"};
+
 RunResult RunProgram(const std::vector<std::string>& arguments, const std::string& directory) {
   int out[2], err[2];
   if (pipe(out) != 0 || pipe(err) != 0) throw std::runtime_error("pipe failed");

@@ -5,6 +5,9 @@
 
 namespace testsupport {
 
+// The three lines the program starts with: an empty one, its name, its credit.
+extern const std::vector<std::string> bannerLines;
+
 struct RunResult {
   int status;          // exit status, or 128 + signal number
   std::string out;     // standard output

@@ -44,8 +44,7 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 using testsupport::RowText;
 
-const std::vector<std::string> banner = {"", "Trovik v0.03beta",
-                                         "A TR-DOS disk image viewer and extractor, by the Trovik developers"};
+const std::vector<std::string>& banner = testsupport::bannerLines;
 const std::string usageLine = "Usage: trovik.exe [trd or fdi file] ";
 constexpr int notEnded = -1;
 

@@ -22,8 +22,7 @@ using Bytes = std::vector<uint8_t>;
 using testsupport::Lines;
 using testsupport::RunProgram;
 
-const std::vector<std::string> banner = {"", "Trovik v0.03beta",
-                                         "A TR-DOS disk image viewer and extractor, by the Trovik developers"};
+const std::vector<std::string>& banner = testsupport::bannerLines;
 const std::string usageLine = "Usage: trovik.exe [trd or fdi file] ";
 // Standard output is not a terminal: an image that loads ends when the
 // frame is to be drawn, with ENOTTY.

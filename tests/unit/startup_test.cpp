@@ -11,8 +11,7 @@ namespace {
 using testsupport::Lines;
 using testsupport::RunProgram;
 
-const std::vector<std::string> banner = {"", "Trovik v0.03beta",
-                                         "A TR-DOS disk image viewer and extractor, by the Trovik developers"};
+const std::vector<std::string>& banner = testsupport::bannerLines;
 
 std::vector<std::string> With(std::vector<std::string> lines, const std::vector<std::string>& more) {
   lines.insert(lines.end(), more.begin(), more.end());
