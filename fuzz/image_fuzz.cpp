@@ -118,12 +118,7 @@ bool loopEntered = false;
 // One run of the key command loop over the queued keys, then Esc. The
 // program enters the loop once; entering it again, the bar of the last run
 // comes off first and the scroll mark goes back where the loop expects it.
-void Loop() {
-  if (loopEntered) testsupport::PrepareToEnterLoopAgain();
-  loopEntered = true;
-  platform::PushKeyCode(platform::keyEsc);
-  app::CommandLoop();
-}
+void Loop() { testsupport::RunLoopOnQueuedKeys(loopEntered); }
 
 // ---------------------------------------------------------------- the model
 

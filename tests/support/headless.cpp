@@ -80,11 +80,8 @@ std::string StartHeadless(const std::vector<uint8_t>& imageBytes, const std::str
 }
 
 void RunKeys(const std::vector<uint16_t>& keys) {
-  if (loopEntered) testsupport::PrepareToEnterLoopAgain();
-  loopEntered = true;
   for (uint16_t key : keys) platform::PushKeyCode(key);
-  platform::PushKeyCode(platform::keyEsc);
-  app::CommandLoop();
+  RunLoopOnQueuedKeys(loopEntered);
 }
 
 uint8_t CharAt(int column, int row) { return platform::videoMemory[((row - 1) * 80 + column - 1) * 2]; }

@@ -4,8 +4,11 @@
 // and the scroll mark goes back to the first cell of the track, where the
 // set-up takes it to stand.
 #pragma once
+#include "app/commandloop.h"
 #include "browser/navigation.h"
 #include "browser/visiblelist.h"
+#include "platform/keyboard.h"
+#include "platform/keycodes.h"
 #include "screen/cells.h"
 
 namespace testsupport {
@@ -16,6 +19,15 @@ inline void PrepareToEnterLoopAgain() {
     screen::WriteCell(52, static_cast<uint8_t>(7 + browser::scrollMarkCell), 0x0FB1);
     screen::WriteCell(52, 7, 0xF8FE);
   }
+}
+
+// Runs the key command loop over the keys queued so far and an Esc after
+// them; entered tells whether this start-up has run the loop before.
+inline void RunLoopOnQueuedKeys(bool& entered) {
+  if (entered) PrepareToEnterLoopAgain();
+  entered = true;
+  platform::PushKeyCode(platform::keyEsc);
+  app::CommandLoop();
 }
 
 }  // namespace testsupport

@@ -76,12 +76,7 @@ bool loopEntered = false;
 // One run of the key command loop, ended by an Esc after the queued keys.
 // Entering it again, the bar of the last run comes off first and the scroll
 // mark goes back to where the loop's start expects it.
-void LoopStep() {
-  if (loopEntered) testsupport::PrepareToEnterLoopAgain();
-  loopEntered = true;
-  platform::PushKeyCode(platform::keyEsc);
-  app::CommandLoop();
-}
+void LoopStep() { testsupport::RunLoopOnQueuedKeys(loopEntered); }
 
 // Standard output and error of the steps run meanwhile, kept in files.
 struct Captured {

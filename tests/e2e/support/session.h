@@ -182,6 +182,8 @@ struct Video {
   int cursorColumn;
   int cursorRow;
 };
+// What the program shows now in this process: its buffer, blink mode and cursor.
+Video CurrentVideo();
 // The screen after start-up on the image and the keys (KeyCodes), when the
 // program waits for the next key: the same start-up and keys run in this
 // process with no terminal (testsupport::StartHeadless, RunKeys), afresh

@@ -107,13 +107,7 @@ Video ExpectedEmptyDiskVideo(const std::vector<uint8_t>& image, const std::strin
   testsupport::StartHeadless(image, fileName);
   platform::PushKeyCode(platform::keyEsc);
   app::EmptyDiskWait();
-  Video video;
-  std::memcpy(video.cells, platform::videoMemory, sizeof video.cells);
-  video.blinkMode = platform::blinkMode;
-  video.cursorShown = platform::cursorShown;
-  video.cursorColumn = platform::cursorColumn;
-  video.cursorRow = platform::cursorRow;
-  return video;
+  return CurrentVideo();
 }
 
 namespace {

@@ -22,6 +22,16 @@ std::string StartOnImage(Session& session, const std::vector<uint8_t>& image, co
   return directory;
 }
 
+Video CurrentVideo() {
+  Video video;
+  std::memcpy(video.cells, platform::videoMemory, sizeof video.cells);
+  video.blinkMode = platform::blinkMode;
+  video.cursorShown = platform::cursorShown;
+  video.cursorColumn = platform::cursorColumn;
+  video.cursorRow = platform::cursorRow;
+  return video;
+}
+
 Video ExpectedVideo(const std::vector<uint8_t>& image, const std::string& fileName,
                     const std::vector<uint16_t>& keys) {
   // The keys wait in the key queue all at once, the closing Esc with them; a
@@ -33,13 +43,7 @@ Video ExpectedVideo(const std::vector<uint8_t>& image, const std::string& fileNa
   // The Esc that ends the loop here changes no cell: the screen is the one
   // the program shows while it waits for the key after the last.
   testsupport::RunKeys(keys);
-  Video video;
-  std::memcpy(video.cells, platform::videoMemory, sizeof video.cells);
-  video.blinkMode = platform::blinkMode;
-  video.cursorShown = platform::cursorShown;
-  video.cursorColumn = platform::cursorColumn;
-  video.cursorRow = platform::cursorRow;
-  return video;
+  return CurrentVideo();
 }
 
 std::string VideoDifferences(const Session& session, const Video& video, int maxReported) {
