@@ -61,6 +61,11 @@ bool breakDelivered = false;
 
 // Bytes read from the terminal at a time; their events always fit the empty key queue.
 constexpr int readChunk = 128;
+// A read that ends in Esc Esc is the Esc key at once, unless it is urxvt's Alt
+// form of a key (Esc Esc CSI ...) cut between two reads: the rest of such a
+// sequence, which the terminal wrote in one piece, is waited for this long.
+constexpr int escapePairWaitMs = 25;
+constexpr int escapePairRest = 16;
 constexpr int eventCapacity = keyQueueSize;
 
 void Append(char* buffer, std::size_t& length, std::size_t capacity, const char* text) {
@@ -356,8 +361,15 @@ void WaitForTerminalKeys() {
     int events[eventCapacity];
     int count = 0;
     if (ready > 0 && (input.revents & POLLIN) != 0) {
-      uint8_t bytes[readChunk];
-      ssize_t got = read(STDIN_FILENO, bytes, sizeof bytes);
+      uint8_t bytes[readChunk + escapePairRest];
+      ssize_t got = read(STDIN_FILENO, bytes, readChunk);
+      if (got >= 2 && bytes[got - 1] == 0x1B && bytes[got - 2] == 0x1B) {
+        pollfd rest{STDIN_FILENO, POLLIN, 0};
+        if (poll(&rest, 1, escapePairWaitMs) > 0 && (rest.revents & POLLIN) != 0) {
+          ssize_t more = read(STDIN_FILENO, bytes + got, escapePairRest);
+          if (more > 0) got += more;
+        }
+      }
       if (got > 0) {
         count = DecodeKeyBytes(decoder, bytes, static_cast<int>(got), events, eventCapacity);
       } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {

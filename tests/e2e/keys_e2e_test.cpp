@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <unistd.h>
 
+#include "imagebuilder.h"
 #include "platform/keycodes.h"
 #include "support/sessions.h"
 
@@ -139,6 +141,29 @@ TEST(EveryKeyInATerminal, BrowsesAFullCatalogInEachTerminalsForms) {
                             keyDown,   keyAltF4,    keyF4,       keyInsert,  keySpace,       keyF8,  keyDelete, keyF9,
                             keyCtrlR,  keyAltR,     keyPadMinus, keyPadPlus, keyPadAsterisk, keyEsc, keyAltX};
   for (uint16_t code : table) EXPECT_EQ(typed.count(code), 1u) << "KeyCode " << std::hex << code << " never typed";
+}
+
+}  // namespace
+
+namespace {
+
+// Regression: urxvt sends Alt+F4 as Esc Esc CSI 14~. When a read ended right
+// after the Esc Esc, the pair was taken as the Esc key and the program quit.
+TEST(EveryKeyInATerminal, AnAltKeyCutAfterItsEscEscStaysOneKey) {
+  diskbuilder::Disk disk = diskbuilder::EmptyDisk("CUT");
+  diskbuilder::AddFile(disk, "screen", 'C', 16384, 6912);
+  Session session;
+  StartOnImage(session, diskbuilder::TrdBytes(disk), "cut.trd");
+  ASSERT_TRUE(WaitForText(session, 21, "Status Line Initialized.")) << ScreenDump(session);
+  Type(session, "\x1b\x1b");
+  usleep(5000);
+  Type(session, "[14~");
+  EXPECT_TRUE(WaitForScreenText(session, "File screen  .C   extracted to screen__.C")) << ScreenDump(session);
+  EXPECT_FALSE(StatusOf(session).ended);
+  Type(session, keys::altX);
+  ExitStatus status = WaitForExit(session);
+  EXPECT_EQ(status.code, 0) << Describe(status);
+  EXPECT_EQ(TerminalLeftChanged(session), "");
 }
 
 }  // namespace
