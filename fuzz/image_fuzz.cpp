@@ -36,7 +36,7 @@
 #include <utility>
 #include <vector>
 
-#include "tests/support/loopagain.h"
+#include "tests/support/inprocess.h"
 #include "app/commandloop.h"
 #include "app/startup.h"
 #include "browser/marks.h"
@@ -389,13 +389,7 @@ void Extract(uint16_t key) {
 // ---------------------------------------------------------------- one input
 
 void ResetProgram() {
-  platform::headless = true;
-  platform::breakRequested = 0;
-  platform::ClearKeyQueue();
-  platform::ResetVideo();
-  screen::PrepareConsole();
-  browser::barRow = 0;
-  browser::scrollMarkCell = 0;
+  testsupport::ResetForStartUp();
   loopEntered = false;
 }
 

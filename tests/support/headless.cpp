@@ -1,6 +1,6 @@
 #include "headless.h"
 
-#include "loopagain.h"
+#include "inprocess.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -62,11 +62,7 @@ std::string StartHeadless(const std::vector<uint8_t>& imageBytes, const std::str
   std::string dir = MakeTempDir();
   diskbuilder::WriteFileBytes(dir + "/" + fileName, imageBytes);
   if (chdir(dir.c_str()) != 0) throw std::runtime_error("chdir failed");
-  platform::headless = true;
-  platform::breakRequested = 0;
-  platform::ClearKeyQueue();
-  platform::ResetVideo();
-  screen::PrepareConsole();
+  ResetForStartUp();
   static std::string program = "trovik";
   static std::string argument;
   argument = fileName;

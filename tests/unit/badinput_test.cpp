@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "loopagain.h"
+#include "inprocess.h"
 #include "app/commandloop.h"
 #include "app/startup.h"
 #include "browser/navigation.h"
@@ -121,13 +121,7 @@ struct StartResult {
 // The program started on the argument in the current directory, as
 // `trovik argument` does, up to the built list.
 StartResult StartOn(const std::string& argument) {
-  platform::headless = true;
-  platform::breakRequested = 0;
-  platform::ClearKeyQueue();
-  platform::ResetVideo();
-  screen::PrepareConsole();
-  browser::barRow = 0;
-  browser::scrollMarkCell = 0;
+  testsupport::ResetForStartUp();
   loopEntered = false;
   argumentText = argument;
   arguments[1] = argumentText.data();
