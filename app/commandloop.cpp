@@ -4,7 +4,7 @@
 #include "browser/navigation.h"
 #include "browser/visiblelist.h"
 #include "extract/extract.h"
-#include "image/diskinfopanel.h"
+#include "browser/loadeddisk.h"
 #include "screen/cells.h"
 #include "screen/message.h"
 #include "screen/text.h"
@@ -85,7 +85,7 @@ void Refresh() {
   browser::cursorRow = 1;
   browser::RebuildVisibleList();
   browser::RepaintList();
-  image::ShowDiskInfo();
+  browser::ShowDiskInfo();
 }
 
 }  // namespace app

@@ -1,9 +1,13 @@
 #include "app/startup.h"
 
+#include <cstdio>
+#include <string>
+#include <utility>
+
 #include "app/commandloop.h"
+#include "browser/loadeddisk.h"
 #include "browser/visiblelist.h"
-#include "image/diskinfopanel.h"
-#include "image/loader.h"
+#include "image/open.h"
 #include "image/records.h"
 #include "platform/keycodes.h"
 #include "platform/runtime.h"
@@ -35,12 +39,44 @@ void UsageExit() {
   platform::ExitProgram(1);
 }
 
-void FatalError(std::string_view message) {
+void FatalError(std::string_view message) { FatalErrorOn(message, "", ""); }
+
+void FatalErrorOn(std::string_view message, std::string_view path, std::string_view reason) {
   screen::WriteLine("");
-  screen::WriteText("ERROR: ", 0);
-  screen::WriteText(message, 0);
-  screen::WriteLine("");
+  // The error goes where a script looks for it; the banner and the usage
+  // line stay on standard output.
+  std::string line = "ERROR: " + std::string(message) + std::string(path);
+  if (!reason.empty()) line += ": " + std::string(reason);
+  line += "\n";
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fflush(stderr);
   UsageExit();
+}
+
+void LoadImage() {
+  image::Opened opened = image::OpenImage(browser::typedPath);
+  const image::Error& error = opened.error;
+  switch (error.what) {
+    case image::Problem::None:
+      break;
+    case image::Problem::UnknownExtension:
+      FatalError("Wrong file!");
+    case image::Problem::ContentMismatch:
+      FatalErrorOn("Wrong file! ", browser::typedPath, error.detail);
+    case image::Problem::CannotOpen:
+      FatalErrorOn("Can't open file ", browser::typedPath, error.detail);
+    case image::Problem::CatalogCut:
+      FatalErrorOn("Can't read file ", browser::typedPath, error.detail);
+    case image::Problem::ReadFailed:
+      platform::RunTimeErrorOn(error.errnoValue, "reading", browser::typedPath);
+    case image::Problem::DiskInfoCut:
+    case image::Problem::HeaderCut:
+      platform::RunTimeErrorOn(platform::errorShortRead, "reading", browser::typedPath);
+    case image::Problem::Malformed:
+    case image::Problem::NotTrdos:
+      FatalErrorOn("Can't read file ", browser::typedPath, error.detail);
+  }
+  browser::TakeDisk(std::move(opened.disk));
 }
 
 void Initialise(int argumentCount, char** arguments) {
@@ -53,11 +89,11 @@ void Initialise(int argumentCount, char** arguments) {
   screen::messageColumn = 3;
   screen::messageRow = 20;
   ShowBanner(argumentCount, arguments);
-  image::SetImageArgument(arguments[1]);
-  image::LoadImage();
+  browser::SetImageArgument(arguments[1]);
+  LoadImage();
   screen::DrawScreenFrame();
   screen::ShowMessage("Status Line Initialized.");
-  image::ShowDiskInfo();
+  browser::ShowDiskInfo();
   browser::RebuildVisibleList();
 }
 
@@ -77,7 +113,7 @@ void NormalExit() {
 
 void MainSequence(int argumentCount, char** arguments) {
   Initialise(argumentCount, arguments);
-  if (image::diskInfo.fileCount == 0 && image::diskInfo.deletedCount == 0) {
+  if (browser::diskInfo.fileCount == 0 && browser::diskInfo.deletedCount == 0) {
     EmptyDiskWait();
   } else {
     CommandLoop();

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "browser/visiblelist.h"
+#include "browser/loadeddisk.h"
 #include "image/records.h"
 #include "screen/cells.h"
 #include "screen/console.h"
@@ -48,7 +49,7 @@ void WriteField(const Field& field, int screenRow, std::string_view text) {
 }  // namespace
 
 void FormatRow(int entryIndex) {
-  const image::CatalogEntry& entry = image::catalog[entryIndex];
+  const image::CatalogEntry& entry = catalog[entryIndex];
   for (int i = 0; i < 8; ++i) displayName[i] = static_cast<char>(entry.name[i]);
   displayName[8] = '.';
   displayName[9] = static_cast<char>(entry.type);

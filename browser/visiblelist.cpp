@@ -2,7 +2,7 @@
 
 #include "browser/navigation.h"
 #include "browser/rows.h"
-#include "image/diskinfopanel.h"
+#include "browser/loadeddisk.h"
 #include "image/records.h"
 #include "screen/cells.h"
 #include "screen/frame.h"
@@ -59,16 +59,16 @@ void RebuildVisibleList() {
   deletedTally = 0;
 
   // fileCount is a byte, the catalog only 128 entries long.
-  int examined = image::diskInfo.fileCount;
+  int examined = diskInfo.fileCount;
   if (examined > image::catalogEntries) examined = image::catalogEntries;
 
   int filled = 0;
   for (int k = 1; k <= examined; ++k) {
-    const image::CatalogEntry& entry = image::catalog[k];
+    const image::CatalogEntry& entry = catalog[k];
     if (image::IsCatalogEnd(entry)) {
-      image::diskInfo.fileCount = static_cast<uint8_t>(k - 1);
+      diskInfo.fileCount = static_cast<uint8_t>(k - 1);
       if (allFilesErrorShown == 0) screen::ShowMessage("Error in Disk Info (All Files)");
-      image::ShowDiskInfo();
+      ShowDiskInfo();
       allFilesErrorShown = 1;
       break;
     }
@@ -90,7 +90,7 @@ void RebuildVisibleList() {
 }
 
 void CheckListLimits() {
-  if (deletedTally != image::diskInfo.deletedCount) screen::ShowMessage("Error in Disk Info (Deleted Files)");
+  if (deletedTally != diskInfo.deletedCount) screen::ShowMessage("Error in Disk Info (Deleted Files)");
   if (scrollStep == 0) scrollStep = 1;
 
   // An empty list is cut too, every time: it has no file for the mark to follow.

@@ -8,7 +8,7 @@
 #include "browser/visiblelist.h"
 #include "extract/outputfile.h"
 #include "extract/storednames.h"
-#include "image/loader.h"
+#include "browser/loadeddisk.h"
 #include "image/records.h"
 #include "screen/cells.h"
 #include "screen/message.h"
@@ -23,8 +23,6 @@ namespace {
 
 // Bytes 0..14 of the header are summed; the checksum follows at 15.
 constexpr int hobetaSummedBytes = 15;
-
-uint8_t copyBuffer[image::sectorBytes];
 
 // Extension bytes are kept as they are, blanks included, apart from those
 // that would lead out of the current directory or cut the name short.
@@ -61,17 +59,17 @@ int32_t ByteCount(const image::CatalogEntry& entry) {
 }
 
 void CopyData(uint32_t dataAreaPosition, int32_t byteCount, const uint8_t* header) {
-  image::SeekDataArea(dataAreaPosition);
+  const image::Disk& disk = browser::LoadedDisk();
   CreateOutputFile();
   if (header != nullptr) WriteOutputHeader(header, hobetaHeaderBytes);
-  // The sectors follow one another in the image, track after track; past the
-  // end of the image the reads deliver nothing and the file is just shorter.
-  while (byteCount > 0) {
-    int wanted = byteCount < image::sectorBytes ? static_cast<int>(byteCount) : image::sectorBytes;
-    int got = image::ReadDataArea(copyBuffer, wanted);
-    if (got < 0) AbandonOutputFile(errno);
-    WriteOutputBlock(copyBuffer, got);
-    byteCount -= image::sectorBytes;
+  // The sectors follow one another in the image, track after track; the file
+  // ends where the image stops holding them.
+  uint32_t held = image::HeldRun(disk, dataAreaPosition, static_cast<uint32_t>(byteCount));
+  uint32_t written = 0;
+  while (written < held) {
+    uint32_t step = held - written < static_cast<uint32_t>(image::sectorBytes) ? held - written : image::sectorBytes;
+    WriteOutputBlock(disk.data.data() + dataAreaPosition + written, static_cast<int>(step));
+    written += step;
   }
   CommitOutputFile(storedName);
 }
@@ -115,7 +113,7 @@ uint8_t SanitizeNameChar(uint8_t byte) {
 HobetaHeader BuildHobetaHeader(int entryIndex) {
   HobetaHeader built;
   uint8_t* header = built.bytes;
-  const image::CatalogEntry& entry = image::catalog[entryIndex];
+  const image::CatalogEntry& entry = browser::catalog[entryIndex];
   std::memcpy(header, entry.name, sizeof entry.name);
   header[8] = entry.type;
   header[9] = screen::LowByte(entry.start);
@@ -132,7 +130,7 @@ HobetaHeader BuildHobetaHeader(int entryIndex) {
 }
 
 bool ExtractOne(int entryIndex) {
-  const image::CatalogEntry& entry = image::catalog[entryIndex];
+  const image::CatalogEntry& entry = browser::catalog[entryIndex];
   uint32_t position = image::DataAreaPosition(entry);
   int32_t byteCount = ByteCount(entry);
   BuildOutputName(entry);
@@ -169,7 +167,7 @@ void ExtractFiles() {
     if (anyMarked ? !browser::visibleList[position].marked : position != current) continue;
     int entryIndex = browser::visibleList[position].catalogIndex;
     bool written = entryIndex >= 1 && entryIndex <= image::catalogEntries &&
-                   !image::IsDeleted(image::catalog[entryIndex]) && ExtractOne(entryIndex);
+                   !image::IsDeleted(browser::catalog[entryIndex]) && ExtractOne(entryIndex);
     if (!written) {
       allWritten = false;
       if (count > 0) --count;

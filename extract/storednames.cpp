@@ -5,7 +5,7 @@
 #include <sys/stat.h>
 
 #include "extract/extract.h"
-#include "image/loader.h"
+#include "browser/loadeddisk.h"
 #include "image/records.h"
 
 namespace extract {
@@ -60,11 +60,11 @@ void TakeStoredName() {
 }
 
 bool StoredNameIsImage() {
-  struct stat imageStatus;
+  const image::Disk& disk = browser::LoadedDisk();
   struct stat nameStatus;
-  if (fstat(image::imageFile, &imageStatus) != 0) return false;
-  if (lstat(storedName, &nameStatus) != 0) return false;
-  return nameStatus.st_dev == imageStatus.st_dev && nameStatus.st_ino == imageStatus.st_ino;
+  if (disk.fileInode == 0 || lstat(storedName, &nameStatus) != 0) return false;
+  return static_cast<uint64_t>(nameStatus.st_dev) == disk.fileDevice &&
+         static_cast<uint64_t>(nameStatus.st_ino) == disk.fileInode;
 }
 
 }  // namespace extract

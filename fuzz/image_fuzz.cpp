@@ -435,7 +435,7 @@ void RunInput(const uint8_t* data, std::size_t size) {
   // Without the FDI signature the size alone decides.
   bool signature = fdi && imageSize >= 3 && std::memcmp(imageBytes, "FDI", 3) == 0;
   if (!signature) {
-    int expected = StatusBySize(imageSize, fdi ? image::fdiDataOffset : 0);
+    int expected = StatusBySize(imageSize, fdi ? image::fdiFallbackDataOffset : 0);
     Check(started ? expected == 0 : expected == platform::trappedStatus, "the image size gave the wrong answer",
           started ? 0 : platform::trappedStatus);
   }
@@ -597,7 +597,7 @@ void WriteSeeds(const std::string& dir) {
   layout.interleaved = false;
   layout.heads = 1;
   WriteSeed(dir, "full.fdi", optionFdi, diskbuilder::FdiBytes(full, layout));
-  WriteSeed(dir, "headerless.fdi", optionFdi, diskbuilder::HeaderlessFdiBytes(demo, image::fdiDataOffset + 2 * track));
+  WriteSeed(dir, "headerless.fdi", optionFdi, diskbuilder::HeaderlessFdiBytes(demo, image::fdiFallbackDataOffset + 2 * track));
 }
 
 void RemoveScratchDir() {

@@ -1,10 +1,9 @@
 #include "image/fdi.h"
 
-#include <cerrno>
-#include <unistd.h>
+#include <algorithm>
+#include <string>
 
-#include "image/records.h"
-#include "platform/runtime.h"
+#include "image/trd.h"
 
 namespace image {
 
@@ -13,136 +12,121 @@ namespace {
 // The fixed part of the header: "FDI", write protection, cylinders (word),
 // heads (word), description offset (word), data offset (word), length of the
 // extra header data (word). The track headers follow the extra data.
-constexpr int fixedHeaderBytes = 14;
-constexpr int cylindersOffset = 4;
-constexpr int headsOffset = 6;
-constexpr int dataOffsetOffset = 10;
-constexpr int extraLengthOffset = 12;
+constexpr std::size_t fixedHeaderBytes = 14;
+constexpr std::size_t cylindersOffset = 4;
+constexpr std::size_t headsOffset = 6;
+constexpr std::size_t dataOffsetOffset = 10;
+constexpr std::size_t extraLengthOffset = 12;
 
 // A track header: offset of the track's data from the data offset (32 bits),
 // two reserved bytes, the number of sectors, then one entry per sector.
-constexpr int trackHeaderBytes = 7;
-constexpr int trackSectorCountOffset = 6;
+constexpr std::size_t trackHeaderBytes = 7;
+constexpr std::size_t trackSectorCountOffset = 6;
 // A sector entry: cylinder, head, sector number, size code (128 << code
 // bytes), flags, offset of the sector from the track's data (word).
-constexpr int sectorEntryBytes = 7;
-constexpr int sectorNumberOffset = 2;
-constexpr int sectorSizeCodeOffset = 3;
-constexpr int sectorDataOffset = 5;
-constexpr int trdosSizeCode = 1;  // 256 bytes
+constexpr std::size_t sectorEntryBytes = 7;
+constexpr std::size_t sectorNumberOffset = 2;
+constexpr std::size_t sectorSizeCodeOffset = 3;
+constexpr std::size_t sectorDataOffset = 5;
+constexpr int trdosSizeCode = 1;    // 256 bytes
 constexpr int largestSizeCode = 5;  // 4096 bytes, the largest a sector's flags speak of
-
-constexpr int maxTrackBytes = trackHeaderBytes + 255 * sectorEntryBytes;
-constexpr int64_t notListed = -1;
-
-int64_t sectorOffsets[fdiMapTracks][sectorsPerTrack];
-
-// The track headers are read through one window of the file, so that a
-// header of many small tracks costs few reads.
-constexpr int windowBytes = 65536;
-uint8_t window[windowBytes];
-int64_t windowStart = 0;
-int windowLength = 0;
 
 uint32_t Word(const uint8_t* bytes) { return static_cast<uint32_t>(bytes[0] | (bytes[1] << 8)); }
 uint32_t DoubleWord(const uint8_t* bytes) { return Word(bytes) | (Word(bytes + 2) << 16); }
 
-void ClearMap() {
-  for (auto& track : sectorOffsets) {
-    for (int64_t& offset : track) offset = notListed;
+// The data area straight through from the fallback offset, for an image
+// whose header cannot be trusted.
+Opened ReadHeaderless(std::span<const uint8_t> bytes) {
+  if (bytes.size() < fdiFallbackDataOffset) {
+    return Failed(Problem::HeaderCut, "the image ends inside its 19328-byte header", static_cast<int64_t>(bytes.size()));
   }
+  Opened opened = ReadTrd(bytes.subspan(fdiFallbackDataOffset));
+  opened.disk.format = Format::Fdi;
+  opened.disk.warnings.push_back(Warning{"the header is not sound: the data is read from byte 19328 on", 0});
+  return opened;
 }
 
-// Reads up to count bytes at offset; returns how many arrived before the end
-// of the file.
-int ReadAt(int file, int64_t offset, uint8_t* buffer, int count) {
-  int total = 0;
-  while (total < count) {
-    ssize_t got = pread(file, buffer + total, static_cast<std::size_t>(count - total), offset + total);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      platform::RunTimeError(errno);
-    }
-    if (got == 0) break;
-    total += static_cast<int>(got);
-  }
-  return total;
-}
-
-// The count bytes (at most maxTrackBytes) at offset, or as many of them as
-// the file holds; sets available to how many that is.
-const uint8_t* HeaderBytes(int file, int64_t offset, int count, int& available) {
-  if (offset < windowStart || offset + count > windowStart + windowLength) {
-    windowStart = offset;
-    windowLength = ReadAt(file, offset, window, windowBytes);
-  }
-  int64_t held = windowStart + windowLength - offset;
-  available = held < count ? static_cast<int>(held) : count;
-  return window + (offset - windowStart);
-}
-
-// Walks the track headers from position on; false as soon as a track header
-// or a sector it lists does not lie inside the file. Fills the map with the
-// first 256-byte sector of each number 1..16 of every track the map holds.
-bool ReadTracks(int file, int64_t fileSize, uint64_t trackCount, int64_t position, uint32_t dataOffset) {
-  for (uint64_t track = 0; track < trackCount; ++track) {
-    // Each track header takes at least 7 bytes of the file, so the walk ends
-    // within fileSize / 7 steps whatever the track count says.
-    if (position + trackHeaderBytes > fileSize) return false;
-    int got = 0;
-    const uint8_t* trackBytes = HeaderBytes(file, position, maxTrackBytes, got);
-    if (got < trackHeaderBytes) return false;
-    int sectors = trackBytes[trackSectorCountOffset];
-    int tableBytes = trackHeaderBytes + sectors * sectorEntryBytes;
-    if (got < tableBytes) return false;
-    uint64_t trackData = static_cast<uint64_t>(dataOffset) + DoubleWord(trackBytes);
-    for (int slot = 0; slot < sectors; ++slot) {
-      const uint8_t* entry = trackBytes + trackHeaderBytes + slot * sectorEntryBytes;
-      uint64_t at = trackData + Word(entry + sectorDataOffset);
-      int sizeCode = entry[sectorSizeCodeOffset];
-      // A sector of a size no controller writes must at least begin inside.
-      uint64_t size = sizeCode <= largestSizeCode ? uint64_t{128} << sizeCode : 1;
-      if (at + size > static_cast<uint64_t>(fileSize)) return false;
-      int number = entry[sectorNumberOffset];
-      if (track < fdiMapTracks && sizeCode == trdosSizeCode && number >= 1 && number <= sectorsPerTrack) {
-        int64_t& offset = sectorOffsets[track][number - 1];
-        // A number listed twice: the first one is the sector a read finds.
-        if (offset == notListed) offset = static_cast<int64_t>(at);
-      }
-    }
-    position += tableBytes;
-  }
-  return true;
-}
+// What one walk of the track headers found.
+struct SectorTally {
+  int missing = 0;         // 256-byte sectors whose data lies past the end of the file
+  int otherSize = 0;       // sectors of another size than 256 bytes, skipped
+  int64_t firstMissingAt = -1;
+  int64_t firstOtherAt = -1;
+};
 
 }  // namespace
 
-bool ReadFdiHeader(int file, int64_t fileSize, uint16_t& headerDataOffset) {
-  ClearMap();
-  windowStart = 0;
-  windowLength = 0;
-  uint8_t header[fixedHeaderBytes];
-  if (fileSize < fixedHeaderBytes || ReadAt(file, 0, header, fixedHeaderBytes) < fixedHeaderBytes) return false;
-  if (header[0] != 'F' || header[1] != 'D' || header[2] != 'I') return false;
+Opened ReadFdi(std::span<const uint8_t> bytes) {
+  std::size_t fileSize = bytes.size();
+  if (fileSize < fixedHeaderBytes || bytes[0] != 'F' || bytes[1] != 'D' || bytes[2] != 'I') return ReadHeaderless(bytes);
+  const uint8_t* header = bytes.data();
   uint32_t cylinders = Word(header + cylindersOffset);
   uint32_t heads = Word(header + headsOffset);
   uint32_t dataOffset = Word(header + dataOffsetOffset);
-  if (cylinders == 0 || heads == 0 || dataOffset >= fileSize) return false;
+  std::size_t firstTrackHeader = fixedHeaderBytes + Word(header + extraLengthOffset);
+  // Each track header takes at least 7 bytes of the file: a count of tracks
+  // the file cannot hold is not walked at all.
+  uint64_t trackCount = static_cast<uint64_t>(cylinders) * heads;
+  if (cylinders == 0 || heads == 0 || firstTrackHeader > fileSize ||
+      trackCount > (fileSize - firstTrackHeader) / trackHeaderBytes) {
+    return ReadHeaderless(bytes);
+  }
   // Track headers come in cylinder-then-head order, so the t-th of them is
   // logical track t: cylinder t div heads, head t mod heads.
-  uint64_t trackCount = static_cast<uint64_t>(cylinders) * heads;
-  int64_t firstTrack = fixedHeaderBytes + static_cast<int64_t>(Word(header + extraLengthOffset));
-  if (!ReadTracks(file, fileSize, trackCount, firstTrack, dataOffset)) {
-    ClearMap();
-    return false;
+  int tracks = static_cast<int>(std::min<uint64_t>(trackCount, maxLogicalTracks));
+  Opened opened;
+  opened.disk = EmptyDisk(Format::Fdi, Geometry{static_cast<int>(cylinders), static_cast<int>(heads), 0, 0}, tracks);
+  Disk& disk = opened.disk;
+  SectorTally tally;
+  std::size_t position = firstTrackHeader;
+  int mostSectors = 0;
+  int commonSize = 0;
+  for (uint64_t track = 0; track < trackCount; ++track) {
+    if (position + trackHeaderBytes > fileSize) return ReadHeaderless(bytes);
+    const uint8_t* trackBytes = bytes.data() + position;
+    std::size_t sectors = trackBytes[trackSectorCountOffset];
+    std::size_t tableBytes = trackHeaderBytes + sectors * sectorEntryBytes;
+    if (position + tableBytes > fileSize) return ReadHeaderless(bytes);
+    mostSectors = std::max(mostSectors, static_cast<int>(sectors));
+    uint64_t trackData = static_cast<uint64_t>(dataOffset) + DoubleWord(trackBytes);
+    for (std::size_t slot = 0; slot < sectors; ++slot) {
+      const uint8_t* entry = trackBytes + trackHeaderBytes + slot * sectorEntryBytes;
+      int64_t entryAt = static_cast<int64_t>(position + trackHeaderBytes + slot * sectorEntryBytes);
+      uint64_t at = trackData + Word(entry + sectorDataOffset);
+      int sizeCode = entry[sectorSizeCodeOffset];
+      if (commonSize == 0 && sizeCode <= largestSizeCode) commonSize = 128 << sizeCode;
+      if (sizeCode != trdosSizeCode) {
+        if (tally.otherSize++ == 0) tally.firstOtherAt = entryAt;
+        continue;
+      }
+      int number = entry[sectorNumberOffset];
+      if (track >= static_cast<uint64_t>(tracks) || number < 1 || number > sectorsPerTrack) continue;
+      uint32_t index = static_cast<uint32_t>(track * sectorsPerTrack + static_cast<uint64_t>(number - 1));
+      // A number listed twice: the first one is the sector a read finds.
+      if (disk.held[index] != 0) continue;
+      if (at >= fileSize) {
+        if (tally.missing++ == 0) tally.firstMissingAt = entryAt;
+        continue;
+      }
+      std::size_t available = std::min<std::size_t>(sectorBytes, fileSize - at);
+      if (available < static_cast<std::size_t>(sectorBytes) && tally.missing++ == 0) tally.firstMissingAt = entryAt;
+      PutSector(disk, index, bytes.subspan(at, available));
+    }
+    position += tableBytes;
   }
-  headerDataOffset = static_cast<uint16_t>(dataOffset);
-  return true;
-}
-
-int64_t FdiSectorOffset(uint32_t dataAreaSector) {
-  if (dataAreaSector >= fdiMapSectors) return notListed;
-  return sectorOffsets[dataAreaSector / sectorsPerTrack][dataAreaSector % sectorsPerTrack];
+  disk.geometry.sectorsPerTrack = mostSectors;
+  disk.geometry.sectorBytes = commonSize;
+  if (tally.missing > 0) {
+    disk.warnings.push_back(Warning{std::to_string(tally.missing) +
+                                        " sectors the header lists lie past the end of the file, in whole or in part",
+                                    tally.firstMissingAt});
+  }
+  if (tally.otherSize > 0) {
+    disk.warnings.push_back(
+        Warning{std::to_string(tally.otherSize) + " sectors are not of 256 bytes and are skipped", tally.firstOtherAt});
+  }
+  opened.error = DecodeSystemTrack(disk);
+  return opened;
 }
 
 }  // namespace image

@@ -4,9 +4,6 @@
 
 namespace image {
 
-CatalogEntry catalog[catalogEntries + 1];
-DiskInfo diskInfo;
-
 namespace {
 uint16_t Word(const uint8_t* bytes) { return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8)); }
 void PutWord(uint8_t* bytes, uint16_t value) {

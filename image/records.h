@@ -14,9 +14,6 @@ constexpr int catalogBytes = catalogEntries * catalogEntryBytes;  // track 0, se
 // The disk information: bytes 0xE1..0xFF of track 0, sector 8.
 constexpr int diskInfoOffset = 8 * sectorBytes + 0xE1;
 constexpr int diskInfoBytes = 31;
-// An FDI image keeps its data area behind a header of this size (when the
-// header itself cannot be trusted).
-constexpr uint16_t fdiDataOffset = 19328;
 
 // First name byte values.
 constexpr uint8_t catalogEndByte = 0;  // this entry and all after it are unused
@@ -61,10 +58,6 @@ struct DiskInfo {
   uint8_t deletedCount;     // deleted files among the entries in use
   uint8_t diskLabel[diskLabelBytes];
 };
-
-// Entries 1..128; slot 0 is not used.
-extern CatalogEntry catalog[catalogEntries + 1];
-extern DiskInfo diskInfo;
 
 CatalogEntry DecodeCatalogEntry(const uint8_t* bytes);
 void EncodeCatalogEntry(const CatalogEntry& entry, uint8_t* bytes);

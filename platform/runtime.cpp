@@ -64,12 +64,24 @@ void ExitProgram(int status) {
   Leave(status);
 }
 
+namespace {
+const char* Meaning(int errorNumber) {
+  return errorNumber == errorShortRead    ? "the image ended before the data that had to be read"
+         : errorNumber == errorShortWrite ? "a file was written only in part"
+                                          : std::strerror(errorNumber);
+}
+}  // namespace
+
 void RunTimeError(int errorNumber) {
   EndScreen();
-  const char* meaning = errorNumber == errorShortRead    ? "the image ended before the data that had to be read"
-                        : errorNumber == errorShortWrite ? "a file was written only in part"
-                                                         : std::strerror(errorNumber);
-  std::fprintf(stderr, "trovik: run-time error %d: %s\n", errorNumber, meaning);
+  std::fprintf(stderr, "trovik: run-time error %d: %s\n", errorNumber, Meaning(errorNumber));
+  std::fflush(stderr);
+  Leave(errorNumber);
+}
+
+void RunTimeErrorOn(int errorNumber, const char* operation, const char* file) {
+  EndScreen();
+  std::fprintf(stderr, "trovik: run-time error %d: %s %s: %s\n", errorNumber, operation, file, Meaning(errorNumber));
   std::fflush(stderr);
   Leave(errorNumber);
 }

@@ -37,6 +37,10 @@ void WriteStandardOutput(const char* bytes, std::size_t count);
 // number and what it means, and ends with that number as the status.
 [[noreturn]] void RunTimeError(int errorNumber);
 
+// The same report, naming what was being done and to which file as well:
+// "trovik: run-time error 28: writing BOOT.B: No space left on device".
+[[noreturn]] void RunTimeErrorOn(int errorNumber, const char* operation, const char* file);
+
 // Ctrl+Break noticed: the terminal is given back, "^C" ends the line, status 255.
 [[noreturn]] void BreakExit();
 

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "image/fdi.h"
+
 namespace diskbuilder {
 
 namespace {
@@ -141,7 +143,7 @@ std::vector<uint8_t> FdiBytes(const Disk& disk, const FdiLayout& layout) {
 }
 
 std::vector<uint8_t> HeaderlessFdiBytes(const Disk& disk, std::size_t size) {
-  std::vector<uint8_t> bytes(image::fdiDataOffset, 0xE5);
+  std::vector<uint8_t> bytes(image::fdiFallbackDataOffset, 0xE5);
   std::vector<uint8_t> area = TrdBytes(disk);
   bytes.insert(bytes.end(), area.begin(), area.end());
   if (size != 0) bytes.resize(size, 0);

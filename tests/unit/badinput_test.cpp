@@ -365,7 +365,7 @@ struct SizeKind {
 TEST(EverySize, FromNothingTo2400BytesOfTheDataArea) {
   SizedDisk disk = DiskForSizes();
   std::string dir = testsupport::MakeTempDir();
-  const SizeKind kinds[] = {{"image.trd", "IMAGE.TRD", 0}, {"image.fdi", "IMAGE.FDI", image::fdiDataOffset}};
+  const SizeKind kinds[] = {{"image.trd", "IMAGE.TRD", 0}, {"image.fdi", "IMAGE.FDI", image::fdiFallbackDataOffset}};
   for (const SizeKind& kind : kinds) {
     Bytes whole(kind.dataOffset, 0xE5);
     whole.insert(whole.end(), disk.whole.begin(), disk.whole.end());
@@ -701,7 +701,7 @@ TEST(ChangingImage, ShrinksOrDisappearsAfterStartUpAndExtractionStillTakesWhatIs
                                 : diskbuilder::FdiBytes(disk, layout);
     std::string dir = testsupport::MakeTempDir();
     ASSERT_EQ(StartWith(dir, bytes, c.fileName).status, notEnded);
-    std::size_t dataOffset = c.kind == 1 ? image::fdiDataOffset : 0;
+    std::size_t dataOffset = c.kind == 1 ? image::fdiFallbackDataOffset : 0;
 
     Bytes now = bytes;
     switch (c.change) {
@@ -792,7 +792,7 @@ TEST(LongPath, OfThreeHundredCharactersIsCutTo255InTheMessages) {
   std::string dir = testsupport::MakeTempDir();
   std::string missing = LongPath(dir, "missing.trd");
   std::string tooShort = LongPath(dir, "short.fdi");
-  diskbuilder::WriteFileBytes(dir + "/" + tooShort, Bytes(image::fdiDataOffset + 1000, 0));
+  diskbuilder::WriteFileBytes(dir + "/" + tooShort, Bytes(image::fdiFallbackDataOffset + 1000, 0));
   std::string wrong = LongPath(dir, "disk.scl");
   diskbuilder::WriteFileBytes(dir + "/" + wrong, Bytes(10000, 0));
 

@@ -1,0 +1,207 @@
+#include "image/open.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "image/fdi.h"
+#include "image/hobeta.h"
+#include "image/scl.h"
+#include "image/td0.h"
+#include "image/trd.h"
+#include "image/udi.h"
+
+namespace image {
+
+namespace {
+
+// A TRD beyond this holds nothing a catalog entry can reach.
+constexpr std::size_t trdReachBytes = static_cast<std::size_t>(maxDataAreaSectors) * sectorBytes;
+// Larger than any container of a TR-DOS disk: 128 files of 255 sectors in an
+// SCL come to 8 MB, an uncompressed UDI of 86 two-sided cylinders to under 2 MB.
+constexpr int64_t largestImageBytes = 64 * 1024 * 1024;
+constexpr std::size_t systemTrackBytes = 9 * sectorBytes;
+
+char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 0x20) : c; }
+
+bool StartsWith(std::span<const uint8_t> bytes, std::string_view signature) {
+  return bytes.size() >= signature.size() && std::memcmp(bytes.data(), signature.data(), signature.size()) == 0;
+}
+
+uint16_t Word(const uint8_t* bytes) { return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8)); }
+
+// TeleDisk's header CRC: CRC-16, polynomial 0xA097, start 0, over bytes 0..9.
+uint16_t Td0HeaderCrc(const uint8_t* bytes) {
+  uint16_t crc = 0;
+  for (int i = 0; i < 10; ++i) {
+    crc = static_cast<uint16_t>(crc ^ (bytes[i] << 8));
+    for (int bit = 0; bit < 8; ++bit) crc = static_cast<uint16_t>(crc & 0x8000 ? (crc << 1) ^ 0xA097 : crc << 1);
+  }
+  return crc;
+}
+
+// Bytes 0..14 of a Hobeta header summed as 257 * byte + index.
+uint16_t HobetaSum(const uint8_t* bytes) {
+  uint32_t sum = 0;
+  for (int i = 0; i < 15; ++i) sum += 257u * bytes[i] + static_cast<uint32_t>(i);
+  return static_cast<uint16_t>(sum);
+}
+
+// "an SCL archive", "a UDI image", "a Hobeta file".
+std::string Described(Format format) {
+  switch (format) {
+    case Format::Scl:
+      return "an SCL archive";
+    case Format::Hobeta:
+      return "a Hobeta file";
+    case Format::Fdi:
+      return "an FDI image";
+    default:
+      return "a " + std::string(FormatName(format)) + " image";
+  }
+}
+
+std::string MismatchText(Format named, Format found) {
+  return "the name says " + std::string(FormatName(named)) + " but the content is " + Described(found);
+}
+
+Opened ReadAs(Format format, std::span<const uint8_t> bytes) {
+  switch (format) {
+    case Format::Trd:
+      return ReadTrd(bytes.first(std::min(bytes.size(), trdReachBytes)));
+    case Format::Fdi:
+      return ReadFdi(bytes);
+    case Format::Scl:
+      return ReadScl(bytes);
+    case Format::Hobeta:
+      return ReadHobeta(bytes);
+    case Format::Td0:
+      return ReadTd0(bytes);
+    case Format::Udi:
+      return ReadUdi(bytes);
+  }
+  return Failed(Problem::UnknownExtension, "no format");
+}
+
+// Reads until count bytes arrived or the file ended.
+ssize_t ReadFully(int file, uint8_t* buffer, std::size_t count) {
+  std::size_t total = 0;
+  while (total < count) {
+    ssize_t got = read(file, buffer + total, count - total);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    if (got == 0) break;
+    total += static_cast<std::size_t>(got);
+  }
+  return static_cast<ssize_t>(total);
+}
+
+}  // namespace
+
+std::optional<Format> FormatFromExtension(std::string_view path) {
+  std::size_t slash = path.rfind('/');
+  std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  std::size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos) return std::nullopt;
+  std::string_view cut = name.substr(dot, 4);
+  char ext[4] = {0, 0, 0, 0};
+  for (std::size_t i = 0; i < cut.size(); ++i) ext[i] = Upper(cut[i]);
+  std::string_view e(ext, cut.size());
+  if (e == ".TRD") return Format::Trd;
+  if (e == ".FDI") return Format::Fdi;
+  if (e == ".SCL") return Format::Scl;
+  if (e == ".TD0") return Format::Td0;
+  if (e == ".UDI") return Format::Udi;
+  if (e.size() == 3 && e[1] == '$') return Format::Hobeta;
+  return std::nullopt;
+}
+
+std::optional<Format> FormatFromContent(std::span<const uint8_t> bytes) {
+  if (StartsWith(bytes, "SINCLAIR")) return Format::Scl;
+  if (StartsWith(bytes, "UDI!")) return Format::Udi;
+  if (StartsWith(bytes, "FDI")) return Format::Fdi;
+  if ((StartsWith(bytes, "TD") || StartsWith(bytes, "td")) && bytes.size() >= 12 &&
+      Td0HeaderCrc(bytes.data()) == Word(bytes.data() + 10)) {
+    return Format::Td0;
+  }
+  // A Hobeta header: byte 13 is 0 and the checksum holds.
+  if (bytes.size() >= 17 && bytes[13] == 0 && HobetaSum(bytes.data()) == Word(bytes.data() + 15)) {
+    return Format::Hobeta;
+  }
+  return std::nullopt;
+}
+
+Opened ReadImage(std::span<const uint8_t> bytes, std::string_view name) {
+  std::optional<Format> named = FormatFromExtension(name);
+  if (!named) {
+    return Failed(Problem::UnknownExtension,
+                  "the name ends in no extension of a disk image (.trd, .fdi, .scl, .td0, .udi, .$ and a letter)");
+  }
+  std::optional<Format> found = FormatFromContent(bytes);
+  // A raw TRD has no signature, and its first catalog entry may pass for a
+  // Hobeta header by chance; an FDI without its signature is read behind
+  // 19328 bytes; a Hobeta file's header is checked by its own reader.
+  bool contradicts = found && *found != *named && *found != Format::Hobeta;
+  if (*named == Format::Hobeta && found && *found != Format::Hobeta) contradicts = true;
+  if (contradicts) return Failed(Problem::ContentMismatch, MismatchText(*named, *found), 0);
+  Opened opened = ReadAs(*named, bytes);
+  opened.disk.fileSize = static_cast<int64_t>(bytes.size());
+  return opened;
+}
+
+Opened OpenImage(const char* path, Reading reading) {
+  // Opened without waiting, so that a named pipe with no writer cannot hang
+  // the start; it is refused below.
+  int file = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (file < 0) return Failed(Problem::CannotOpen, std::strerror(errno), -1, errno);
+  struct stat status;
+  if (fstat(file, &status) != 0) {
+    int error = errno;
+    close(file);
+    return Failed(Problem::CannotOpen, std::strerror(error), -1, error);
+  }
+  if (!S_ISREG(status.st_mode) && !S_ISBLK(status.st_mode)) {
+    close(file);
+    const char* kind = S_ISDIR(status.st_mode)    ? "it is a directory"
+                       : S_ISCHR(status.st_mode)  ? "it is a character device, not a file"
+                       : S_ISFIFO(status.st_mode) ? "it is a named pipe, not a file"
+                       : S_ISSOCK(status.st_mode) ? "it is a socket, not a file"
+                                                  : "it is not a regular file";
+    return Failed(Problem::CannotOpen, kind, -1, S_ISDIR(status.st_mode) ? EISDIR : 0);
+  }
+  fcntl(file, F_SETFL, fcntl(file, F_GETFL) & ~O_NONBLOCK);
+  std::optional<Format> named = FormatFromExtension(path);
+  int64_t size = status.st_size;
+  if (S_ISBLK(status.st_mode)) {
+    off_t end = lseek(file, 0, SEEK_END);
+    size = end < 0 ? 0 : end;
+    lseek(file, 0, SEEK_SET);
+  }
+  std::size_t wanted = static_cast<std::size_t>(std::min<int64_t>(size, largestImageBytes));
+  if (named == Format::Trd) {
+    wanted = std::min(wanted, reading == Reading::CatalogOnly ? systemTrackBytes : trdReachBytes);
+  } else if (size > largestImageBytes) {
+    close(file);
+    return Failed(Problem::Malformed, "the file is larger than any disk image (" + std::to_string(size) + " bytes)");
+  }
+  std::vector<uint8_t> bytes(wanted);
+  ssize_t got = ReadFully(file, bytes.data(), wanted);
+  int error = errno;
+  close(file);
+  if (got < 0) return Failed(Problem::ReadFailed, std::strerror(error), -1, error);
+  bytes.resize(static_cast<std::size_t>(got));
+  Opened opened = ReadImage(bytes, path);
+  // A TRD read in part still has the size of the whole file, and as many
+  // tracks as that size holds.
+  opened.disk.fileSize = size;
+  opened.disk.fileDevice = static_cast<uint64_t>(status.st_dev);
+  opened.disk.fileInode = static_cast<uint64_t>(status.st_ino);
+  return opened;
+}
+
+}  // namespace image

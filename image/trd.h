@@ -1,0 +1,18 @@
+// A TRD image: the data area itself, logical track after logical track.
+#pragma once
+#include <cstdint>
+#include <span>
+
+#include "image/disk.h"
+
+namespace image {
+
+// Any size: a file that ends inside a sector holds that sector in part, and
+// the sectors after it not at all. Fails only when the system track is cut.
+Opened ReadTrd(std::span<const uint8_t> bytes);
+
+// The geometry the disk type byte names (0x16 80x2, 0x17 40x2, 0x18 80x1,
+// 0x19 40x1); any other byte: two sides, as many cylinders as tracks need.
+Geometry TrdGeometry(uint8_t diskType, int logicalTracks);
+
+}  // namespace image
