@@ -101,6 +101,11 @@ ssize_t ReadFully(int file, uint8_t* buffer, std::size_t count) {
   return static_cast<ssize_t>(total);
 }
 
+Opened UnknownExtensionError() {
+  return Failed(Problem::UnknownExtension,
+                "the name ends in no extension of a disk image (.trd, .fdi, .scl, .td0, .udi, .$ and a letter)");
+}
+
 }  // namespace
 
 std::optional<Format> FormatFromExtension(std::string_view path) {
@@ -138,10 +143,7 @@ std::optional<Format> FormatFromContent(std::span<const uint8_t> bytes) {
 
 Opened ReadImage(std::span<const uint8_t> bytes, std::string_view name) {
   std::optional<Format> named = FormatFromExtension(name);
-  if (!named) {
-    return Failed(Problem::UnknownExtension,
-                  "the name ends in no extension of a disk image (.trd, .fdi, .scl, .td0, .udi, .$ and a letter)");
-  }
+  if (!named) return UnknownExtensionError();
   std::optional<Format> found = FormatFromContent(bytes);
   // A raw TRD has no signature, and its first catalog entry may pass for a
   // Hobeta header by chance; an FDI without its signature is read behind
@@ -155,6 +157,8 @@ Opened ReadImage(std::span<const uint8_t> bytes, std::string_view name) {
 }
 
 Opened OpenImage(const char* path, Reading reading) {
+  std::optional<Format> named = FormatFromExtension(path);
+  if (!named) return UnknownExtensionError();
   // Opened without waiting, so that a named pipe with no writer cannot hang
   // the start; it is refused below.
   int file = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
@@ -175,7 +179,6 @@ Opened OpenImage(const char* path, Reading reading) {
     return Failed(Problem::CannotOpen, kind, -1, S_ISDIR(status.st_mode) ? EISDIR : 0);
   }
   fcntl(file, F_SETFL, fcntl(file, F_GETFL) & ~O_NONBLOCK);
-  std::optional<Format> named = FormatFromExtension(path);
   int64_t size = status.st_size;
   if (S_ISBLK(status.st_mode)) {
     off_t end = lseek(file, 0, SEEK_END);

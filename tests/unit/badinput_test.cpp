@@ -28,7 +28,8 @@
 #include "expected.h"
 #include "headless.h"
 #include "image/fdi.h"
-#include "image/loader.h"
+#include "browser/loadeddisk.h"
+#include "image/open.h"
 #include "image/records.h"
 #include "imagebuilder.h"
 #include "platform/keyboard.h"
@@ -173,9 +174,11 @@ bool RunKeys(const std::vector<uint16_t>& keys) {
 
 std::vector<std::string> Lines(const std::string& text) { return testsupport::Lines(text); }
 
-std::vector<std::string> FatalLines(const std::string& message) {
+// Standard output of a refused start: the banner and the usage line; the
+// error itself goes to standard error.
+std::vector<std::string> FatalLines() {
   std::vector<std::string> lines = banner;
-  lines.insert(lines.end(), {"", "ERROR: " + message, "", usageLine});
+  lines.insert(lines.end(), {"", "", usageLine});
   return lines;
 }
 
@@ -239,14 +242,15 @@ struct DataArea {
 Bytes DataOf(const DataArea& area, const image::CatalogEntry& entry, uint32_t count) {
   Bytes data;
   uint64_t position = image::DataAreaPosition(entry);
+  if (area.mapped) {
+    // Where the FDI header put each sector: the sectors as the library reads them.
+    image::Opened opened = image::ReadImage(area.file, "mapped.fdi");
+    uint32_t held = image::HeldRun(opened.disk, static_cast<uint32_t>(position), count);
+    const uint8_t* from = opened.disk.data.data() + position;
+    return Bytes(from, from + held);
+  }
   for (uint32_t i = 0; i < count; ++i) {
     uint64_t at = area.dataOffset + position + i;
-    if (area.mapped) {
-      uint64_t sector = (position + i) / 256;
-      int64_t offset = sector < image::fdiMapSectors ? image::FdiSectorOffset(static_cast<uint32_t>(sector)) : -1;
-      if (offset < 0) break;
-      at = static_cast<uint64_t>(offset) + (position + i) % 256;
-    }
     if (at >= area.file.size()) break;
     data.push_back(area.file[at]);
   }
@@ -268,7 +272,7 @@ void ExtractAllAndCompare(const DataArea& area, uint16_t key, const std::string&
   RemoveFilesBut(imageName);
   std::vector<Bytes> expected;
   for (int position = 1; position <= browser::visibleCount; ++position) {
-    const image::CatalogEntry& entry = image::catalog[browser::visibleList[position].catalogIndex];
+    const image::CatalogEntry& entry = browser::catalog[browser::visibleList[position].catalogIndex];
     if (image::IsDeleted(entry) || ByteCountOf(entry, false) == 0) continue;
     expected.push_back(ExpectedFile(area, entry, hobeta));
   }
@@ -365,7 +369,7 @@ struct SizeKind {
 TEST(EverySize, FromNothingTo2400BytesOfTheDataArea) {
   SizedDisk disk = DiskForSizes();
   std::string dir = testsupport::MakeTempDir();
-  const SizeKind kinds[] = {{"image.trd", "IMAGE.TRD", 0}, {"image.fdi", "IMAGE.FDI", image::fdiFallbackDataOffset}};
+  const SizeKind kinds[] = {{"image.trd", "image.trd", 0}, {"image.fdi", "image.fdi", image::fdiFallbackDataOffset}};
   for (const SizeKind& kind : kinds) {
     Bytes whole(kind.dataOffset, 0xE5);
     whole.insert(whole.end(), disk.whole.begin(), disk.whole.end());
@@ -384,13 +388,14 @@ TEST(EverySize, FromNothingTo2400BytesOfTheDataArea) {
       bool headerShort = size < kind.dataOffset;
       if (!headerShort && dataSize < 2048) {
         ASSERT_EQ(result.status, 1);
-        EXPECT_EQ(Lines(result.output.out), FatalLines(std::string("Can't read file ") + kind.shownPath));
-        EXPECT_EQ(result.output.err, "");
+        EXPECT_EQ(Lines(result.output.out), FatalLines());
+        EXPECT_EQ(result.output.err, std::string("ERROR: Can't read file ") + kind.shownPath +
+                                         ": the image ends inside the catalog (track 0, sectors 0 to 7)\n");
       } else if (headerShort || dataSize < 2304) {
         ASSERT_EQ(result.status, platform::errorShortRead);
         EXPECT_EQ(Lines(result.output.out), banner);
-        EXPECT_EQ(result.output.err,
-                  "trovik: run-time error 100: the image ended before the data that had to be read\n");
+        EXPECT_EQ(result.output.err, std::string("trovik: run-time error 100: reading ") + kind.shownPath +
+                                         ": the image ended before the data that had to be read\n");
       } else {
         ASSERT_EQ(result.status, notEnded) << result.output.err;
         EXPECT_EQ(Lines(result.output.out), banner);
@@ -448,7 +453,7 @@ TEST(Noise, ACatalogOfRandomBytesIsListedBrowsedAndExtractedWithoutLoss) {
     if (deleted != disk.info.deletedCount) messages.push_back("Error in Disk Info (Deleted Files)");
     EXPECT_EQ(MessageLines(), messages);
     EXPECT_EQ(VisibleList(), live);
-    EXPECT_EQ(image::diskInfo.fileCount, endsEarly ? all.size() : disk.info.fileCount);
+    EXPECT_EQ(browser::diskInfo.fileCount, endsEarly ? all.size() : disk.info.fileCount);
     ExpectSoundPosition();
 
     DataArea area{bytes, 0, false};
@@ -512,7 +517,7 @@ TEST(Counts, FileCountAndDeletedCountOf255) {
     StartResult result = StartWith(dir, bytes);
     ASSERT_EQ(result.status, notEnded) << result.output.err;
     EXPECT_EQ(MessageLines(), c.messages);
-    EXPECT_EQ(image::diskInfo.fileCount, c.shownFileCount);
+    EXPECT_EQ(browser::diskInfo.fileCount, c.shownFileCount);
     EXPECT_EQ(PanelText(73, 10, 3), RightAligned(c.shownFileCount, 3));
     EXPECT_EQ(PanelText(73, 11, 3), RightAligned(c.deletedCount, 3));
     EXPECT_EQ(browser::visibleCount, c.listedHidden);
@@ -722,13 +727,15 @@ TEST(ChangingImage, ShrinksOrDisappearsAfterStartUpAndExtractionStillTakesWhatIs
       ASSERT_EQ(truncate(c.fileName, static_cast<off_t>(now.size())), 0);
     }
 
-    // The refresh writes the size of the file the program holds over the
-    // old one (a shorter number leaves the old digits after it).
+    // The refresh writes the size the file the program read has now over
+    // the old one (a shorter number leaves the old digits after it).
     ASSERT_TRUE(RunKeys({platform::keyCtrlR}));
     std::string size = std::to_string(now.size());
     EXPECT_EQ(PanelText(65, 5, static_cast<int>(size.size())), size);
     EXPECT_EQ(browser::visibleCount, 4);
-    DataArea area{now, dataOffset, c.kind == 2};
+    // The image was read whole at the start: what happens to the file later
+    // takes nothing from the extraction.
+    DataArea area{bytes, dataOffset, c.kind == 2};
     ExtractAllAndCompare(area, platform::keyAltF4, c.fileName);
     EXPECT_EQ(FilesBut(c.fileName).size(), 4u);
     EXPECT_EQ(MessageLines().back(), "4 files extracted.");
@@ -761,11 +768,6 @@ std::string LongPath(const std::string& dir, const std::string& fileName) {
   return path;
 }
 
-std::string Upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 0x20 : c);
-  return text;
-}
-
 TEST(LongPath, OfThreeHundredCharactersOpensTheImageByThePathAsTyped) {
   diskbuilder::Disk disk = diskbuilder::EmptyDisk("LONGPATH", 4);
   diskbuilder::AddFile(disk, "boot", 'B', 10, 300);
@@ -777,9 +779,9 @@ TEST(LongPath, OfThreeHundredCharactersOpensTheImageByThePathAsTyped) {
 
   StartResult result = StartOn(path);
   ASSERT_EQ(result.status, notEnded) << result.output.out;
-  EXPECT_EQ(screen::View(image::imagePath), Upper(path).substr(0, 255));
-  EXPECT_EQ(screen::View(image::imageName), "DISK");
-  EXPECT_EQ(screen::View(image::imageExt), ".TRD");
+  EXPECT_EQ(std::string(browser::typedPath), path);
+  EXPECT_EQ(screen::View(browser::imageName), "DISK");
+  EXPECT_EQ(screen::View(browser::imageExt), ".TRD");
   EXPECT_EQ(PanelText(65, 4, 9), "DISK.TRD ");
   EXPECT_EQ(browser::visibleCount, 1);
   // Extracted into the current directory, not beside the image.
@@ -788,7 +790,7 @@ TEST(LongPath, OfThreeHundredCharactersOpensTheImageByThePathAsTyped) {
   RemoveDir(dir);
 }
 
-TEST(LongPath, OfThreeHundredCharactersIsCutTo255InTheMessages) {
+TEST(LongPath, OfThreeHundredCharactersIsNamedWholeInTheMessages) {
   std::string dir = testsupport::MakeTempDir();
   std::string missing = LongPath(dir, "missing.trd");
   std::string tooShort = LongPath(dir, "short.fdi");
@@ -798,13 +800,17 @@ TEST(LongPath, OfThreeHundredCharactersIsCutTo255InTheMessages) {
 
   testsupport::RunResult result = testsupport::RunProgram({missing}, dir);
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(Lines(result.out), FatalLines(("Can't open file " + Upper(missing)).substr(0, 255)));
+  EXPECT_EQ(Lines(result.out), FatalLines());
+  EXPECT_EQ(result.err, "ERROR: Can't open file " + missing + ": No such file or directory\n");
   result = testsupport::RunProgram({tooShort}, dir);
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(Lines(result.out), FatalLines(("Can't read file " + Upper(tooShort)).substr(0, 255)));
+  EXPECT_EQ(Lines(result.out), FatalLines());
+  EXPECT_EQ(result.err, "ERROR: Can't read file " + tooShort +
+                            ": the image ends inside the catalog (track 0, sectors 0 to 7)\n");
   result = testsupport::RunProgram({wrong}, dir);
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(Lines(result.out), FatalLines("Wrong file!"));
+  EXPECT_EQ(Lines(result.out), FatalLines());
+  EXPECT_EQ(result.err.rfind("ERROR: Can't read file " + wrong + ": ", 0), 0u) << result.err;
   RemoveDir(dir);
 }
 

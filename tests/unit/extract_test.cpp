@@ -23,7 +23,7 @@
 #include "extract/outputfile.h"
 #include "expected.h"
 #include "headless.h"
-#include "image/loader.h"
+#include "browser/loadeddisk.h"
 #include "image/records.h"
 #include "imagebuilder.h"
 #include "platform/keycodes.h"
@@ -589,7 +589,6 @@ struct FaultCase {
   rlim_t sizeLimit;        // RLIM_INFINITY: none
   bool lockedDirectory;    // the current directory cannot be written
   bool directoryInTheWay;  // a directory holds the file's name
-  bool unreadableImage;    // reading the image fails
   int status;
 };
 
@@ -612,9 +611,6 @@ int StatusOfRequestInChild(const FaultCase& c) {
       // The superuser writes anywhere: the request runs as nobody instead.
       if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(242);
     }
-    if (c.unreadableImage) {
-      image::imageFile = open(".", O_RDONLY | O_DIRECTORY);
-    }
     PutCursorOn(1);
     extract::hobetaMode = c.mode;
     extract::ExtractFiles();
@@ -627,15 +623,14 @@ int StatusOfRequestInChild(const FaultCase& c) {
 
 TEST(ExtractFailure, AFailingWriteStopsTheProgramAndLosesNothing) {
   const FaultCase cases[] = {
-      {"an unwritable directory", 0, RLIM_INFINITY, true, false, false, EACCES},
-      {"an unwritable directory, Hobeta", 1, RLIM_INFINITY, true, false, false, EACCES},
-      {"a size limit inside a block", 0, 1000, false, false, false, ENOSPC},
-      {"a size limit at the end of a block", 0, 1024, false, false, false, EFBIG},
-      {"a size limit inside the header", 1, 10, false, false, false, 101},
-      {"no room even for the header", 1, 0, false, false, false, EFBIG},
-      {"a size limit in the Hobeta body", 1, 3000, false, false, false, ENOSPC},
-      {"a directory of the same name", 0, RLIM_INFINITY, false, true, false, EISDIR},
-      {"an image that cannot be read", 1, RLIM_INFINITY, false, false, true, EISDIR},
+      {"an unwritable directory", 0, RLIM_INFINITY, true, false, EACCES},
+      {"an unwritable directory, Hobeta", 1, RLIM_INFINITY, true, false, EACCES},
+      {"a size limit inside a block", 0, 1000, false, false, ENOSPC},
+      {"a size limit at the end of a block", 0, 1024, false, false, EFBIG},
+      {"a size limit inside the header", 1, 10, false, false, 101},
+      {"no room even for the header", 1, 0, false, false, EFBIG},
+      {"a size limit in the Hobeta body", 1, 3000, false, false, ENOSPC},
+      {"a directory of the same name", 0, RLIM_INFINITY, false, true, EISDIR},
   };
   diskbuilder::Disk disk = diskbuilder::EmptyDisk();
   diskbuilder::AddFile(disk, "screen", 'C', 16384, 6912);

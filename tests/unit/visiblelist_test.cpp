@@ -8,6 +8,7 @@
 
 #include "browser/marks.h"
 #include "browser/navigation.h"
+#include "browser/loadeddisk.h"
 #include "browser/visiblelist.h"
 #include "headless.h"
 #include "image/records.h"
@@ -147,7 +148,7 @@ TEST(VisibleList, OnlyTheFirstNameByteZeroOrOneCountsAsEndOrDeleted) {
   Start(disk);
   EXPECT_EQ(ListedIndices(), (std::vector<int>{1, 2, 4, 5}));
   EXPECT_EQ(browser::deletedTally, 1);
-  EXPECT_EQ(image::diskInfo.fileCount, 5);
+  EXPECT_EQ(browser::diskInfo.fileCount, 5);
 }
 
 TEST(CatalogChecks, EachDisagreementHasItsMessageAndItsOwnRepetition) {
@@ -197,7 +198,7 @@ TEST(CatalogChecks, EachDisagreementHasItsMessageAndItsOwnRepetition) {
     SCOPED_TRACE(c.name);
     Start(c.disk);
     EXPECT_EQ(MessagesAfter("Status Line Initialized."), c.atStartUp);
-    EXPECT_EQ(image::diskInfo.fileCount, c.fileCount);
+    EXPECT_EQ(browser::diskInfo.fileCount, c.fileCount);
     EXPECT_EQ(ListedIndices(), c.listed);
     char total[4];
     std::snprintf(total, sizeof total, "%3d", c.fileCount);
@@ -212,7 +213,7 @@ TEST(CatalogChecks, EachDisagreementHasItsMessageAndItsOwnRepetition) {
       browser::cursorRow = 1;
       browser::RebuildVisibleList();
       EXPECT_EQ(MessagesAfter(marker), c.afterRebuild) << "rebuild " << rebuild;
-      EXPECT_EQ(image::diskInfo.fileCount, c.fileCount);
+      EXPECT_EQ(browser::diskInfo.fileCount, c.fileCount);
     }
     EXPECT_EQ(ListedIndices(), c.listed);
   }
@@ -226,7 +227,7 @@ TEST(CatalogChecks, ACountAboveTheCatalogReadsNoEntryBeyondThe128th) {
     Start(disk);
     EXPECT_EQ(browser::visibleCount, 120);
     EXPECT_EQ(browser::deletedTally, 8);
-    EXPECT_EQ(image::diskInfo.fileCount, fileCount) << "the count is shown as the disk holds it";
+    EXPECT_EQ(browser::diskInfo.fileCount, fileCount) << "the count is shown as the disk holds it";
     EXPECT_EQ(MessagesAfter("Status Line Initialized."), std::vector<std::string>{});
 
     browser::showDeleted = 1;
