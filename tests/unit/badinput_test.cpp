@@ -404,9 +404,12 @@ TEST(EverySize, FromNothingTo2400BytesOfTheDataArea) {
         // behind the disk information holds what the image has of it.
         RemoveFilesBut(kind.fileName);
         ASSERT_TRUE(RunKeys({platform::keyPadPlus, platform::keyAltF4}));
-        EXPECT_EQ(MessageLines().back(), "2 files extracted.");
-        EXPECT_EQ(diskbuilder::ReadFileBytes("boot____.B"), Bytes{});
+        // Both are named with what they lack; only a whole one is counted.
         std::size_t tailBytes = std::min<std::size_t>(96, dataSize - 2304);
+        EXPECT_EQ(MessageLines().back(), tailBytes == 96 ? std::string("1 files extracted.")
+                                                         : "In part: tail    .C   lacks " +
+                                                               std::to_string(96 - tailBytes) + " bytes");
+        EXPECT_EQ(diskbuilder::ReadFileBytes("boot____.B"), Bytes{});
         EXPECT_EQ(diskbuilder::ReadFileBytes("tail____.C"),
                   Bytes(disk.whole.begin() + 2304, disk.whole.begin() + 2304 + static_cast<std::ptrdiff_t>(tailBytes)));
       }
@@ -540,7 +543,7 @@ TEST(Counts, FileCountAndDeletedCountOf255) {
 
 // ---------------------------------------------------------------- names
 
-TEST(Names, OfControlBytesAndOfTheThirteenRefusedBytesStayOnTheScreenAndInTheDirectory) {
+TEST(Names, OfControlBytesStayOnTheScreenAndBecomeUnderscoresInTheDirectory) {
   diskbuilder::Disk disk = diskbuilder::EmptyDisk("\x07\x08\x0A\x0D\x1B[2J\x09\x7F", 4);
   const char* const names[] = {
       "\x02\x07\x08\x0A\x0D\x1B\x09\x7F",  // bell, backspace, line feed, return, Esc, tab, delete
@@ -585,14 +588,14 @@ TEST(Names, OfControlBytesAndOfTheThirteenRefusedBytesStayOnTheScreenAndInTheDir
     }
   }
 
-  // One file for each entry, in the current directory, the refused bytes
-  // and the slash, backslash and colon of the types replaced.
+  // One file for each entry, in the current directory, the refused bytes,
+  // the control bytes (which would act on the terminal of whoever lists the
+  // directory) and the slash, backslash and colon of the types replaced.
   DataArea area{bytes, 0, false};
   ExtractAllAndCompare(area, platform::keyAltF4, "image.trd");
   EXPECT_EQ(FilesBut("image.trd"),
-            (std::vector<std::string>{"\x02\x07\x08\x0A\x0D\x1B\x09\x7F._", "\x0A\x0A\x0A\x0A\x0A\x0A\x0A\x0A.\x0A",
-                                      "\x0D\x0D\x0D\x0D\x0D\x0D\x0D\x0D._", "\x1B[2J\x1B[H\x07._", "________._",
-                                      "________~2._", "________~3._", "________~4._", "________~5._"}));
+            (std::vector<std::string>{"_[2J_[H_._", "________._", "________~2._", "________~3._", "________~4._",
+                                      "________~5._", "________~6._", "________~7._", "________~8._"}));
   ExtractAllAndCompare(area, platform::keyF4, "image.trd");
   EXPECT_EQ(FilesBut("image.trd").size(), 9u);
   // Nothing went up or beside the directory.
@@ -604,7 +607,7 @@ TEST(Names, OfControlBytesAndOfTheThirteenRefusedBytesStayOnTheScreenAndInTheDir
   // With nothing marked, the message names the file by its bytes: shown, not obeyed.
   ASSERT_TRUE(RunKeys({platform::keyHome, platform::keyDown, platform::keyAltF4}));
   std::string shown = std::string(8, '\x0A') + ".\x0A  ";
-  std::string line = "File " + shown + " extracted to " + shown;
+  std::string line = "File " + shown + " extracted to ________._  ";
   line.resize(48, ' ');
   EXPECT_EQ(RowText(23, 3, 50), line);
   RemoveDir(dir);
@@ -646,7 +649,12 @@ TEST(Extremes, TracksSectorsAndLengthsReachTheirBytesOrTheEndOfTheImage) {
 
   // The whole image, one that ends inside the farthest file, and one that
   // ends before the files of the last tracks.
-  for (std::size_t size : {whole.size(), std::size_t{(255u * 16 + 255) * 256 + 1000}, std::size_t{200 * 4096}}) {
+  struct Cut {
+    std::size_t size;
+    int inPart;  // files the image holds only in part: not counted as extracted
+  } const cuts[] = {{whole.size(), 0}, {(255u * 16 + 255) * 256 + 1000, 1}, {200 * 4096, 3}};
+  for (const Cut& cut : cuts) {
+    std::size_t size = cut.size;
     SCOPED_TRACE("image of " + std::to_string(size) + " bytes");
     Bytes bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(size));
     std::string dir = testsupport::MakeTempDir();
@@ -656,9 +664,12 @@ TEST(Extremes, TracksSectorsAndLengthsReachTheirBytesOrTheEndOfTheImage) {
       ExtractAllAndCompare(area, key, "image.trd");
       EXPECT_EQ(FilesBut("image.trd").size(), 7u);
       std::vector<std::string> lines = MessageLines();
-      EXPECT_EQ(lines[0], "Incorrect File Length");
-      EXPECT_EQ(lines[1], "Incorrect File Length");
-      EXPECT_EQ(lines[2], key == platform::keyF4 ? "7 hobeta files extracted." : "7 files extracted.");
+      if (cut.inPart == 0) {
+        EXPECT_EQ(lines[0], "Incorrect File Length");
+        EXPECT_EQ(lines[1], "Incorrect File Length");
+      }
+      std::string count = std::to_string(7 - cut.inPart);
+      EXPECT_EQ(lines[2], count + (key == platform::keyF4 ? " hobeta files extracted." : " files extracted."));
     }
     if (size == whole.size()) {
       EXPECT_EQ(diskbuilder::ReadFileBytes("farthest.$C").size(), 17u + 65536u);

@@ -199,9 +199,9 @@ Session StartAndExtract(const Bytes& bytes, const std::string& fileName) {
     for (int mode = 0; mode <= 1; ++mode) {
       extract::hobetaMode = static_cast<uint8_t>(mode);
       extract::ForgetTakenNames();
-      Extracted file{k, mode, extract::ExtractOne(k), "", {}};
+      Extracted file{k, mode, extract::ExtractOne(k) != extract::Outcome::Refused, "", {}};
       if (file.written) {
-        file.name = extract::storedName;
+        file.name = extract::storedName.text;
         file.bytes = diskbuilder::ReadFileBytes(dir + "/" + file.name);
         unlink((dir + "/" + file.name).c_str());
       }
