@@ -5,6 +5,7 @@
 #include "cli/catalog.h"
 #include "cli/entrytext.h"
 #include "cli/json.h"
+#include "cli/selection.h"
 
 namespace cli {
 
@@ -94,6 +95,25 @@ std::string ListingJson(std::string_view path, const image::Disk& disk, bool wit
     first = false;
   }
   return json + "]}\n";
+}
+
+std::string ExtfsListing(const image::Disk& disk) {
+  // The date is the catalog's, which has none: a fixed one keeps the
+  // listing the same from run to run.
+  constexpr const char* fileLead = "-r--r--r-- 1 0 0 ";
+  constexpr const char* dateText = " 01-01-1980 00:00 ";
+  std::vector<int> files = FileNumbers(disk, false);
+  std::string text;
+  for (extract::Mode mode : {extract::Mode::Raw, extract::Mode::Hobeta}) {
+    bool hobeta = mode == extract::Mode::Hobeta;
+    if (hobeta) text += std::string("dr-xr-xr-x 1 0 0 0") + dateText + "hobeta\n";
+    for (const PlannedFile& file : PlanFiles(disk, files, mode)) {
+      if (file.Empty()) continue;
+      uint32_t size = file.held + (hobeta ? extract::hobetaHeaderBytes : 0);
+      text += fileLead + std::to_string(size) + dateText + (hobeta ? "hobeta/" : "") + std::string(file.name.View()) + "\n";
+    }
+  }
+  return text;
 }
 
 std::string ImageErrorLine(std::string_view path, const image::Error& error) {

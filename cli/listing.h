@@ -20,6 +20,11 @@ std::string ListingText(std::string_view path, const image::Disk& disk, bool wit
 // length, sectors, first track and sector, and whether it is deleted.
 std::string ListingJson(std::string_view path, const image::Disk& disk, bool withDeleted);
 
+// Midnight Commander's extfs list, lines in the form of ls -l: the files
+// that extract of every file writes, named and sized as it writes them (raw),
+// and the same as Hobeta files in a directory hobeta/.
+std::string ExtfsListing(const image::Disk& disk);
+
 // "trovik: PATH: reason" and a line feed, for an image that cannot be read.
 std::string ImageErrorLine(std::string_view path, const image::Error& error);
 
