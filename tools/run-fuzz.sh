@@ -19,7 +19,7 @@ case "$seconds" in
 esac
 
 . tools/needs.sh
-trovik_needs cmake make clang libclang-rt-14-dev
+trovik_needs cmake make clang libclang-rt-14-dev libcli11-dev
 
 root=$(pwd)
 build="$root/build-fuzz"
