@@ -36,7 +36,7 @@ done
 # shellcheck disable=SC2086  # one word per target
 cmake --build "$build" -j"$(nproc)" --target $targets >/dev/null
 
-# Seeds: the image target writes its own small disk images; the key decoder
+# Seeds: the image and FDI targets write their own small disk images; the key decoder
 # starts from a few terminal sequences, each behind its chunk byte (the low
 # six bits give the length of the bytes that follow, the top two a wait).
 make_seeds() {
@@ -45,6 +45,9 @@ make_seeds() {
   case "$1" in
     image_fuzz)
       TROVIK_IMAGE_SEEDS="$2" "$build/fuzz/$1"
+      ;;
+    fdi_fuzz)
+      TROVIK_FDI_SEEDS="$2" "$build/fuzz/$1"
       ;;
     keydecoder_fuzz)
       printf '\003\033[A' >"$2/up"
@@ -67,7 +70,9 @@ for target in $targets; do
   make_seeds "$target" "$seeds"
   # Images need room for an FDI header and a catalog behind it.
   maxlen=""
-  [ "$target" = image_fuzz ] && maxlen="-max_len=30000"
+  case "$target" in
+    image_fuzz | fdi_fuzz) maxlen="-max_len=30000" ;;
+  esac
   # Absolute paths: the image target runs each input in a scratch directory.
   # The program's own output is closed off; libFuzzer and the sanitizers
   # report on a copy of standard error.
