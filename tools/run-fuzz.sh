@@ -19,7 +19,7 @@ case "$seconds" in
 esac
 
 . tools/needs.sh
-trovik_needs cmake make clang libclang-rt-14-dev
+trovik_needs cmake make clang libclang-rt-14-dev pkg-config libpng-dev libchafa-dev libglib2.0-dev
 
 root=$(pwd)
 build="$root/build-fuzz"
@@ -38,7 +38,8 @@ cmake --build "$build" -j"$(nproc)" --target $targets >/dev/null
 
 # Seeds: the image and FDI targets write their own small disk images; the key decoder
 # starts from a few terminal sequences, each behind its chunk byte (the low
-# six bits give the length of the bytes that follow, the top two a wait).
+# six bits give the length of the bytes that follow, the top two a wait); the
+# graphics reply reader from terminals' answers.
 make_seeds() {
   rm -rf "$2"
   mkdir -p "$2"
@@ -56,6 +57,12 @@ make_seeds() {
       printf '\005\033[15~\002\033x' >"$2/f5-alt-x"
       printf '\001\033\300\001\033\001\033' >"$2/lone-esc-waits"
       printf '\015hello, world!\0012\002\015\012' >"$2/typing"
+      ;;
+    screenquery_fuzz)
+      printf '\033_Gi=31;OK\033\\\033[?62;c' >"$2/kitty"
+      printf '\033[?64;1;2;4;6;9;15;18;21;22c' >"$2/xterm-sixel"
+      printf 'x\033[>1;10;0c\033[?65:4;1c\033[B' >"$2/keys-around"
+      printf '\033_Gi=31;ENOTSUPPORTED\033\\\033[?1;2' >"$2/cut-short"
       ;;
   esac
 }
