@@ -50,6 +50,9 @@ make_seeds() {
     fdi_fuzz)
       TROVIK_FDI_SEEDS="$2" "$build/fuzz/$1"
       ;;
+    open_fuzz)
+      TROVIK_OPEN_SEEDS="$2" "$build/fuzz/$1"
+      ;;
     keydecoder_fuzz)
       printf '\003\033[A' >"$2/up"
       printf '\006\033[1;3B' >"$2/alt-down"
@@ -79,6 +82,7 @@ for target in $targets; do
   maxlen=""
   case "$target" in
     image_fuzz | fdi_fuzz) maxlen="-max_len=30000" ;;
+    open_fuzz) maxlen="-max_len=200000" ;;
   esac
   # Absolute paths: the image target runs each input in a scratch directory.
   # The program's own output is closed off; libFuzzer and the sanitizers
