@@ -19,7 +19,7 @@ case "$seconds" in
 esac
 
 . tools/needs.sh
-trovik_needs cmake make clang libclang-rt-14-dev libcli11-dev
+trovik_needs cmake make clang libclang-rt-14-dev pkg-config libpng-dev libchafa-dev libglib2.0-dev libcli11-dev
 
 root=$(pwd)
 build="$root/build-fuzz"
@@ -36,15 +36,22 @@ done
 # shellcheck disable=SC2086  # one word per target
 cmake --build "$build" -j"$(nproc)" --target $targets >/dev/null
 
-# Seeds: the image target writes its own small disk images; the key decoder
+# Seeds: the image and FDI targets write their own small disk images; the key decoder
 # starts from a few terminal sequences, each behind its chunk byte (the low
-# six bits give the length of the bytes that follow, the top two a wait).
+# six bits give the length of the bytes that follow, the top two a wait); the
+# graphics reply reader from terminals' answers.
 make_seeds() {
   rm -rf "$2"
   mkdir -p "$2"
   case "$1" in
     image_fuzz)
       TROVIK_IMAGE_SEEDS="$2" "$build/fuzz/$1"
+      ;;
+    fdi_fuzz)
+      TROVIK_FDI_SEEDS="$2" "$build/fuzz/$1"
+      ;;
+    open_fuzz)
+      TROVIK_OPEN_SEEDS="$2" "$build/fuzz/$1"
       ;;
     keydecoder_fuzz)
       printf '\003\033[A' >"$2/up"
@@ -53,6 +60,12 @@ make_seeds() {
       printf '\005\033[15~\002\033x' >"$2/f5-alt-x"
       printf '\001\033\300\001\033\001\033' >"$2/lone-esc-waits"
       printf '\015hello, world!\0012\002\015\012' >"$2/typing"
+      ;;
+    screenquery_fuzz)
+      printf '\033_Gi=31;OK\033\\\033[?62;c' >"$2/kitty"
+      printf '\033[?64;1;2;4;6;9;15;18;21;22c' >"$2/xterm-sixel"
+      printf 'x\033[>1;10;0c\033[?65:4;1c\033[B' >"$2/keys-around"
+      printf '\033_Gi=31;ENOTSUPPORTED\033\\\033[?1;2' >"$2/cut-short"
       ;;
   esac
 }
@@ -67,7 +80,10 @@ for target in $targets; do
   make_seeds "$target" "$seeds"
   # Images need room for an FDI header and a catalog behind it.
   maxlen=""
-  [ "$target" = image_fuzz ] && maxlen="-max_len=30000"
+  case "$target" in
+    image_fuzz | fdi_fuzz) maxlen="-max_len=30000" ;;
+    open_fuzz) maxlen="-max_len=200000" ;;
+  esac
   # Absolute paths: the image target runs each input in a scratch directory.
   # The program's own output is closed off; libFuzzer and the sanitizers
   # report on a copy of standard error.

@@ -409,7 +409,7 @@ TEST(FdiImage, WithoutACatalogSectorCannotBeRead) {
   std::string path = WriteTemp(bytes, "gap.fdi");
   testsupport::RunResult result = testsupport::RunProgram({"gap.fdi"}, path.substr(0, path.rfind('/')));
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.err, "ERROR: Can't read file gap.fdi: the image ends inside the catalog (track 0, sectors 0 to 7)\n");
+  EXPECT_EQ(result.err, "ERROR: Can't read file gap.fdi: track 0 has no 256-byte sector 8, part of the catalog\n");
 }
 
 TEST(FdiImage, WithoutTheDiskInformationSectorEndsWithError100) {

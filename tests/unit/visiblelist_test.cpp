@@ -276,20 +276,22 @@ TEST(Window, IsCutToAShortListAndScrollStepFollowsTheLength) {
   }
 }
 
-TEST(Window, ACutWindowKeepsItsHeightWhenTheListGrows) {
+TEST(Window, ACutWindowGrowsBackWhenTheListGrows) {
   Start(DiskOf("LLLLL" + Repeat('D', 20)));
   BeginBrowsing();
   browser::ToggleDeleted();
   browser::UpdateScrollIndicator();
   EXPECT_EQ(browser::visibleCount, 25);
-  EXPECT_EQ(browser::pageRows, 5);
+  EXPECT_EQ(browser::pageRows, 14);
   EXPECT_EQ(browser::scrollIndicatorOn, 1);
   EXPECT_EQ(browser::scrollStep, 2);
-  for (int row = 11; row <= 19; ++row) EXPECT_TRUE(RowIsEmptyFrameRow(row)) << row;
+  for (int row = 1; row <= 14; ++row) EXPECT_FALSE(RowIsEmptyFrameRow(row + 5)) << row;
+  EXPECT_EQ(CharAt(52, 6), 0x1E);
+  EXPECT_EQ(CharAt(52, 19), 0x1F);
   browser::GoLast();
   browser::UpdateScrollIndicator();
-  EXPECT_EQ(browser::topOffset, 20);
-  EXPECT_EQ(browser::cursorRow, 5);
+  EXPECT_EQ(browser::topOffset, 11);
+  EXPECT_EQ(browser::cursorRow, 14);
   EXPECT_EQ(browser::scrollMarkCell, 11);
   EXPECT_EQ(CharAt(52, 18), 0xFE);
 }
