@@ -118,11 +118,9 @@ void CheckPlaces(const image::Disk& disk, const std::vector<int>& live, std::vec
       lackingBytes += image::sectorBytes - held;
     }
     if (missing > 0) {
-      std::string where = firstMissing >= imageSectors ? "the image ends at " + Place(imageSectors)
-                                                       : "the first is " + Place(firstMissing);
       findings.push_back({Severity::Error, FileName(disk, number) + ": " + std::to_string(missing) + " of its " +
                                                Plural(count, "sector is", "sectors are") + " not in the image, " +
-                                               std::to_string(lackingBytes) + " bytes (" + where + ")"});
+                                               std::to_string(lackingBytes) + " bytes, from " + Place(firstMissing)});
     }
   }
 }

@@ -1,6 +1,7 @@
 #include "cli/selection.h"
 
 #include <fnmatch.h>
+#include <locale.h>
 
 #include "cli/catalog.h"
 #include "cli/entrytext.h"
@@ -13,10 +14,32 @@ bool Matches(const std::string& pattern, const std::string& display) {
   return fnmatch(pattern.c_str(), display.c_str(), 0) == 0;
 }
 
+// Display names are UTF-8, and a ? or a [...] of a pattern stands for one of
+// their glyphs, whatever the locale of the process: the matching runs in
+// C.UTF-8 (bytes one by one where the system lacks it).
+class Utf8Matching {
+ public:
+  Utf8Matching() : utf8_(newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0))) {
+    if (utf8_ != static_cast<locale_t>(0)) before_ = uselocale(utf8_);
+  }
+  ~Utf8Matching() {
+    if (utf8_ == static_cast<locale_t>(0)) return;
+    uselocale(before_);
+    freelocale(utf8_);
+  }
+  Utf8Matching(const Utf8Matching&) = delete;
+  Utf8Matching& operator=(const Utf8Matching&) = delete;
+
+ private:
+  locale_t utf8_;
+  locale_t before_ = static_cast<locale_t>(0);
+};
+
 }  // namespace
 
 Selection SelectFiles(const image::Disk& disk, const std::vector<std::string>& patterns, bool withDeleted) {
   Selection selection;
+  Utf8Matching utf8;
   std::vector<int> candidates = FileNumbers(disk, true);
   std::vector<bool> matched(patterns.size(), false);
   std::vector<int> deletedMatches(patterns.size(), 0);
