@@ -3,7 +3,7 @@
 set -e
 cd "$(dirname "$0")/.."
 . tools/needs.sh
-trovik_needs cmake g++ make
+trovik_needs cmake g++ make zlib1g-dev
 echo "Building Trovik in build/ ..."
 cmake -S . -B build -DBUILD_TESTING=OFF >/dev/null
 cmake --build build -j"$(nproc)" >/dev/null
