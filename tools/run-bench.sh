@@ -9,7 +9,8 @@
 set -e
 cd "$(dirname "$0")/.."
 . tools/needs.sh
-trovik_needs cmake g++ make pkg-config googletest libgtest-dev libvterm-dev libpng-dev libchafa-dev libglib2.0-dev
+# shellcheck disable=SC2086  # one word per package
+trovik_needs $trovik_test_packages
 build="${TROVIK_BUILD_DIR:-build}"
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTROVIK_SANITIZE=OFF -DBUILD_TESTING=ON >/dev/null
 cmake --build "$build" -j"$(nproc)" --target trovikbench >/dev/null
