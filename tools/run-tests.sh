@@ -1,10 +1,11 @@
 #!/bin/sh
 # Builds Trovik with AddressSanitizer and UndefinedBehaviorSanitizer and runs
-# every test: unit tests, and whole sessions in a pseudo-terminal.
+# every test: unit tests, and whole sessions in a pseudo-terminal. listbasic
+# (fuse-emulator-utils) lists the real BASIC programs a second time.
 set -e
 cd "$(dirname "$0")/.."
 . tools/needs.sh
-trovik_needs cmake g++ make pkg-config googletest libgtest-dev libvterm-dev
+trovik_needs cmake g++ make pkg-config googletest libgtest-dev libvterm-dev fuse-emulator-utils
 cmake -S . -B build-tests -DTROVIK_SANITIZE=ON -DBUILD_TESTING=ON >/dev/null
 cmake --build build-tests -j"$(nproc)"
 ctest --test-dir build-tests --output-on-failure -j"$(nproc)"
