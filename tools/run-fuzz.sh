@@ -41,7 +41,8 @@ cmake --build "$build" -j"$(nproc)" --target $targets >/dev/null
 # Seeds: the image targets write their own small disk images; the key decoder
 # starts from a few terminal sequences, each behind its chunk byte (the low
 # six bits give the length of the bytes that follow, the top two a wait); the
-# graphics reply reader from terminals' answers.
+# graphics reply reader from terminals' answers; the file views from a small
+# program with a variable, and a text.
 make_seeds() {
   rm -rf "$2"
   mkdir -p "$2"
@@ -57,6 +58,16 @@ make_seeds() {
       ;;
     udi_fuzz)
       TROVIK_UDI_SEEDS="$2" "$build/fuzz/$1"
+      ;;
+    basic_fuzz)
+      # Six parameter bytes (program length, program and variables length,
+      # text width, type), then the file: 10 STOP, a = 1, autostart 10.
+      printf '\006\000\014\000\050\102\000\012\002\000\342\015\141\000\000\001\000\000\200\252\012\000' \
+        >"$2/program"
+      # 10 PRINT "a";1 with its hidden number, and a colour control.
+      printf '\023\000\023\000\000\102\000\012\017\000\365\042\141\042\073\061\016\000\000\001\000\000\021\002\015' \
+        >"$2/numbers"
+      printf '\000\000\000\000\020\164Hello, world\r\n\tSecond line\n' >"$2/text"
       ;;
     keydecoder_fuzz)
       printf '\003\033[A' >"$2/up"
