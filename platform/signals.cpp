@@ -49,12 +49,15 @@ void OnFault(int signalNumber) {
   raise(signalNumber);
 }
 
+// The first one is noted for the key wait; with no terminal to give back, or
+// one noted already and not yet acted on, the signal ends the program here.
 void OnOutsideSignal(int signalNumber) {
-  if (!TerminalTaken() || endingSignal != 0) {
-    GiveBackTerminalFromHandler();
-    DieBy(signalNumber);
+  if (TerminalTaken() && endingSignal == 0) {
+    endingSignal = signalNumber;
+    return;
   }
-  endingSignal = signalNumber;
+  GiveBackTerminalFromHandler();
+  DieBy(signalNumber);
 }
 
 // The kernel sends SIGXFSZ for a write past the limit as the process's own

@@ -90,6 +90,24 @@ TEST(WaysOutOfATerminal, EachGivesTheTerminalBackWithItsStatus) {
   }
 }
 
+// A signal from outside is only noted and acted on at the key wait; a second
+// one before that ends the program from its handler, terminal given back, so
+// that a program that never reaches the key wait still goes. Stopped from
+// outside, the program gets both at once when it is continued.
+TEST(WaysOutOfATerminal, ASecondSignalBeforeTheFirstTookEffectEndsItAtOnce) {
+  Session session;
+  StartOnDemo(session, ExpectedVideo(DemoImage(), "demo.trd"));
+  if (HasFatalFailure()) return;
+  SendSignal(session, SIGSTOP);
+  ASSERT_TRUE(WaitForStop(session)) << ScreenDump(session);
+  SendSignal(session, SIGUSR1);
+  SendSignal(session, SIGUSR2);
+  Resume(session);
+  ExitStatus status = WaitForExit(session);
+  EXPECT_EQ(status.signal, SIGUSR2) << Describe(status);
+  EXPECT_EQ(TerminalLeftChanged(session), "");
+}
+
 TEST(WaysOutOfATerminal, TheSettingsFoundAreTheOnesPutBack) {
   // Not the usual ones: a program that puts back settings of its own making shows here.
   termios unusual = SystemTermios();
