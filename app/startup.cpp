@@ -126,7 +126,7 @@ void EmptyDiskWait() {
   screen::ShowMessage("Disk is empty. Nothing to do...");
   do {
     screen::ReadCommandKey();
-  } while (screen::lastKey != platform::keyEsc && screen::lastKey != platform::keyAltX);
+  } while (!platform::IsQuitKey(screen::lastKey));
 }
 
 void NormalExit() {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -192,13 +193,32 @@ Opened OpenImage(const char* path, Reading reading) {
     close(file);
     return Failed(Problem::Malformed, "the file is larger than any disk image (" + std::to_string(size) + " bytes)");
   }
-  std::vector<uint8_t> bytes(wanted);
-  ssize_t got = ReadFully(file, bytes.data(), wanted);
+  // A TRD's bytes become its data area; any other container is read into a
+  // buffer that is not cleared first, and decoded from there.
+  std::vector<uint8_t> trdBytes;
+  std::unique_ptr<uint8_t[]> buffer;
+  uint8_t* into = nullptr;
+  if (named == Format::Trd) {
+    trdBytes.resize(wanted);
+    into = trdBytes.data();
+  } else {
+    buffer.reset(new uint8_t[wanted == 0 ? 1 : wanted]);
+    into = buffer.get();
+  }
+  ssize_t got = ReadFully(file, into, wanted);
   int error = errno;
   close(file);
   if (got < 0) return Failed(Problem::ReadFailed, std::strerror(error), -1, error);
-  bytes.resize(static_cast<std::size_t>(got));
-  Opened opened = ReadImage(bytes, path);
+  std::span<const uint8_t> bytes(into, static_cast<std::size_t>(got));
+  // A TRD whose content names no other format is its own data area.
+  std::optional<Format> found = FormatFromContent(bytes);
+  Opened opened;
+  if (named == Format::Trd && (!found || *found == Format::Hobeta)) {
+    trdBytes.resize(static_cast<std::size_t>(got));
+    opened = ReadTrd(std::move(trdBytes));
+  } else {
+    opened = ReadImage(bytes, path);
+  }
   // A TRD read in part still has the size of the whole file, and as many
   // tracks as that size holds.
   opened.disk.fileSize = size;

@@ -4,7 +4,8 @@
 set -e
 cd "$(dirname "$0")/.."
 . tools/needs.sh
-trovik_needs cmake g++ make pkg-config libpng-dev libchafa-dev libglib2.0-dev zlib1g-dev libcli11-dev libdsk4-dev
+# shellcheck disable=SC2086  # one word per package
+trovik_needs $trovik_build_packages
 echo "Building Trovik in build/ ..."
 cmake -S . -B build -DBUILD_TESTING=OFF >/dev/null
 cmake --build build -j"$(nproc)" >/dev/null

@@ -10,8 +10,8 @@
 set -e
 cd "$(dirname "$0")/.."
 . tools/needs.sh
-trovik_needs cmake g++ make pkg-config googletest libgtest-dev libvterm-dev libpng-dev libchafa-dev libglib2.0-dev \
-  netpbm zlib1g-dev libcli11-dev libdsk4-dev dpkg-dev fuse-emulator-utils tmux mc
+# shellcheck disable=SC2086  # one word per package
+trovik_needs $trovik_test_packages
 jobs=$(nproc)
 width=${COLUMNS:-$(tput cols 2>/dev/null || echo 100)}
 [ "$width" -ge 40 ] 2>/dev/null || width=100
