@@ -156,6 +156,8 @@ const std::vector<CheckCase>& Cases() {
   return cases;
 }
 
+void PrintTo(const CheckCase& c, std::ostream* out) { *out << c.name; }
+
 class Checks : public testing::TestWithParam<CheckCase> {};
 
 TEST_P(Checks, FindWhatIsWrongAndNothingElse) {

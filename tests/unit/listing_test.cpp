@@ -45,6 +45,8 @@ struct NameCase {
   const char* display;
 };
 
+void PrintTo(const NameCase& c, std::ostream* out) { *out << c.name; }
+
 class DisplayNames : public testing::TestWithParam<NameCase> {};
 
 TEST_P(DisplayNames, AreTheNameWithoutItsClosingBlanksAndTheType) {

@@ -35,6 +35,8 @@ struct SelectCase {
   std::vector<int> deletedMatches;
 };
 
+void PrintTo(const SelectCase& c, std::ostream* out) { *out << c.name; }
+
 class Selections : public testing::TestWithParam<SelectCase> {};
 
 TEST_P(Selections, TakeTheMatchingFilesInCatalogOrder) {
