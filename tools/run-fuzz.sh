@@ -59,6 +59,9 @@ make_seeds() {
     udi_fuzz)
       TROVIK_UDI_SEEDS="$2" "$build/fuzz/$1"
       ;;
+    cli_fuzz)
+      TROVIK_CLI_SEEDS="$2" "$build/fuzz/$1"
+      ;;
     basic_fuzz)
       # Six parameter bytes (program length, program and variables length,
       # text width, type), then the file: 10 STOP, a = 1, autostart 10.
@@ -98,7 +101,7 @@ for target in $targets; do
   maxlen=""
   case "$target" in
     image_fuzz | fdi_fuzz) maxlen="-max_len=30000" ;;
-    open_fuzz) maxlen="-max_len=200000" ;;
+    open_fuzz | cli_fuzz) maxlen="-max_len=200000" ;;
   esac
   # Absolute paths: the image target runs each input in a scratch directory.
   # The program's own output is closed off; libFuzzer and the sanitizers
