@@ -1,6 +1,9 @@
 #include "cli/listing.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cstdio>
+#include <cstring>
 
 #include "cli/catalog.h"
 #include "cli/entrytext.h"
@@ -34,21 +37,69 @@ int DeletedCount(const image::Disk& disk) {
   return count;
 }
 
-std::string Field(std::string_view name, const std::string& value) { return "\"" + std::string(name) + "\":" + value; }
-std::string Field(std::string_view name, long long value) { return Field(name, std::to_string(value)); }
+// One object's members appended to out, each after a comma but the first.
+class JsonMembers {
+ public:
+  explicit JsonMembers(std::string& out) : out_(out) { out_.push_back('{'); }
+  ~JsonMembers() { out_.push_back('}'); }
+  JsonMembers(const JsonMembers&) = delete;
+  JsonMembers& operator=(const JsonMembers&) = delete;
 
-std::string EntryJson(int number, const image::CatalogEntry& entry) {
-  std::string json = "{" + Field("number", number);
-  json += "," + Field("name", JsonBytes(entry.name));
-  json += "," + Field("display", JsonText(DisplayName(entry)));
-  json += "," + Field("type", JsonBytes(std::span<const uint8_t>(&entry.type, 1)));
-  json += "," + Field("start", entry.start);
-  json += "," + Field("length", entry.length);
-  json += "," + Field("sectors", entry.sectorCount);
-  json += "," + Field("track", entry.firstTrack);
-  json += "," + Field("sector", entry.firstSector);
-  json += "," + Field("deleted", image::IsDeleted(entry) ? "true" : "false");
-  return json + "}";
+  // The comma when one is due, and "name": in one piece.
+  std::string& Key(std::string_view name) {
+    char key[40];
+    std::size_t length = 0;
+    if (!first_) key[length++] = ',';
+    first_ = false;
+    key[length++] = '"';
+    name.copy(key + length, sizeof key - length - 2);
+    length += std::min(name.size(), sizeof key - length - 2);
+    key[length++] = '"';
+    key[length++] = ':';
+    out_.append(key, length);
+    return out_;
+  }
+  void Number(std::string_view name, long long value) {
+    char digits[24];
+    auto result = std::to_chars(digits, digits + sizeof digits, value);
+    Key(name).append(digits, static_cast<std::size_t>(result.ptr - digits));
+  }
+  void Text(std::string_view name, std::string_view utf8) { AppendJsonText(Key(name), utf8); }
+  void Bytes(std::string_view name, std::span<const uint8_t> bytes) { AppendJsonBytes(Key(name), bytes); }
+  void Boolean(std::string_view name, bool value) { Key(name).append(value ? "true" : "false"); }
+
+ private:
+  std::string& out_;
+  bool first_ = true;
+};
+
+char* Put(char* at, std::string_view text) {
+  std::memcpy(at, text.data(), text.size());
+  return at + text.size();
+}
+
+char* PutNumber(char* at, long long value) { return std::to_chars(at, at + 24, value).ptr; }
+
+// One file's object, made in a buffer of room enough and appended at once:
+// a listing of many images writes many of them.
+void AppendEntryJson(std::string& out, int number, const image::CatalogEntry& entry) {
+  std::string display = DisplayName(entry);
+  // The keys and seven numbers take under 200 bytes; a display name is at
+  // most 12 glyphs of 3 bytes.
+  char buffer[256 + JsonRoom(sizeof entry.name) + JsonRoom(1) + JsonRoom(12 * 3)];
+  char* start = buffer;
+  char* at = buffer;
+  at = PutNumber(Put(at, "{\"number\":"), number);
+  at = PutJsonBytes(Put(at, ",\"name\":"), entry.name);
+  at = PutJsonText(Put(at, ",\"display\":"), display);
+  at = PutJsonBytes(Put(at, ",\"type\":"), std::span<const uint8_t>(&entry.type, 1));
+  at = PutNumber(Put(at, ",\"start\":"), entry.start);
+  at = PutNumber(Put(at, ",\"length\":"), entry.length);
+  at = PutNumber(Put(at, ",\"sectors\":"), entry.sectorCount);
+  at = PutNumber(Put(at, ",\"track\":"), entry.firstTrack);
+  at = PutNumber(Put(at, ",\"sector\":"), entry.firstSector);
+  at = Put(at, image::IsDeleted(entry) ? ",\"deleted\":true}" : ",\"deleted\":false}");
+  out.append(start, static_cast<std::size_t>(at - start));
 }
 
 }  // namespace
@@ -68,33 +119,42 @@ std::string ListingText(std::string_view path, const image::Disk& disk, bool wit
 
 std::string ListingJson(std::string_view path, const image::Disk& disk, bool withDeleted) {
   const image::DiskInfo& info = disk.info;
-  std::string json = "{" + Field("path", JsonText(path));
-  json += "," + Field("format", JsonText(image::FormatName(disk.format)));
-  json += "," + Field("size", disk.fileSize);
-  json += "," + Field("cylinders", disk.geometry.cylinders);
-  json += "," + Field("heads", disk.geometry.heads);
-  json += "," + Field("label", JsonBytes(info.diskLabel));
-  json += "," + Field("labelText", JsonText(LabelText(info)));
-  json += "," + Field("diskType", info.diskType);
-  json += "," + Field("fileCount", info.fileCount);
-  json += "," + Field("deletedCount", info.deletedCount);
-  json += "," + Field("freeSectors", info.freeSectors);
-  json += "," + Field("firstFreeTrack", info.firstFreeTrack);
-  json += "," + Field("firstFreeSector", info.firstFreeSector);
-  json += ",\"warnings\":[";
-  for (std::size_t i = 0; i < disk.warnings.size(); ++i) {
-    const image::Warning& warning = disk.warnings[i];
-    json += (i == 0 ? "{" : ",{") + Field("text", JsonText(warning.text));
-    if (warning.offset >= 0) json += "," + Field("offset", warning.offset);
-    json += "}";
+  std::string json;
+  json.reserve(1024);
+  {
+    JsonMembers members(json);
+    members.Text("path", path);
+    members.Text("format", image::FormatName(disk.format));
+    members.Number("size", disk.fileSize);
+    members.Number("cylinders", disk.geometry.cylinders);
+    members.Number("heads", disk.geometry.heads);
+    members.Bytes("label", info.diskLabel);
+    members.Text("labelText", LabelText(info));
+    members.Number("diskType", info.diskType);
+    members.Number("fileCount", info.fileCount);
+    members.Number("deletedCount", info.deletedCount);
+    members.Number("freeSectors", info.freeSectors);
+    members.Number("firstFreeTrack", info.firstFreeTrack);
+    members.Number("firstFreeSector", info.firstFreeSector);
+    members.Key("warnings").push_back('[');
+    for (std::size_t i = 0; i < disk.warnings.size(); ++i) {
+      if (i > 0) json.push_back(',');
+      JsonMembers warning(json);
+      warning.Text("text", disk.warnings[i].text);
+      if (disk.warnings[i].offset >= 0) warning.Number("offset", disk.warnings[i].offset);
+    }
+    json.push_back(']');
+    members.Key("files").push_back('[');
+    bool first = true;
+    for (int number : FileNumbers(disk, withDeleted)) {
+      if (!first) json.push_back(',');
+      first = false;
+      AppendEntryJson(json, number, Entry(disk, number));
+    }
+    json.push_back(']');
   }
-  json += "],\"files\":[";
-  bool first = true;
-  for (int number : FileNumbers(disk, withDeleted)) {
-    json += (first ? "" : ",") + EntryJson(number, Entry(disk, number));
-    first = false;
-  }
-  return json + "]}\n";
+  json.push_back('\n');
+  return json;
 }
 
 std::string ExtfsListing(const image::Disk& disk) {
