@@ -9,7 +9,7 @@
 set -e
 cd "$(dirname "$0")/.."
 . tools/needs.sh
-trovik_needs cmake g++ make pkg-config googletest libgtest-dev libvterm-dev
+trovik_needs cmake g++ make pkg-config googletest libgtest-dev libvterm-dev nlohmann-json3-dev libssl-dev
 build="${TROVIK_BUILD_DIR:-build}"
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTROVIK_SANITIZE=OFF -DBUILD_TESTING=ON >/dev/null
 cmake --build "$build" -j"$(nproc)" --target trovikbench >/dev/null
