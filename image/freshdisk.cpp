@@ -43,7 +43,7 @@ Opened LaidDisk(Format format, std::span<const LaidFile> files) {
   }
   int tracks = std::max<int>(freshTracks, static_cast<int>((next + sectorsPerTrack - 1) / sectorsPerTrack));
   Opened opened;
-  opened.disk = EmptyDisk(format, Geometry{80, 2, sectorsPerTrack, sectorBytes}, tracks);
+  opened.disk = EmptyDisk(format, Geometry{(tracks + 1) / 2, 2, sectorsPerTrack, sectorBytes}, tracks);
   Disk& disk = opened.disk;
   // A formatted disk holds every sector; the files' own are held as far as
   // their bytes go.
@@ -68,7 +68,8 @@ Opened LaidDisk(Format format, std::span<const LaidFile> files) {
     sector += count;
   }
   info.fileCount = static_cast<uint8_t>(kept);
-  info.freeSectors = static_cast<uint16_t>(used >= static_cast<uint32_t>(freshFreeSectors) ? 0 : freshFreeSectors - used);
+  info.freeSectors =
+      static_cast<uint16_t>(used >= static_cast<uint32_t>(freshFreeSectors) ? 0 : freshFreeSectors - used);
   // Bytes, as TR-DOS keeps them: past track 255 the track number wraps.
   info.firstFreeSector = static_cast<uint8_t>(sector % sectorsPerTrack);
   info.firstFreeTrack = static_cast<uint8_t>(sector / sectorsPerTrack);
@@ -76,21 +77,24 @@ Opened LaidDisk(Format format, std::span<const LaidFile> files) {
 
   if (used > static_cast<uint32_t>(freshFreeSectors)) {
     disk.warnings.push_back(Warning{"the files take " + Numbered(used) + " sectors, more than the " +
-                                        Numbered(freshFreeSectors) + " free on an 80-track two-sided disk: they are laid on " +
+                                        Numbered(freshFreeSectors) +
+                                        " free on an 80-track two-sided disk: they are laid on " +
                                         Numbered(static_cast<std::size_t>(tracks)) + " tracks",
                                     -1});
   }
   if (kept < files.size()) {
     std::size_t left = files.size() - kept;
-    disk.warnings.push_back(Warning{(left == 1 ? "the last file would begin" : "the last " + Numbered(left) + " files would begin") +
-                                        std::string(" past track 255, where no catalog entry can point: left out"),
-                                    -1});
+    disk.warnings.push_back(
+        Warning{(left == 1 ? "the last file would begin" : "the last " + Numbered(left) + " files would begin") +
+                    std::string(" past track 255, where no catalog entry can point: left out"),
+                -1});
   }
   for (std::size_t k = 0; k < kept; ++k) {
     if (!IsCatalogEnd(files[k].entry)) continue;
-    disk.warnings.push_back(Warning{"the name of file " + Numbered(k + 1) +
-                                        " begins with byte 0, which ends the catalog: TR-DOS lists no file from there on",
-                                    -1});
+    disk.warnings.push_back(
+        Warning{"the name of file " + Numbered(k + 1) +
+                    " begins with byte 0, which ends the catalog: TR-DOS lists no file from there on",
+                -1});
     break;
   }
   opened.error = DecodeSystemTrack(disk);

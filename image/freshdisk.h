@@ -11,9 +11,9 @@
 namespace image {
 
 constexpr int freshTracks = 160;
-constexpr uint8_t freshDiskType = 0x16;  // 80 tracks, two sides
+constexpr uint8_t freshDiskType = 0x16;                                // 80 tracks, two sides
 constexpr int freshFreeSectors = (freshTracks - 1) * sectorsPerTrack;  // 2544: all but track 0
-constexpr uint8_t trdosIdByte = 0x10;  // byte 0xE7 of sector 8: the disk is TR-DOS's
+constexpr uint8_t trdosIdByte = 0x10;                                  // byte 0xE7 of sector 8: the disk is TR-DOS's
 // Bytes 0xEA..0xF2 of sector 8, which FORMAT fills with blanks.
 constexpr int freshBlankOffset = 0xEA - 0xE1;
 constexpr int freshBlankBytes = 9;

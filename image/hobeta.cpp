@@ -38,8 +38,8 @@ Opened ReadHobeta(std::span<const uint8_t> bytes) {
   uint16_t stored = Word(bytes.data() + hobetaChecksumOffset);
   uint16_t sum = HobetaChecksum(bytes.first(hobetaChecksumOffset));
   if (stored != sum) {
-    warnings.push_back(Warning{"the header checksum is " + Hex(stored) + ", the header bytes give " + Hex(sum),
-                               hobetaChecksumOffset});
+    warnings.push_back(
+        Warning{"the header checksum is " + Hex(stored) + ", the header bytes give " + Hex(sum), hobetaChecksumOffset});
   }
   // Bytes 0..12 are those of a catalog entry; byte 13 is not read.
   uint8_t entryBytes[catalogEntryBytes] = {};
@@ -65,9 +65,9 @@ Opened ReadHobeta(std::span<const uint8_t> bytes) {
     file.bytes = padded;
   } else {
     file.bytes = body;
-    warnings.push_back(Warning{"the file holds " + std::to_string(body.size()) + " bytes after its header, short of the " +
-                                   std::to_string(sectorsLength) + " of its " + std::to_string(file.entry.sectorCount) +
-                                   " sectors",
+    warnings.push_back(Warning{"the file holds " + std::to_string(body.size()) +
+                                   " bytes after its header, short of the " + std::to_string(sectorsLength) +
+                                   " of its " + std::to_string(file.entry.sectorCount) + " sectors",
                                static_cast<int64_t>(bytes.size())});
   }
   Opened opened = LaidDisk(Format::Hobeta, std::span<const LaidFile>(&file, 1));

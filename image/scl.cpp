@@ -60,9 +60,10 @@ Opened ReadScl(std::span<const uint8_t> bytes) {
   std::size_t dataStart = sclHeadersOffset + count * sclHeaderBytes;
   if (size < dataStart) {
     std::size_t cut = (size - sclHeadersOffset) / sclHeaderBytes;
-    return Failed(Problem::Malformed,
-                  "the archive ends inside the header of file " + std::to_string(cut + 1) + " of " + std::to_string(count),
-                  static_cast<int64_t>(size));
+    return Failed(
+        Problem::Malformed,
+        "the archive ends inside the header of file " + std::to_string(cut + 1) + " of " + std::to_string(count),
+        static_cast<int64_t>(size));
   }
 
   std::vector<LaidFile> files(count);
@@ -106,9 +107,9 @@ Opened ReadScl(std::span<const uint8_t> bytes) {
     if (rest == 0) {
       warnings.push_back(Warning{"the archive ends before the checksum after its data", static_cast<int64_t>(dataEnd)});
     } else if (rest < static_cast<std::size_t>(sclChecksumBytes)) {
-      warnings.push_back(Warning{"the archive ends inside the checksum after its data (" + std::to_string(rest) +
-                                     " of its 4 bytes)",
-                                 static_cast<int64_t>(dataEnd)});
+      warnings.push_back(
+          Warning{"the archive ends inside the checksum after its data (" + std::to_string(rest) + " of its 4 bytes)",
+                  static_cast<int64_t>(dataEnd)});
     } else {
       uint32_t stored = DoubleWord(bytes.data() + dataEnd);
       uint32_t sum = SclSum(bytes.first(dataEnd));

@@ -9,11 +9,11 @@
 
 namespace image {
 
-constexpr int sclSignatureBytes = 8;   // "SINCLAIR"
+constexpr int sclSignatureBytes = 8;  // "SINCLAIR"
 constexpr int sclCountOffset = 8;
 constexpr int sclHeadersOffset = 9;
-constexpr int sclHeaderBytes = 14;     // name 8, type, start (word), length (word), sector count
-constexpr int sclChecksumBytes = 4;    // little-endian sum of every byte before it
+constexpr int sclHeaderBytes = 14;   // name 8, type, start (word), length (word), sector count
+constexpr int sclChecksumBytes = 4;  // little-endian sum of every byte before it
 
 // The sum the checksum holds: every byte, each as 0..255, modulo 2^32.
 uint32_t SclSum(std::span<const uint8_t> bytes);

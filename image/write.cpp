@@ -10,8 +10,6 @@ namespace image {
 
 namespace {
 
-constexpr uint32_t systemTrackBytes = 9 * sectorBytes;
-
 // The FDI header: "FDI", write protection, cylinders, heads, description
 // offset, data offset, length of extra header data (words); then per track
 // its data offset (32 bits), two reserved bytes, its sector count and per
@@ -122,16 +120,17 @@ Written SclBytes(const Disk& disk) {
     if (IsDeleted(entry)) continue;
     uint32_t held = HeldRun(disk, DataAreaPosition(entry), EntryBytes(entry));
     if (held < EntryBytes(entry)) {
-      written.error = Error{Problem::Malformed,
-                            FileNamed(k, entry) + " is not whole on the disk: it holds " + std::to_string(held) +
-                                " of the " + std::to_string(EntryBytes(entry)) + " bytes of its " +
-                                std::to_string(entry.sectorCount) + " sectors"};
+      written.error =
+          Error{Problem::Malformed, FileNamed(k, entry) + " is not whole on the disk: it holds " +
+                                        std::to_string(held) + " of the " + std::to_string(EntryBytes(entry)) +
+                                        " bytes of its " + std::to_string(entry.sectorCount) + " sectors"};
       return written;
     }
     live.push_back(k);
   }
   std::vector<uint8_t>& bytes = written.bytes;
-  bytes.assign("SINCLAIR", "SINCLAIR" + sclSignatureBytes);
+  constexpr char signature[] = "SINCLAIR";
+  bytes.assign(signature, signature + sclSignatureBytes);
   bytes.push_back(static_cast<uint8_t>(live.size()));
   for (int k : live) {
     uint8_t entryBytes[catalogEntryBytes];

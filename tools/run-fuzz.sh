@@ -46,6 +46,9 @@ make_seeds() {
     image_fuzz)
       TROVIK_IMAGE_SEEDS="$2" "$build/fuzz/$1"
       ;;
+    scl_fuzz | hobeta_fuzz)
+      TROVIK_FUZZ_SEEDS="$2" "$build/fuzz/$1"
+      ;;
     keydecoder_fuzz)
       printf '\003\033[A' >"$2/up"
       printf '\006\033[1;3B' >"$2/alt-down"

@@ -128,7 +128,8 @@ std::string FirstDifference(std::span<const uint8_t> got, std::span<const uint8_
   while (at < common && got[at] == wanted[at]) ++at;
   if (at == common && got.size() == wanted.size()) return "";
   std::string text;
-  if (got.size() != wanted.size()) text = std::to_string(got.size()) + " bytes not " + std::to_string(wanted.size()) + "; ";
+  if (got.size() != wanted.size())
+    text = std::to_string(got.size()) + " bytes not " + std::to_string(wanted.size()) + "; ";
   if (at < common) {
     char where[128];
     std::snprintf(where, sizeof where, "byte %zu (track %zu sector %zu +0x%02zX): 0x%02X not 0x%02X", at, at / 4096,

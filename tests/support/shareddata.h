@@ -3,12 +3,11 @@
 // entries as EXPECTED.json gives them.
 #pragma once
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "image/records.h"
 

@@ -2,6 +2,8 @@
 // sectors, of the file's length only (as mctrd writes them), cut and
 // overlong; headers with a wrong checksum or cut; the names they go by; the
 // shared real files.
+#include "image/hobeta.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,7 +15,6 @@
 #include <vector>
 
 #include "image/disk.h"
-#include "image/hobeta.h"
 #include "image/open.h"
 #include "image/records.h"
 #include "image/write.h"

@@ -2,9 +2,10 @@
 // 80-track two-sided disk: archives built here from disks built here, the
 // broken ones, the shared real archives, and the TRD that Fuse's scl2trd
 // writes from the same archive.
-#include <gtest/gtest.h>
+#include "image/scl.h"
 
 #include <dirent.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,7 +22,6 @@
 #include "image/freshdisk.h"
 #include "image/open.h"
 #include "image/records.h"
-#include "image/scl.h"
 #include "image/write.h"
 #include "shareddata.h"
 #include "tools/diskbuilder.h"
@@ -118,7 +118,8 @@ struct GoodCase {
 void PrintTo(const GoodCase& good, std::ostream* out) { *out << good.name; }
 
 const GoodCase goodCases[] = {
-    {"empty", Empty}, {"one", OneFile}, {"crossing", Crossing}, {"deleted", Deleted}, {"full", Full}, {"packed", Packed},
+    {"empty", Empty},     {"one", OneFile}, {"crossing", Crossing},
+    {"deleted", Deleted}, {"full", Full},   {"packed", Packed},
 };
 
 // ---------------------------------------------------------------- sound archives
@@ -244,7 +245,9 @@ TEST(Scl, DataEndingInsideTheLastFileOpensWhatIsThere) {
   Bytes trd = image::TrdBytes(opened.disk).bytes;
   Bytes wanted = FreshTrd(disk);
   std::size_t end = image::DataAreaPosition(last) + 40192 - 1000;
-  EXPECT_EQ(testsupport::FirstDifference(Bytes(trd.begin(), trd.begin() + end), Bytes(wanted.begin(), wanted.begin() + end)), "");
+  EXPECT_EQ(
+      testsupport::FirstDifference(Bytes(trd.begin(), trd.begin() + end), Bytes(wanted.begin(), wanted.begin() + end)),
+      "");
   // The rest of the cut file is not held; the free sectors after it are.
   EXPECT_EQ(image::HeldRun(opened.disk, static_cast<uint32_t>(end), 256), 0u);
   EXPECT_EQ(image::HeldRun(opened.disk, image::DataAreaPosition(last) + 40192, 256), 256u);
@@ -359,6 +362,7 @@ TEST(Scl, FilesBeyondTheDiskAreLaidOnMoreTracks) {
             "the files take 2805 sectors, more than the 2544 free on an 80-track two-sided disk: "
             "they are laid on 177 tracks @-1\n");
   EXPECT_EQ(opened.disk.logicalTracks, 177);
+  EXPECT_EQ(opened.disk.geometry.cylinders, 89);
   EXPECT_EQ(opened.disk.info.fileCount, 11);
   EXPECT_EQ(opened.disk.info.freeSectors, 0);
   EXPECT_EQ(opened.disk.info.firstFreeTrack, (16 + 2805) / 16);
@@ -484,8 +488,8 @@ TEST(Scl2Trd, WritesTheSameDiskFromArchivesBuiltHere) {
   if (tool.empty()) GTEST_SKIP() << "scl2trd (Debian fuse-emulator-utils) is not installed";
   for (const GoodCase& good : goodCases) {
     diskbuilder::Disk disk = good.disk();
-    for (const diskbuilder::SclOptions& options : {Options(false, 0), Options(true, 0), Options(false, 4),
-                                                   Options(false, 0, Bytes(4, 0))}) {
+    for (const diskbuilder::SclOptions& options :
+         {Options(false, 0), Options(true, 0), Options(false, 4), Options(false, 0, Bytes(4, 0))}) {
       Bytes scl = SclOf(disk, options);
       Bytes theirs = Scl2TrdOf(tool, scl);
       ASSERT_FALSE(theirs.empty()) << good.name << ": scl2trd failed";
