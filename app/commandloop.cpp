@@ -77,7 +77,7 @@ void CommandLoop() {
     browser::UpdateScrollIndicator();
     screen::ReadCommandKey();
     Dispatch(screen::lastKey);
-  } while (screen::lastKey != platform::keyEsc && screen::lastKey != platform::keyAltX);
+  } while (!platform::IsQuitKey(screen::lastKey));
 }
 
 void Refresh() {

@@ -1,7 +1,6 @@
 #include "app/startup.h"
 
 #include <cstdio>
-#include <string>
 #include <utility>
 
 #include "app/commandloop.h"
@@ -44,39 +43,64 @@ void FatalError(std::string_view message) { FatalErrorOn(message, "", ""); }
 void FatalErrorOn(std::string_view message, std::string_view path, std::string_view reason) {
   screen::WriteLine("");
   // The error goes where a script looks for it; the banner and the usage
-  // line stay on standard output.
-  std::string line = "ERROR: " + std::string(message) + std::string(path);
-  if (!reason.empty()) line += ": " + std::string(reason);
-  line += "\n";
-  std::fwrite(line.data(), 1, line.size(), stderr);
+  // line stay on standard output. Written in pieces: an exit trapped by a
+  // test jumps past every destructor.
+  std::fputs("ERROR: ", stderr);
+  std::fwrite(message.data(), 1, message.size(), stderr);
+  std::fwrite(path.data(), 1, path.size(), stderr);
+  if (!reason.empty()) {
+    std::fputs(": ", stderr);
+    std::fwrite(reason.data(), 1, reason.size(), stderr);
+  }
+  std::fputc('\n', stderr);
   std::fflush(stderr);
   UsageExit();
 }
 
-void LoadImage() {
-  image::Opened opened = image::OpenImage(browser::typedPath);
-  const image::Error& error = opened.error;
-  switch (error.what) {
-    case image::Problem::None:
-      break;
+namespace {
+
+// What went wrong, kept beyond the life of the value that said it.
+screen::Text failureDetail;
+
+[[noreturn]] void LoadFailure(image::Problem what, int errnoValue) {
+  std::string_view detail = screen::View(failureDetail);
+  switch (what) {
     case image::Problem::UnknownExtension:
       FatalError("Wrong file!");
     case image::Problem::ContentMismatch:
-      FatalErrorOn("Wrong file! ", browser::typedPath, error.detail);
+      FatalErrorOn("Wrong file! ", browser::typedPath, detail);
     case image::Problem::CannotOpen:
-      FatalErrorOn("Can't open file ", browser::typedPath, error.detail);
-    case image::Problem::CatalogCut:
-      FatalErrorOn("Can't read file ", browser::typedPath, error.detail);
+      FatalErrorOn("Can't open file ", browser::typedPath, detail);
     case image::Problem::ReadFailed:
-      platform::RunTimeErrorOn(error.errnoValue, "reading", browser::typedPath);
+      platform::RunTimeErrorOn(errnoValue, "reading", browser::typedPath);
     case image::Problem::DiskInfoCut:
     case image::Problem::HeaderCut:
       platform::RunTimeErrorOn(platform::errorShortRead, "reading", browser::typedPath);
+    case image::Problem::None:
+    case image::Problem::CatalogCut:
     case image::Problem::Malformed:
     case image::Problem::NotTrdos:
-      FatalErrorOn("Can't read file ", browser::typedPath, error.detail);
+      break;
   }
-  browser::TakeDisk(std::move(opened.disk));
+  FatalErrorOn("Can't read file ", browser::typedPath, detail);
+}
+
+}  // namespace
+
+void LoadImage() {
+  image::Problem what = image::Problem::None;
+  int errnoValue = 0;
+  {
+    image::Opened opened = image::OpenImage(browser::typedPath);
+    if (opened.Ok()) {
+      browser::TakeDisk(std::move(opened.disk));
+      return;
+    }
+    what = opened.error.what;
+    errnoValue = opened.error.errnoValue;
+    screen::SetText(failureDetail, opened.error.detail);
+  }
+  LoadFailure(what, errnoValue);
 }
 
 void Initialise(int argumentCount, char** arguments) {
@@ -102,7 +126,7 @@ void EmptyDiskWait() {
   screen::ShowMessage("Disk is empty. Nothing to do...");
   do {
     screen::ReadCommandKey();
-  } while (screen::lastKey != platform::keyEsc && screen::lastKey != platform::keyAltX);
+  } while (!platform::IsQuitKey(screen::lastKey));
 }
 
 void NormalExit() {

@@ -1,6 +1,7 @@
 #include "browser/loadeddisk.h"
 
 #include <string_view>
+#include <sys/stat.h>
 #include <utility>
 
 #include "screen/diskinfopanel.h"
@@ -61,7 +62,17 @@ void TakeDisk(image::Disk&& disk) {
 const image::Disk& LoadedDisk() { return loadedDisk; }
 
 void ShowDiskInfo() {
-  screen::ShowDiskInfo(screen::PanelFigures{screen::View(imageName), screen::View(imageExt), loadedDisk.fileSize,
+  // The size as the file has it now: an image that shrank since it was read
+  // shows its new size after Ctrl+R.
+  struct stat status;
+  int64_t size = loadedDisk.fileSize;
+  // Only while the name still leads to the file that was read.
+  if (loadedDisk.fileInode != 0 && stat(typedPath, &status) == 0 && S_ISREG(status.st_mode) &&
+      static_cast<uint64_t>(status.st_dev) == loadedDisk.fileDevice &&
+      static_cast<uint64_t>(status.st_ino) == loadedDisk.fileInode) {
+    size = status.st_size;
+  }
+  screen::ShowDiskInfo(screen::PanelFigures{screen::View(imageName), screen::View(imageExt), size,
                                             diskInfo.diskLabel, diskInfo.fileCount, diskInfo.deletedCount,
                                             diskInfo.freeSectors, diskInfo.firstFreeSector, diskInfo.firstFreeTrack});
 }

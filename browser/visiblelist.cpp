@@ -107,19 +107,24 @@ void CheckListLimits() {
       cursorRow = 1;
       DrawCursorBar();
     }
-  } else if (pageRows == 0 && visibleCount > 0) {
-    // The list was empty and now has files (deleted files shown): the window
-    // grows to the list so that they can be browsed.
+  } else if (pageRows < windowRows && pageRows < visibleCount) {
+    // The list grew (deleted files shown, or read anew): the window grows
+    // back to as many rows as there are files, up to its full height.
+    bool wasEmpty = pageRows == 0;
     pageRows = visibleCount < windowRows ? visibleCount : static_cast<uint8_t>(windowRows);
-    topOffset = 0;
-    cursorRow = 1;
+    if (wasEmpty) {
+      topOffset = 0;
+      cursorRow = 1;
+    }
     if (pageRows < windowRows) {
-      scrollIndicatorOn = 0;
       DrawPlainScrollColumn();
     } else {
       DrawFullScrollColumn();
     }
   }
+  // A window cut to its list shows every file: its column is a plain line
+  // and carries no scroll mark.
+  if (pageRows < windowRows) scrollIndicatorOn = 0;
 
   if (topOffset > visibleCount - pageRows) GoLast();
 }

@@ -1,5 +1,5 @@
 // Arbitrary bytes read as a Hobeta file; every disk it gives written as a
-// TRD, an SCL and an FDI and read back. TROVIK_FUZZ_SEEDS=DIR writes seeds
+// TRD, an SCL and an FDI and read back. TROVIK_HOBETA_SEEDS=DIR writes seeds
 // there and exits.
 #include <sys/stat.h>
 
@@ -32,7 +32,7 @@ void WriteSeeds(const std::string& dir) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  const char* seeds = std::getenv("TROVIK_FUZZ_SEEDS");
+  const char* seeds = std::getenv("TROVIK_HOBETA_SEEDS");
   if (seeds != nullptr && *seeds != 0) {
     mkdir(seeds, 0755);
     WriteSeeds(seeds);

@@ -44,7 +44,7 @@
 #include "browser/visiblelist.h"
 #include "extract/extract.h"
 #include "image/fdi.h"
-#include "image/loader.h"
+#include "browser/loadeddisk.h"
 #include "image/records.h"
 #include "platform/keyboard.h"
 #include "platform/keycodes.h"
@@ -128,8 +128,12 @@ image::DiskInfo loadedInfo;
 Bytes imageOnDisk;
 bool imageKept = true;
 // FDI images whose header holds together are read where the header puts
-// each sector; every other image straight from dataOffset.
+// each sector; every other image straight from dataOffset. The image is
+// read whole at the start: later changes to the file take nothing away.
 bool sectorMapped = false;
+std::size_t dataOffset = 0;
+Bytes imageAtStart;
+image::Disk diskAtStart;
 
 bool SameEntry(const image::CatalogEntry& a, const image::CatalogEntry& b) {
   uint8_t x[image::catalogEntryBytes];
@@ -141,17 +145,13 @@ bool SameEntry(const image::CatalogEntry& a, const image::CatalogEntry& b) {
 
 // The data-area byte at position, or -1 when a read cannot reach it.
 int DataAreaByte(uint64_t position) {
-  uint64_t at;
   if (sectorMapped) {
     uint64_t sector = position / image::sectorBytes;
-    if (sector >= image::fdiMapSectors) return -1;
-    int64_t offset = image::FdiSectorOffset(static_cast<uint32_t>(sector));
-    if (offset < 0) return -1;
-    at = static_cast<uint64_t>(offset) + position % image::sectorBytes;
-  } else {
-    at = image::dataOffset + position;
+    if (sector >= diskAtStart.held.size() || position % image::sectorBytes >= diskAtStart.held[sector]) return -1;
+    return diskAtStart.data[position];
   }
-  return at < imageOnDisk.size() ? imageOnDisk[at] : -1;
+  uint64_t at = dataOffset + position;
+  return at < imageAtStart.size() ? imageAtStart[at] : -1;
 }
 
 // What an extracted file must hold: the Hobeta header in that mode, then the
@@ -213,7 +213,7 @@ void RemoveOutputFiles() {
 // The list a rebuild must give: the entries before the end of the catalog,
 // up to fileCount, deleted ones only while they are shown.
 void CheckList() {
-  int examined = std::min<int>(image::diskInfo.fileCount, image::catalogEntries);
+  int examined = std::min<int>(browser::diskInfo.fileCount, image::catalogEntries);
   int expected = 0;
   for (int k = 1; k <= examined; ++k) {
     const image::CatalogEntry& entry = loadedCatalog[k];
@@ -444,9 +444,14 @@ void RunInput(const uint8_t* data, std::size_t size) {
           "start-up ended with an unexpected status", platform::trappedStatus);
     return;
   }
-  sectorMapped = fdi && image::FdiSectorOffset(0) >= 0;
-  std::memcpy(loadedCatalog, image::catalog, sizeof loadedCatalog);
-  loadedInfo = image::diskInfo;
+  diskAtStart = browser::LoadedDisk();
+  bool fellBack = false;
+  for (const image::Warning& warning : diskAtStart.warnings) fellBack |= warning.text.find("19328") != std::string::npos;
+  sectorMapped = fdi && !fellBack;
+  dataOffset = fdi ? image::fdiFallbackDataOffset : 0;
+  imageAtStart = imageOnDisk;
+  std::memcpy(loadedCatalog, browser::catalog, sizeof loadedCatalog);
+  loadedInfo = browser::diskInfo;
   std::memcpy(videoAfterStart, platform::videoMemory, sizeof videoAfterStart);
   CheckList();
   CheckPosition();
@@ -460,7 +465,7 @@ void RunInput(const uint8_t* data, std::size_t size) {
     imageKept = false;
   }
 
-  if (image::diskInfo.fileCount == 0 && image::diskInfo.deletedCount == 0) {
+  if (browser::diskInfo.fileCount == 0 && browser::diskInfo.deletedCount == 0) {
     for (uint16_t key : {platform::keyDown, platform::keyF4, platform::keyPadPlus, platform::keyAltX}) {
       platform::PushKeyCode(key);
     }
@@ -514,9 +519,9 @@ void RunInput(const uint8_t* data, std::size_t size) {
   RemoveOutputFiles();
 
   for (int k = 1; k <= image::catalogEntries; ++k) {
-    Check(SameEntry(image::catalog[k], loadedCatalog[k]), "the catalog changed", k);
+    Check(SameEntry(browser::catalog[k], loadedCatalog[k]), "the catalog changed", k);
   }
-  image::DiskInfo info = image::diskInfo;
+  image::DiskInfo info = browser::diskInfo;
   Check(info.fileCount <= loadedInfo.fileCount, "fileCount grew", info.fileCount);
   info.fileCount = loadedInfo.fileCount;
   uint8_t now[image::diskInfoBytes];

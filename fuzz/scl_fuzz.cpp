@@ -1,5 +1,5 @@
 // Arbitrary bytes read as an SCL archive; every disk it gives written as a
-// TRD, an SCL and an FDI and read back. TROVIK_FUZZ_SEEDS=DIR writes seeds
+// TRD, an SCL and an FDI and read back. TROVIK_SCL_SEEDS=DIR writes seeds
 // there and exits.
 #include <sys/stat.h>
 
@@ -40,7 +40,7 @@ void WriteSeeds(const std::string& dir) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  const char* seeds = std::getenv("TROVIK_FUZZ_SEEDS");
+  const char* seeds = std::getenv("TROVIK_SCL_SEEDS");
   if (seeds != nullptr && *seeds != 0) {
     mkdir(seeds, 0755);
     WriteSeeds(seeds);

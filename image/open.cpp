@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -94,6 +95,11 @@ ssize_t ReadFully(int file, uint8_t* buffer, std::size_t count) {
   return static_cast<ssize_t>(total);
 }
 
+Opened UnknownExtensionError() {
+  return Failed(Problem::UnknownExtension,
+                "the name ends in no extension of a disk image (.trd, .fdi, .scl, .td0, .udi, .$ and a letter)");
+}
+
 }  // namespace
 
 std::optional<Format> FormatFromExtension(std::string_view path) {
@@ -132,10 +138,7 @@ std::optional<Format> FormatFromContent(std::span<const uint8_t> bytes) {
 
 Opened ReadImage(std::span<const uint8_t> bytes, std::string_view name) {
   std::optional<Format> named = FormatFromExtension(name);
-  if (!named) {
-    return Failed(Problem::UnknownExtension,
-                  "the name ends in no extension of a disk image (.trd, .fdi, .scl, .td0, .udi, .$ and a letter)");
-  }
+  if (!named) return UnknownExtensionError();
   std::optional<Format> found = FormatFromContent(bytes);
   // A raw TRD has no signature, and its first catalog entry may pass for a
   // Hobeta header by chance; an FDI without its signature is read behind
@@ -149,6 +152,8 @@ Opened ReadImage(std::span<const uint8_t> bytes, std::string_view name) {
 }
 
 Opened OpenImage(const char* path, Reading reading) {
+  std::optional<Format> named = FormatFromExtension(path);
+  if (!named) return UnknownExtensionError();
   // Opened without waiting, so that a named pipe with no writer cannot hang
   // the start; it is refused below.
   int file = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
@@ -169,7 +174,6 @@ Opened OpenImage(const char* path, Reading reading) {
     return Failed(Problem::CannotOpen, kind, -1, S_ISDIR(status.st_mode) ? EISDIR : 0);
   }
   fcntl(file, F_SETFL, fcntl(file, F_GETFL) & ~O_NONBLOCK);
-  std::optional<Format> named = FormatFromExtension(path);
   int64_t size = status.st_size;
   if (S_ISBLK(status.st_mode)) {
     off_t end = lseek(file, 0, SEEK_END);
@@ -183,13 +187,32 @@ Opened OpenImage(const char* path, Reading reading) {
     close(file);
     return Failed(Problem::Malformed, "the file is larger than any disk image (" + std::to_string(size) + " bytes)");
   }
-  std::vector<uint8_t> bytes(wanted);
-  ssize_t got = ReadFully(file, bytes.data(), wanted);
+  // A TRD's bytes become its data area; any other container is read into a
+  // buffer that is not cleared first, and decoded from there.
+  std::vector<uint8_t> trdBytes;
+  std::unique_ptr<uint8_t[]> buffer;
+  uint8_t* into = nullptr;
+  if (named == Format::Trd) {
+    trdBytes.resize(wanted);
+    into = trdBytes.data();
+  } else {
+    buffer.reset(new uint8_t[wanted == 0 ? 1 : wanted]);
+    into = buffer.get();
+  }
+  ssize_t got = ReadFully(file, into, wanted);
   int error = errno;
   close(file);
   if (got < 0) return Failed(Problem::ReadFailed, std::strerror(error), -1, error);
-  bytes.resize(static_cast<std::size_t>(got));
-  Opened opened = ReadImage(bytes, path);
+  std::span<const uint8_t> bytes(into, static_cast<std::size_t>(got));
+  // A TRD whose content names no other format is its own data area.
+  std::optional<Format> found = FormatFromContent(bytes);
+  Opened opened;
+  if (named == Format::Trd && (!found || *found == Format::Hobeta)) {
+    trdBytes.resize(static_cast<std::size_t>(got));
+    opened = ReadTrd(std::move(trdBytes));
+  } else {
+    opened = ReadImage(bytes, path);
+  }
   // A TRD read in part still has the size of the whole file, and as many
   // tracks as that size holds.
   opened.disk.fileSize = size;

@@ -34,6 +34,9 @@ constexpr uint16_t keyEnter = 0x1C0D;
 constexpr uint16_t keyTab = 0x0F09;
 constexpr uint16_t keyBackspace = 0x0E08;
 constexpr uint16_t keyF1 = 0x3B00;
-constexpr uint16_t keyBreak = 0x0000;  // what the key read delivers for Ctrl+Break
+
+// The keys that end the program's key loops; while the window is too small to
+// show the screen they are the only ones delivered.
+constexpr bool IsQuitKey(uint16_t keyCode) { return keyCode == keyEsc || keyCode == keyAltX; }
 
 }  // namespace platform

@@ -483,8 +483,11 @@ Parse ParseToken(const uint8_t* p, int n, Token& token) {
   uint8_t next = p[1];
   if (next == '[' || next == 'O') return ParseKey(p, n, false, token);
   if (next == escByte) {
-    // urxvt's Alt form of a sequence key, or Esc typed twice.
-    if (n >= 3 && (p[2] == '[' || p[2] == 'O')) {
+    // urxvt's Alt form of a sequence key, or Esc typed twice. A read may end
+    // right after the pair with the rest of urxvt's key still on its way, so
+    // the pair waits like a lone Esc.
+    if (n < 3) return Parse::incomplete;
+    if (p[2] == '[' || p[2] == 'O') {
       Parse result = ParseKey(p + 1, n - 1, true, token);
       token.length += 1;
       return result;

@@ -37,10 +37,13 @@
 // between two reads, the first bytes of a UTF-8 character) stay pending; every
 // arriving byte starts the wait afresh. Once escapeWaitMs has passed, a lone
 // Esc is the Esc key, Esc O and Esc [ alone are Alt+O and Alt+[, and anything
-// else pending is given up and swallowed, never leaked as letters. An Esc followed by a complete key is the Alt form of
-// that key. Esc Esc gives the Esc key at once; the second Esc then stands on
-// its own, as the start of a new key (or, after the wait, a second Esc). Esc
-// Esc followed by CSI or SS3 in the same input is urxvt's Alt form of that key.
+// else pending is given up and swallowed, never leaked as letters. An Esc
+// followed by a complete key is the Alt form of that key. Esc Esc followed by
+// CSI or SS3 is urxvt's Alt form of that key, however many reads and waits of
+// less than escapeWaitMs it comes in: Esc Esc at the end of the input waits
+// like a lone Esc, and only once the wait has passed are they two Esc keys.
+// Esc Esc followed by anything else gives the Esc key at once; the second Esc
+// then stands on its own, as the start of a new key.
 //
 // Nothing is lost: each call emits at most eventCapacity events and keeps the
 // bytes it did not reach. A call gives at most count + 1 events when the

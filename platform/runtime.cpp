@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/keyboard.h"
+#include "platform/signals.h"
 #include "platform/terminal.h"
 
 namespace platform {
@@ -15,10 +16,6 @@ namespace platform {
 volatile std::sig_atomic_t breakRequested = 0;
 
 namespace {
-
-// Ctrl+Break from outside: only noted; the console acts on it after its next
-// output, and the key wait hands the key read a KeyCode 0.
-void OnInterrupt(int) { breakRequested = 1; }
 
 // What the user last saw must be on the terminal before it is given back.
 void EndScreen() {
@@ -37,17 +34,7 @@ void EndScreen() {
 
 }  // namespace
 
-void PrepareRuntime() {
-  struct sigaction action {};
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  action.sa_handler = OnInterrupt;
-  sigaction(SIGINT, &action, nullptr);
-  // A file-size limit must fail the write (EFBIG), which extraction reports
-  // after removing its temporary file, not kill the program on the spot.
-  action.sa_handler = SIG_IGN;
-  sigaction(SIGXFSZ, &action, nullptr);
-}
+void PrepareRuntime() { InstallEndingSignalHandlers(); }
 
 void WriteStandardOutput(const char* bytes, std::size_t count) {
   while (count > 0) {

@@ -13,8 +13,9 @@ constexpr int errorShortRead = 100;
 // A header that the file system took only in part.
 constexpr int errorShortWrite = 101;
 
-// Raised by Ctrl+C (typed, or SIGINT from outside); the console checks it
-// after each output operation.
+// Raised by SIGINT from outside, which plays Ctrl+Break as a typed Ctrl+C
+// does; the key wait ends the program on it, and so does the console after
+// each output operation.
 extern volatile std::sig_atomic_t breakRequested;
 
 // When set, by a fuzz target or an in-process test, the three exits below do
@@ -23,7 +24,8 @@ extern volatile std::sig_atomic_t breakRequested;
 extern std::jmp_buf* exitTrap;
 extern int trappedStatus;
 
-// First step of the program: signal handlers in place, terminal state noted.
+// First step of the program: the handlers of every signal that would end it
+// (platform/signals.h) in place.
 void PrepareRuntime();
 
 // Plain output to standard output, for the lines written before the screen is

@@ -21,6 +21,7 @@
 #include "platform/keydecoder.h"
 #include "platform/render.h"
 #include "platform/runtime.h"
+#include "platform/signals.h"
 #include "platform/video.h"
 
 namespace platform {
@@ -57,16 +58,11 @@ int windowColumns = 0;  // 0: the terminal did not say
 int windowRows = 0;
 bool noticeShown = false;
 bool bellPending = false;
-bool breakDelivered = false;
 
 // Bytes read from the terminal at a time; their events always fit the empty key queue.
 constexpr int readChunk = 128;
-// A read that ends in Esc Esc is the Esc key at once, unless it is urxvt's Alt
-// form of a key (Esc Esc CSI ...) cut between two reads: the rest of such a
-// sequence, which the terminal wrote in one piece, is waited for this long.
-constexpr int escapePairWaitMs = 25;
-constexpr int escapePairRest = 16;
 constexpr int eventCapacity = keyQueueSize;
+static_assert(eventCapacity >= readChunk + 1);
 
 void Append(char* buffer, std::size_t& length, std::size_t capacity, const char* text) {
   std::size_t add = std::strlen(text);
@@ -108,41 +104,18 @@ void WriteAll(const char* bytes, std::size_t count) {
   }
 }
 
-// Only async-signal-safe calls: the bytes and the termios were prepared.
-void GiveBackFromHandler() {
-  if (!terminalTaken) return;
-  if (write(STDOUT_FILENO, giveBackBytes, giveBackLength) < 0) {
-    // nothing can be done about it here
-  }
-  tcsetattr(STDIN_FILENO, TCSANOW, &foundTermios);
-}
-
-// Installed with SA_RESETHAND | SA_NODEFER: the raise ends the program with
-// the signal's own default action (a core dump where there would be one).
-void OnFatalSignal(int signalNumber) {
-  GiveBackFromHandler();
-  raise(signalNumber);
-}
-
 void OnResize(int) { resizeNoticed = 1; }
 void OnStopRequest(int) { suspendRequested = 1; }
 void OnContinue(int) { resumeNoticed = 1; }
 
-// Ways out by signal after which the terminal must still be given back.
-constexpr int fatalSignals[] = {SIGTERM, SIGHUP,    SIGQUIT,   SIGSEGV, SIGBUS,  SIGABRT, SIGFPE,
-                                SIGILL,  SIGUSR1,   SIGUSR2,   SIGALRM, SIGXCPU, SIGVTALRM, SIGPROF,
-                                SIGSYS,  SIGTRAP};
-
-// Signals whose flags the key wait acts on.
+// Signals whose flags the key wait acts on, beside the noted ending signals.
 constexpr int wakingSignals[] = {SIGINT, SIGWINCH, SIGTSTP, SIGCONT};
 
 void InstallHandlers() {
   if (handlersInstalled) return;
+  InstallEndingSignalHandlers();
   struct sigaction action {};
   sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESETHAND | SA_NODEFER;
-  action.sa_handler = OnFatalSignal;
-  for (int signalNumber : fatalSignals) sigaction(signalNumber, &action, nullptr);
   // ppoll() is never restarted, so these wake the key wait with EINTR while
   // other calls carry on.
   action.sa_flags = SA_RESTART;
@@ -187,6 +160,13 @@ void ForgetTerminal() {
   QueryWindow();
   InvalidateRender(renderState);
   noticeShown = false;
+}
+
+// A window resized since the last look: its size is taken anew.
+void NoteResize() {
+  if (!resizeNoticed) return;
+  resizeNoticed = 0;
+  ForgetTerminal();
 }
 
 // Notes the terminal as it is, makes it raw and switches to our screen.
@@ -257,20 +237,25 @@ int ElapsedMs(const struct timespec& since) {
 }
 
 // Pushes the keys among the decoded events; true when at least one is queued.
+// Ctrl+C ends the program at once, the keys before it unread, as Ctrl+Break
+// emptied the keyboard buffer. While the window is too small to show the
+// screen only the keys that quit act: the others would change, or extract
+// from, a list no one sees. Keys read while the notice is still up were typed
+// at the notice, even when the window has just grown large enough.
 bool DeliverEvents(const int* events, int count) {
+  bool blind = noticeShown;
+  NoteResize();
+  blind = blind || WindowTooSmall();
   bool delivered = false;
   for (int i = 0; i < count; ++i) {
     if (events[i] == keyEventBreak) {
-      breakRequested = 1;
-      if (!breakDelivered) {
-        breakDelivered = true;
-        PushKeyCode(keyBreak);
-        delivered = true;
-      }
+      BreakExit();
     } else if (events[i] == keyEventSuspend) {
       Suspend();
     } else if (events[i] >= 0 && events[i] <= 0xFFFF) {
-      PushKeyCode(static_cast<uint16_t>(events[i]));
+      auto keyCode = static_cast<uint16_t>(events[i]);
+      if (blind && !IsQuitKey(keyCode)) continue;
+      PushKeyCode(keyCode);
       delivered = true;
     }
   }
@@ -302,12 +287,17 @@ void GiveBackTerminal() {
 
 bool TerminalTaken() { return terminalTaken != 0; }
 
+void GiveBackTerminalFromHandler() {
+  if (!terminalTaken) return;
+  if (write(STDOUT_FILENO, giveBackBytes, giveBackLength) < 0) {
+    // nothing can be done about it here
+  }
+  tcsetattr(STDIN_FILENO, TCSANOW, &foundTermios);
+}
+
 void FlushScreen() {
   if (!terminalTaken) return;
-  if (resizeNoticed) {
-    resizeNoticed = 0;
-    ForgetTerminal();
-  }
+  NoteResize();
   std::size_t count = 0;
   if (bellPending) {
     frameBytes[count++] = '\a';
@@ -329,22 +319,19 @@ void WaitForTerminalKeys() {
   // The signals that wake the wait are held back while their flags are
   // looked at, and let in only inside ppoll: one arriving just before the wait
   // still ends it.
-  sigset_t wakers;
+  sigset_t wakers = NotedEndingSignals();
   sigset_t open;
-  sigemptyset(&wakers);
   for (int signalNumber : wakingSignals) sigaddset(&wakers, signalNumber);
   while (terminalTaken) {
     sigprocmask(SIG_BLOCK, &wakers, &open);
-    if (suspendRequested || resumeNoticed || (breakRequested && !breakDelivered)) {
+    int ending = PendingEndingSignal();
+    if (ending != 0 || breakRequested || suspendRequested || resumeNoticed) {
       sigprocmask(SIG_SETMASK, &open, nullptr);
+      if (ending != 0) EndBySignal(ending);
+      // A SIGINT from outside is a Ctrl+Break, acted on even while idle.
+      if (breakRequested) BreakExit();
       if (suspendRequested) Suspend();
       if (resumeNoticed) ResumeAfterOutsideStop();
-      // A SIGINT from outside is a Ctrl+Break: the key read gets KeyCode 0 once.
-      if (breakRequested && !breakDelivered) {
-        breakDelivered = true;
-        PushKeyCode(keyBreak);
-        return;
-      }
       continue;
     }
     FlushScreen();
@@ -361,15 +348,10 @@ void WaitForTerminalKeys() {
     int events[eventCapacity];
     int count = 0;
     if (ready > 0 && (input.revents & POLLIN) != 0) {
-      uint8_t bytes[readChunk + escapePairRest];
+      // An Esc or Esc Esc at the end of the read stays in the decoder as the
+      // start of a key until its wait has passed, however many reads it takes.
+      uint8_t bytes[readChunk];
       ssize_t got = read(STDIN_FILENO, bytes, readChunk);
-      if (got >= 2 && bytes[got - 1] == 0x1B && bytes[got - 2] == 0x1B) {
-        pollfd rest{STDIN_FILENO, POLLIN, 0};
-        if (poll(&rest, 1, escapePairWaitMs) > 0 && (rest.revents & POLLIN) != 0) {
-          ssize_t more = read(STDIN_FILENO, bytes + got, escapePairRest);
-          if (more > 0) got += more;
-        }
-      }
       if (got > 0) {
         count = DecodeKeyBytes(decoder, bytes, static_cast<int>(got), events, eventCapacity);
       } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {

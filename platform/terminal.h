@@ -16,11 +16,19 @@ void GiveBackTerminal();
 
 bool TerminalTaken();
 
+// The giving back that a signal handler may do: only async-signal-safe calls,
+// with the bytes and the terminal settings prepared beforehand. The screen is
+// left as it stands.
+void GiveBackTerminalFromHandler();
+
 // Writes the cells that changed since the last flush, in one write().
 void FlushScreen();
 
 // Blocks until terminal input has been decoded into at least one key, which
 // it pushes into the key queue; handles resize, suspend and resume meanwhile.
+// Ends the program on Ctrl+C or SIGINT (BreakExit) and on a noted ending
+// signal (platform/signals.h). While the window is too small for the screen
+// only the keys that quit (IsQuitKey) are queued; the others are dropped.
 void WaitForTerminalKeys();
 
 // Rings the terminal bell.

@@ -62,7 +62,7 @@ void ShowDiskInfo(const PanelFigures& figures) {
   WriteGlyphs(figures.imageName, 0);
   WriteGlyphs(figures.imageExt, 0);
   MoveCursor(65, 5);
-  WriteText(View(Fitted(SizeText(figures.imageBytes), bytesWordColumn - 1 - 65)), 0);
+  WriteText(View(Fitted(SizeText(figures.imageBytes), bytesWordColumn - 65)), 0);
   // A size shorter than the one shown before (the image shrank, then Ctrl+R)
   // must not leave the old digits behind it, up to the blank before "bytes".
   while (consoleRow == 5 && consoleColumn <= 71) WriteText(" ", 0);

@@ -4,16 +4,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "image/fdi.h"
-
 namespace diskbuilder {
-
-namespace {
-void PutWord(std::vector<uint8_t>& bytes, std::size_t at, uint32_t value) {
-  bytes[at] = static_cast<uint8_t>(value & 0xFF);
-  bytes[at + 1] = static_cast<uint8_t>((value >> 8) & 0xFF);
-}
-}  // namespace
 
 Disk EmptyDisk(std::string_view label, int tracks) {
   Disk disk;
@@ -88,64 +79,6 @@ std::vector<uint8_t> TrdBytes(const Disk& disk, std::size_t size) {
     image::EncodeCatalogEntry(disk.entries[i], bytes.data() + i * image::catalogEntryBytes);
   }
   image::EncodeDiskInfo(disk.info, bytes.data() + image::diskInfoOffset);
-  if (size != 0) bytes.resize(size, 0);
-  return bytes;
-}
-
-std::vector<uint8_t> FdiBytes(const Disk& disk, const FdiLayout& layout) {
-  std::vector<uint8_t> area = TrdBytes(disk);
-  int logicalTracks = static_cast<int>(area.size() / (image::sectorsPerTrack * image::sectorBytes));
-  int cylinders = (logicalTracks + layout.heads - 1) / layout.heads;
-  constexpr int trackHeaderBytes = 7 + 7 * image::sectorsPerTrack;
-  std::size_t headerEnd = 14 + static_cast<std::size_t>(cylinders * layout.heads) * trackHeaderBytes;
-  std::size_t descriptionOffset = headerEnd;
-  if (descriptionOffset + layout.description.size() + 1 > layout.dataOffset) {
-    throw std::runtime_error("FDI header does not fit before its data");
-  }
-  std::vector<uint8_t> bytes(layout.dataOffset + static_cast<std::size_t>(cylinders * layout.heads) *
-                                                     image::sectorsPerTrack * image::sectorBytes,
-                             0);
-  bytes[0] = 'F';
-  bytes[1] = 'D';
-  bytes[2] = 'I';
-  PutWord(bytes, 4, static_cast<uint32_t>(cylinders));
-  PutWord(bytes, 6, static_cast<uint32_t>(layout.heads));
-  PutWord(bytes, 8, static_cast<uint32_t>(descriptionOffset));
-  PutWord(bytes, 10, layout.dataOffset);
-  PutWord(bytes, 12, 0);
-  std::memcpy(bytes.data() + descriptionOffset, layout.description.data(), layout.description.size());
-  static const int interleave[16] = {1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15, 8, 16};
-  for (int track = 0; track < cylinders * layout.heads; ++track) {
-    std::size_t header = 14 + static_cast<std::size_t>(track) * trackHeaderBytes;
-    uint32_t trackOffset = static_cast<uint32_t>(track) * image::sectorsPerTrack * image::sectorBytes;
-    bytes[header] = static_cast<uint8_t>(trackOffset & 0xFF);
-    bytes[header + 1] = static_cast<uint8_t>((trackOffset >> 8) & 0xFF);
-    bytes[header + 2] = static_cast<uint8_t>((trackOffset >> 16) & 0xFF);
-    bytes[header + 3] = static_cast<uint8_t>((trackOffset >> 24) & 0xFF);
-    bytes[header + 6] = image::sectorsPerTrack;
-    for (int slot = 0; slot < image::sectorsPerTrack; ++slot) {
-      int number = layout.interleaved ? interleave[slot] : slot + 1;
-      std::size_t sector = header + 7 + static_cast<std::size_t>(slot) * 7;
-      bytes[sector] = static_cast<uint8_t>(track / layout.heads);
-      bytes[sector + 1] = static_cast<uint8_t>(track % layout.heads);
-      bytes[sector + 2] = static_cast<uint8_t>(number);
-      bytes[sector + 3] = 1;  // 256 bytes
-      bytes[sector + 4] = 0x02;  // CRC fine for 256-byte sectors
-      PutWord(bytes, sector + 5, static_cast<uint32_t>(slot) * image::sectorBytes);
-      if (track < logicalTracks) {
-        std::memcpy(bytes.data() + layout.dataOffset + trackOffset + static_cast<std::size_t>(slot) * image::sectorBytes,
-                    area.data() + static_cast<std::size_t>(track * image::sectorsPerTrack + number - 1) * image::sectorBytes,
-                    image::sectorBytes);
-      }
-    }
-  }
-  return bytes;
-}
-
-std::vector<uint8_t> HeaderlessFdiBytes(const Disk& disk, std::size_t size) {
-  std::vector<uint8_t> bytes(image::fdiFallbackDataOffset, 0xE5);
-  std::vector<uint8_t> area = TrdBytes(disk);
-  bytes.insert(bytes.end(), area.begin(), area.end());
   if (size != 0) bytes.resize(size, 0);
   return bytes;
 }

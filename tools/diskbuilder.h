@@ -50,18 +50,6 @@ int PutEntry(Disk& disk, const image::CatalogEntry& entry);
 // the whole data area, any other size cuts or pads (with zeros) to it.
 std::vector<uint8_t> TrdBytes(const Disk& disk, std::size_t size = 0);
 
-// Options of an FDI image of the disk.
-struct FdiLayout {
-  uint16_t dataOffset = 19091;   // where the track data begins
-  bool interleaved = true;       // sectors stored 1, 9, 2, 10, ... within a track
-  int heads = 2;
-  std::string description = "trovik test image";
-};
-// An FDI image with its own header and per-track sector tables.
-std::vector<uint8_t> FdiBytes(const Disk& disk, const FdiLayout& layout = {});
-// The data area behind 19328 bytes of something that is not an FDI header.
-std::vector<uint8_t> HeaderlessFdiBytes(const Disk& disk, std::size_t size = 0);
-
 // prefix followed by the number in at least digits digits: FILE001, part07.
 std::string NumberedName(std::string_view prefix, int number, int digits = 3);
 
@@ -73,3 +61,6 @@ void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 std::vector<uint8_t> ReadFileBytes(const std::string& path);
 
 }  // namespace diskbuilder
+
+// FDI images of a disk: FdiLayout, FdiBytes, HeaderlessFdiBytes.
+#include "tools/fdibuilder.h"

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Builds every libFuzzer target (fuzz/*_fuzz.cpp) with clang under
 # AddressSanitizer and UndefinedBehaviorSanitizer and runs each for the given
-# number of seconds (default 60). The inputs that reach new code are kept in
+# number of seconds (default 60): the format dispatcher for all of them,
+# each other target for a quarter. The inputs that reach new code are kept in
 # build-fuzz/corpus/TARGET for the next run; the seeds are made afresh in
 # build-fuzz/seeds/TARGET. A crash, a timeout or a leak fails the run; the
 # input that caused it is left in build-fuzz/crashes.
@@ -19,7 +20,8 @@ case "$seconds" in
 esac
 
 . tools/needs.sh
-trovik_needs cmake make clang libclang-rt-14-dev
+# shellcheck disable=SC2086  # one word per package
+trovik_needs $trovik_build_packages clang libclang-rt-14-dev
 
 root=$(pwd)
 build="$root/build-fuzz"
@@ -36,9 +38,11 @@ done
 # shellcheck disable=SC2086  # one word per target
 cmake --build "$build" -j"$(nproc)" --target $targets >/dev/null
 
-# Seeds: the image target writes its own small disk images; the key decoder
+# Seeds: the image targets write their own small disk images; the key decoder
 # starts from a few terminal sequences, each behind its chunk byte (the low
-# six bits give the length of the bytes that follow, the top two a wait).
+# six bits give the length of the bytes that follow, the top two a wait); the
+# graphics reply reader from terminals' answers; the file views from a small
+# program with a variable, and a text.
 make_seeds() {
   rm -rf "$2"
   mkdir -p "$2"
@@ -46,8 +50,30 @@ make_seeds() {
     image_fuzz)
       TROVIK_IMAGE_SEEDS="$2" "$build/fuzz/$1"
       ;;
-    scl_fuzz | hobeta_fuzz)
-      TROVIK_FUZZ_SEEDS="$2" "$build/fuzz/$1"
+    scl_fuzz)
+      TROVIK_SCL_SEEDS="$2" "$build/fuzz/$1"
+      ;;
+    hobeta_fuzz)
+      TROVIK_HOBETA_SEEDS="$2" "$build/fuzz/$1"
+      ;;
+    fdi_fuzz)
+      TROVIK_FDI_SEEDS="$2" "$build/fuzz/$1"
+      ;;
+    open_fuzz)
+      TROVIK_OPEN_SEEDS="$2" "$build/fuzz/$1"
+      ;;
+    udi_fuzz)
+      TROVIK_UDI_SEEDS="$2" "$build/fuzz/$1"
+      ;;
+    basic_fuzz)
+      # Six parameter bytes (program length, program and variables length,
+      # text width, type), then the file: 10 STOP, a = 1, autostart 10.
+      printf '\006\000\014\000\050\102\000\012\002\000\342\015\141\000\000\001\000\000\200\252\012\000' \
+        >"$2/program"
+      # 10 PRINT "a";1 with its hidden number, and a colour control.
+      printf '\023\000\023\000\000\102\000\012\017\000\365\042\141\042\073\061\016\000\000\001\000\000\021\002\015' \
+        >"$2/numbers"
+      printf '\000\000\000\000\020\164Hello, world\r\n\tSecond line\n' >"$2/text"
       ;;
     keydecoder_fuzz)
       printf '\003\033[A' >"$2/up"
@@ -56,6 +82,12 @@ make_seeds() {
       printf '\005\033[15~\002\033x' >"$2/f5-alt-x"
       printf '\001\033\300\001\033\001\033' >"$2/lone-esc-waits"
       printf '\015hello, world!\0012\002\015\012' >"$2/typing"
+      ;;
+    screenquery_fuzz)
+      printf '\033_Gi=31;OK\033\\\033[?62;c' >"$2/kitty"
+      printf '\033[?64;1;2;4;6;9;15;18;21;22c' >"$2/xterm-sixel"
+      printf 'x\033[>1;10;0c\033[?65:4;1c\033[B' >"$2/keys-around"
+      printf '\033_Gi=31;ENOTSUPPORTED\033\\\033[?1;2' >"$2/cut-short"
       ;;
   esac
 }
@@ -70,19 +102,29 @@ for target in $targets; do
   make_seeds "$target" "$seeds"
   # Images need room for an FDI header and a catalog behind it.
   maxlen=""
-  [ "$target" = image_fuzz ] && maxlen="-max_len=30000"
+  case "$target" in
+    image_fuzz | fdi_fuzz) maxlen="-max_len=30000" ;;
+    open_fuzz) maxlen="-max_len=200000" ;;
+  esac
   # Absolute paths: the image target runs each input in a scratch directory.
   # The program's own output is closed off; libFuzzer and the sanitizers
   # report on a copy of standard error.
+  # The format dispatcher, which every reader sits behind, gets the whole
+  # time; each other target a quarter of it.
+  time=$seconds
+  if [ "$target" != open_fuzz ]; then
+    time=$((seconds / 4))
+    [ "$time" -ge 1 ] || time=1
+  fi
   status=0
-  "$build/fuzz/$target" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2048 -close_fd_mask=3 \
+  "$build/fuzz/$target" -max_total_time="$time" -timeout=30 -rss_limit_mb=2048 -close_fd_mask=3 \
     -print_final_stats=1 -artifact_prefix="$build/crashes/$target-" $maxlen "$corpus" "$seeds" >"$log" 2>&1 ||
     status=$?
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
   rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log")
   kept=$(find "$corpus" -type f | wc -l)
   if [ "$status" -eq 0 ]; then
-    echo "$target: ${runs:-0} runs in ${seconds} s (${rate:-0}/s), corpus of $kept inputs"
+    echo "$target: ${runs:-0} runs in ${time} s (${rate:-0}/s), corpus of $kept inputs"
   else
     echo "$target: FAILED with status $status; the end of $log:" >&2
     tail -n 60 "$log" >&2

@@ -1,10 +1,41 @@
 #!/bin/sh
 # Builds Trovik with AddressSanitizer and UndefinedBehaviorSanitizer and runs
-# every test: unit tests, and whole sessions in a pseudo-terminal.
+# every test: unit tests, and whole sessions in a pseudo-terminal. Builds the
+# plain program in build/ as well, so that `cmake --install build` works
+# afterwards, and checks the Debian package made from it.
+#
+# The report is short: the summary, the tests that skipped and why, and the
+# output of any test that failed, each line cut to the terminal's width. The
+# whole log stays in build-tests/test-log.txt.
 set -e
 cd "$(dirname "$0")/.."
 . tools/needs.sh
-trovik_needs cmake g++ make pkg-config googletest libgtest-dev libvterm-dev nlohmann-json3-dev libssl-dev fuse-emulator-utils
+# shellcheck disable=SC2086  # one word per package
+trovik_needs $trovik_test_packages
+jobs=$(nproc)
+width=${COLUMNS:-$(tput cols 2>/dev/null || echo 100)}
+[ "$width" -ge 40 ] 2>/dev/null || width=100
+
+echo "Building the tests in build-tests/ ..."
 cmake -S . -B build-tests -DTROVIK_SANITIZE=ON -DBUILD_TESTING=ON >/dev/null
-cmake --build build-tests -j"$(nproc)"
-ctest --test-dir build-tests --output-on-failure -j"$(nproc)"
+cmake --build build-tests -j"$jobs" >/dev/null
+echo "Building the program in build/ ..."
+cmake -S . -B build -DBUILD_TESTING=OFF >/dev/null
+cmake --build build -j"$jobs" >/dev/null
+
+log=build-tests/test-log.txt
+status=0
+ctest --test-dir build-tests --output-on-failure -j"$jobs" >"$log" 2>&1 || status=$?
+# The output of failing tests and the summary; passing tests say nothing.
+awk -v width="$width" '
+  function cut(line) { return length(line) > width ? substr(line, 1, width - 1) "~" : line }
+  /^ *[0-9]+\/[0-9]+ Test +#[0-9]+: / { failing = $0 ~ /\*\*\*/ && $0 !~ /Skipped/ }
+  /^ *Start +[0-9]+:/ { next }
+  failing || /tests passed|tests failed|Total Test time|The following tests|^[ \t]+[0-9]+ - / { print cut($0) }
+' "$log"
+# Each skipped test with the reason it gave.
+sed -n 's/^[ \t]*[0-9]* - \(.*\) (Skipped)$/\1/p' "$log" | while read -r name; do
+  reason=$(ctest --test-dir build-tests -R "^$name\$" -V 2>&1 | sed -n '/: Skipped$/{n;s/^[0-9]*: //;p;q}')
+  echo "  skipped $name: $reason" | cut -c1-"$width"
+done
+[ "$status" -eq 0 ] || exit "$status"

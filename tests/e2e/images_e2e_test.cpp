@@ -225,7 +225,8 @@ TEST(SharedImagesInATerminal, EachListsAndExtractsTheCatalogItsBytesHold) {
     int rows = std::min<int>(14, static_cast<int>(hidden.size()));
     PageThrough(script, area, hidden, rows, "deleted files hidden");
     ASSERT_TRUE(Play(script, {"Home, Alt+D", home + altD}));
-    PageThrough(script, area, shown, rows, "deleted files shown");
+    // The window grows back with the list, up to its fourteen rows.
+    PageThrough(script, area, shown, std::min<int>(14, static_cast<int>(shown.size())), "deleted files shown");
 
     // Every file, deleted ones marked too, raw and then Hobeta.
     ASSERT_TRUE(Play(script, {"keypad plus, Alt+F4, keypad plus, F4", plus + altF4 + plus + f4}));

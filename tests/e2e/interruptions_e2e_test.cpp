@@ -1,7 +1,7 @@
 // What interrupts a session half way: a window made too small and large
-// again, Ctrl+Z and fg, Ctrl+C as Ctrl+Break, SIGTERM and SIGHUP. Marks,
-// the list position and requests made meanwhile survive what comes back, and
-// every way out leaves the terminal as it was found.
+// again, Ctrl+Z and fg, Ctrl+C as Ctrl+Break, SIGTERM and SIGHUP. Marks and
+// the list position survive what comes back, keys typed while the window is
+// too small do nothing, and every way out leaves the terminal as it was found.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -17,16 +17,17 @@ using namespace press;
 
 const std::string imageName = "session.trd";
 
-enum class Interruption { resize, suspend, breakKey, signal };
+// none: the last key or the signal ends the program there and then.
+enum class Interruption { resize, suspend, none };
 
 struct Case {
   const char* name;
   Interruption interruption;
   std::vector<Step> before;
-  Keys during;              // resize: typed while the window is too small
-  std::vector<Step> after;  // once it is back; after Ctrl+C: steps that write nothing through the console
+  Keys during;              // resize: typed while the window is too small, and to do nothing
+  std::vector<Step> after;  // once it is back
   Keys last;                // the key that ends it
-  int signal;               // signal: the one sent
+  int signal;               // none: the one sent, or 0 when the last key ends it
   ExitStatus expected;
   std::vector<std::vector<int>> requests;  // list positions of each extraction request, deleted files hidden
   std::vector<bool> hobeta;                // and its kind
@@ -40,11 +41,11 @@ const std::vector<Step> marked = {
 
 std::vector<Case> Cases() {
   return {
-      {"a window of 60x20 and back, F4 typed meanwhile",
+      {"a window of 60x20 and back, F4, Alt+F4, Ins and Down typed meanwhile",
        Interruption::resize,
        marked,
-       f4,
-       {{"Home, Down", home + down}},
+       f4 + altF4 + insert + down + plus,
+       {{"Home, Down", home + down}, {"F4 once it is back", f4}},
        altX,
        0,
        {true, 0, 0},
@@ -71,20 +72,12 @@ std::vector<Case> Cases() {
        {true, 0, 0},
        {{3, 4, 5, 20}},
        {false}},
-      {"Ctrl+C, Down writes nothing to the console, keypad plus repaints",
-       Interruption::breakKey,
-       marked,
-       {},
-       {{"Down", down}},
-       plus,
-       0,
-       {true, 255, 0},
-       {},
-       {}},
-      {"Ctrl+C, then Home", Interruption::breakKey, {{"End", end}}, {}, {}, home, 0, {true, 255, 0}, {}, {}},
-      {"SIGTERM with files marked", Interruption::signal, marked, {}, {}, {}, SIGTERM, {true, -1, SIGTERM}, {}, {}},
+      {"Ctrl+C with files marked, F4 behind it", Interruption::none, marked, {}, {}, Key(keys::ctrlC, 0) + f4, 0,
+       {true, 255, 0}, {}, {}},
+      {"Ctrl+C after End", Interruption::none, {{"End", end}}, {}, {}, Key(keys::ctrlC, 0), 0, {true, 255, 0}, {}, {}},
+      {"SIGTERM with files marked", Interruption::none, marked, {}, {}, {}, SIGTERM, {true, -1, SIGTERM}, {}, {}},
       {"SIGHUP after Alt+D",
-       Interruption::signal,
+       Interruption::none,
        {{"Alt+D, End", altD + end}},
        {},
        {},
@@ -108,8 +101,10 @@ TEST(InterruptionsInATerminal, LeaveTheSessionOrTheTerminalWhole) {
       case Interruption::resize: {
         Resize(script.session, 60, 20);
         ASSERT_TRUE(WaitForScreenText(script.session, "60x20")) << ScreenDump(script.session);
+        // Not added to the keys typed: the screen that comes back is the one before them.
+        // They are given time to be read before the window grows again.
         Type(script.session, c.during.bytes);
-        script.typed.insert(script.typed.end(), c.during.codes.begin(), c.during.codes.end());
+        Pump(script.session, 300);
         if (!c.sizeComesBack) break;
         Resize(script.session, 80, 25);
         Video expected = ExpectedNow(script);
@@ -127,16 +122,10 @@ TEST(InterruptionsInATerminal, LeaveTheSessionOrTheTerminalWhole) {
             << VideoDifferences(script.session, expected) << ScreenDump(script.session);
         break;
       }
-      case Interruption::breakKey:
-        Type(script.session, keys::ctrlC);
-        break;
-      case Interruption::signal:
+      case Interruption::none:
         break;
     }
     ASSERT_TRUE(PlayAll(script, c.after));
-    if (c.interruption == Interruption::breakKey) {
-      EXPECT_FALSE(script.session.ended) << "before the console wrote";
-    }
     EXPECT_TRUE(EndsWith(script, c.last.bytes, c.signal, c.expected));
 
     Files expected;
@@ -188,14 +177,16 @@ TEST(InterruptionsInATerminal, WhileStoppedTheWindowOrTheJobMayChange) {
   }
 }
 
-// Ctrl+C just before F4: the program ends at the request's first console
-// output, and whatever it wrote by then is complete.
-TEST(InterruptionsInATerminal, CtrlCBeforeARequestLeavesOnlyWholeFiles) {
+// SIGINT from outside just after F4: the program ends with status 255 at
+// the request's first console output or at the next key wait, and whatever
+// it wrote by then is complete.
+TEST(InterruptionsInATerminal, SigintDuringARequestLeavesOnlyWholeFiles) {
   std::vector<uint8_t> image = FullCatalogImage();
   Script script;
   ASSERT_TRUE(Begin(script, image, imageName));
   ASSERT_TRUE(PlayAll(script, marked));
-  EXPECT_TRUE(EndsWith(script, std::string(keys::ctrlC) + std::string(keys::f4), 0, {true, 255, 0}));
+  Type(script.session, keys::f4);
+  EXPECT_TRUE(EndsWith(script, "", SIGINT, {true, 255, 0}));
   Files possible;
   ExpectRequest(possible, image, {3, 4, 5, 20}, true);
   for (const auto& [name, bytes] : FilesIn(script.directory, imageName)) {

@@ -97,6 +97,10 @@ std::vector<KeySession> Sessions() {
            {"keypad plus (SS3 k)", Key("\x1bOk", keyPadPlus)},
            {"urxvt's Alt+PgDn (Esc CSI 6~) runs nothing, then Down (SS3 B)",
             Key("\x1b\x1b[6~", 0xA100) + Key("\x1bOB", keyDown)},
+           // 162 bytes: reads of 128 end in Esc Esc, and so does a short read after one.
+           {"a, b and 40 of urxvt's Alt+Up (Esc CSI A) typed ahead in one write",
+            Key("a", 0x1E61) + Key("b", 0x3062) + Key("\x1b\x1b[A", 0x9800) * 40},
+           {"Down after them (SS3 B)", Key("\x1bOB", keyDown)},
            {"Ctrl+R as kitty sends it (CSI 114;5u)", Key("\x1b[114;5u", keyCtrlR)},
            {"Alt+D as kitty sends it (CSI 100;3u)", Key("\x1b[100;3u", keyAltD)},
            {"Alt+D as xterm's modifyOtherKeys sends it (CSI 27;3;100~)", Key("\x1b[27;3;100~", keyAltD)},
@@ -147,23 +151,38 @@ TEST(EveryKeyInATerminal, BrowsesAFullCatalogInEachTerminalsForms) {
 
 namespace {
 
-// Regression: urxvt sends Alt+F4 as Esc Esc CSI 14~. When a read ended right
-// after the Esc Esc, the pair was taken as the Esc key and the program quit.
+// urxvt sends Alt+F4 as Esc Esc CSI 14~. Cut by reads anywhere, with pauses
+// shorter than the Esc wait between the pieces, it is still one key: never
+// the Esc key that quits.
 TEST(EveryKeyInATerminal, AnAltKeyCutAfterItsEscEscStaysOneKey) {
+  const struct {
+    const char* name;
+    std::vector<std::string_view> pieces;
+    int pauseMs;
+  } cases[] = {
+      {"Esc Esc | CSI 14~, 5 ms apart", {"\x1b\x1b", "[14~"}, 5},
+      {"Esc Esc | CSI 14~, 150 ms apart", {"\x1b\x1b", "[14~"}, 150},
+      {"Esc | Esc | [1 | 4~, 150 ms apart", {"\x1b", "\x1b", "[1", "4~"}, 150},
+  };
   diskbuilder::Disk disk = diskbuilder::EmptyDisk("CUT");
   diskbuilder::AddFile(disk, "screen", 'C', 16384, 6912);
-  Session session;
-  StartOnImage(session, diskbuilder::TrdBytes(disk), "cut.trd");
-  ASSERT_TRUE(WaitForText(session, 21, "Status Line Initialized.")) << ScreenDump(session);
-  Type(session, "\x1b\x1b");
-  usleep(5000);
-  Type(session, "[14~");
-  EXPECT_TRUE(WaitForScreenText(session, "File screen  .C   extracted to screen__.C")) << ScreenDump(session);
-  EXPECT_FALSE(StatusOf(session).ended);
-  Type(session, keys::altX);
-  ExitStatus status = WaitForExit(session);
-  EXPECT_EQ(status.code, 0) << Describe(status);
-  EXPECT_EQ(TerminalLeftChanged(session), "");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Session session;
+    std::string directory = StartOnImage(session, diskbuilder::TrdBytes(disk), "cut.trd");
+    ASSERT_TRUE(WaitForText(session, 21, "Status Line Initialized.")) << ScreenDump(session);
+    for (std::size_t i = 0; i < c.pieces.size(); ++i) {
+      if (i > 0) usleep(static_cast<useconds_t>(c.pauseMs) * 1000);
+      Type(session, c.pieces[i]);
+    }
+    EXPECT_TRUE(WaitForScreenText(session, "File screen  .C   extracted to screen__.C")) << ScreenDump(session);
+    EXPECT_FALSE(StatusOf(session).ended);
+    Type(session, keys::altX);
+    ExitStatus status = WaitForExit(session);
+    EXPECT_EQ(status.code, 0) << Describe(status);
+    EXPECT_EQ(TerminalLeftChanged(session), "");
+    EXPECT_EQ(FilesIn(directory, "cut.trd").count("screen__.C"), 1u);
+  }
 }
 
 }  // namespace

@@ -39,7 +39,7 @@ TEST(StartUpInATerminal, TheUsageExitPrintsFiveLinesAndLeavesTheTerminalAlone) {
   }
 }
 
-TEST(StartUpInATerminal, AnImageThatCannotBeOpenedIsNamedInUpperCase) {
+TEST(StartUpInATerminal, AnImageThatCannotBeOpenedIsNamedAsTypedWithTheReason) {
   StartOptions options;
   options.arguments = {"missing.trd"};
   options.directory = testsupport::MakeTempDir();
@@ -47,7 +47,8 @@ TEST(StartUpInATerminal, AnImageThatCannotBeOpenedIsNamedInUpperCase) {
   Start(session, options);
   ExitStatus status = WaitForExit(session);
   EXPECT_EQ(status.code, 1) << Describe(status);
-  EXPECT_EQ(Lines(session, 8), With(banner, {"", "ERROR: Can't open file MISSING.TRD", "", usage, ""}))
+  EXPECT_EQ(Lines(session, 8),
+            With(banner, {"", "ERROR: Can't open file missing.trd: No such file or directory", "", usage, ""}))
       << ScreenDump(session);
   EXPECT_EQ(TerminalLeftChanged(session), "");
 }

@@ -28,7 +28,8 @@
 #include "expected.h"
 #include "headless.h"
 #include "image/fdi.h"
-#include "image/loader.h"
+#include "browser/loadeddisk.h"
+#include "image/open.h"
 #include "image/records.h"
 #include "imagebuilder.h"
 #include "platform/keyboard.h"
@@ -173,9 +174,11 @@ bool RunKeys(const std::vector<uint16_t>& keys) {
 
 std::vector<std::string> Lines(const std::string& text) { return testsupport::Lines(text); }
 
-std::vector<std::string> FatalLines(const std::string& message) {
+// Standard output of a refused start: the banner and the usage line; the
+// error itself goes to standard error.
+std::vector<std::string> FatalLines() {
   std::vector<std::string> lines = banner;
-  lines.insert(lines.end(), {"", "ERROR: " + message, "", usageLine});
+  lines.insert(lines.end(), {"", "", usageLine});
   return lines;
 }
 
@@ -239,14 +242,15 @@ struct DataArea {
 Bytes DataOf(const DataArea& area, const image::CatalogEntry& entry, uint32_t count) {
   Bytes data;
   uint64_t position = image::DataAreaPosition(entry);
+  if (area.mapped) {
+    // Where the FDI header put each sector: the sectors as the library reads them.
+    image::Opened opened = image::ReadImage(area.file, "mapped.fdi");
+    uint32_t held = image::HeldRun(opened.disk, static_cast<uint32_t>(position), count);
+    const uint8_t* from = opened.disk.data.data() + position;
+    return Bytes(from, from + held);
+  }
   for (uint32_t i = 0; i < count; ++i) {
     uint64_t at = area.dataOffset + position + i;
-    if (area.mapped) {
-      uint64_t sector = (position + i) / 256;
-      int64_t offset = sector < image::fdiMapSectors ? image::FdiSectorOffset(static_cast<uint32_t>(sector)) : -1;
-      if (offset < 0) break;
-      at = static_cast<uint64_t>(offset) + (position + i) % 256;
-    }
     if (at >= area.file.size()) break;
     data.push_back(area.file[at]);
   }
@@ -268,7 +272,7 @@ void ExtractAllAndCompare(const DataArea& area, uint16_t key, const std::string&
   RemoveFilesBut(imageName);
   std::vector<Bytes> expected;
   for (int position = 1; position <= browser::visibleCount; ++position) {
-    const image::CatalogEntry& entry = image::catalog[browser::visibleList[position].catalogIndex];
+    const image::CatalogEntry& entry = browser::catalog[browser::visibleList[position].catalogIndex];
     if (image::IsDeleted(entry) || ByteCountOf(entry, false) == 0) continue;
     expected.push_back(ExpectedFile(area, entry, hobeta));
   }
@@ -365,7 +369,7 @@ struct SizeKind {
 TEST(EverySize, FromNothingTo2400BytesOfTheDataArea) {
   SizedDisk disk = DiskForSizes();
   std::string dir = testsupport::MakeTempDir();
-  const SizeKind kinds[] = {{"image.trd", "IMAGE.TRD", 0}, {"image.fdi", "IMAGE.FDI", image::fdiFallbackDataOffset}};
+  const SizeKind kinds[] = {{"image.trd", "image.trd", 0}, {"image.fdi", "image.fdi", image::fdiFallbackDataOffset}};
   for (const SizeKind& kind : kinds) {
     Bytes whole(kind.dataOffset, 0xE5);
     whole.insert(whole.end(), disk.whole.begin(), disk.whole.end());
@@ -384,13 +388,14 @@ TEST(EverySize, FromNothingTo2400BytesOfTheDataArea) {
       bool headerShort = size < kind.dataOffset;
       if (!headerShort && dataSize < 2048) {
         ASSERT_EQ(result.status, 1);
-        EXPECT_EQ(Lines(result.output.out), FatalLines(std::string("Can't read file ") + kind.shownPath));
-        EXPECT_EQ(result.output.err, "");
+        EXPECT_EQ(Lines(result.output.out), FatalLines());
+        EXPECT_EQ(result.output.err, std::string("ERROR: Can't read file ") + kind.shownPath +
+                                         ": the image ends inside the catalog (track 0, sectors 0 to 7)\n");
       } else if (headerShort || dataSize < 2304) {
         ASSERT_EQ(result.status, platform::errorShortRead);
         EXPECT_EQ(Lines(result.output.out), banner);
-        EXPECT_EQ(result.output.err,
-                  "trovik: run-time error 100: the image ended before the data that had to be read\n");
+        EXPECT_EQ(result.output.err, std::string("trovik: run-time error 100: reading ") + kind.shownPath +
+                                         ": the image ended before the data that had to be read\n");
       } else {
         ASSERT_EQ(result.status, notEnded) << result.output.err;
         EXPECT_EQ(Lines(result.output.out), banner);
@@ -399,9 +404,12 @@ TEST(EverySize, FromNothingTo2400BytesOfTheDataArea) {
         // behind the disk information holds what the image has of it.
         RemoveFilesBut(kind.fileName);
         ASSERT_TRUE(RunKeys({platform::keyPadPlus, platform::keyAltF4}));
-        EXPECT_EQ(MessageLines().back(), "2 files extracted.");
-        EXPECT_EQ(diskbuilder::ReadFileBytes("boot____.B"), Bytes{});
+        // Both are named with what they lack; only a whole one is counted.
         std::size_t tailBytes = std::min<std::size_t>(96, dataSize - 2304);
+        EXPECT_EQ(MessageLines().back(), tailBytes == 96 ? std::string("1 files extracted.")
+                                                         : "In part: tail    .C   lacks " +
+                                                               std::to_string(96 - tailBytes) + " bytes");
+        EXPECT_EQ(diskbuilder::ReadFileBytes("boot____.B"), Bytes{});
         EXPECT_EQ(diskbuilder::ReadFileBytes("tail____.C"),
                   Bytes(disk.whole.begin() + 2304, disk.whole.begin() + 2304 + static_cast<std::ptrdiff_t>(tailBytes)));
       }
@@ -448,7 +456,7 @@ TEST(Noise, ACatalogOfRandomBytesIsListedBrowsedAndExtractedWithoutLoss) {
     if (deleted != disk.info.deletedCount) messages.push_back("Error in Disk Info (Deleted Files)");
     EXPECT_EQ(MessageLines(), messages);
     EXPECT_EQ(VisibleList(), live);
-    EXPECT_EQ(image::diskInfo.fileCount, endsEarly ? all.size() : disk.info.fileCount);
+    EXPECT_EQ(browser::diskInfo.fileCount, endsEarly ? all.size() : disk.info.fileCount);
     ExpectSoundPosition();
 
     DataArea area{bytes, 0, false};
@@ -512,7 +520,7 @@ TEST(Counts, FileCountAndDeletedCountOf255) {
     StartResult result = StartWith(dir, bytes);
     ASSERT_EQ(result.status, notEnded) << result.output.err;
     EXPECT_EQ(MessageLines(), c.messages);
-    EXPECT_EQ(image::diskInfo.fileCount, c.shownFileCount);
+    EXPECT_EQ(browser::diskInfo.fileCount, c.shownFileCount);
     EXPECT_EQ(PanelText(73, 10, 3), RightAligned(c.shownFileCount, 3));
     EXPECT_EQ(PanelText(73, 11, 3), RightAligned(c.deletedCount, 3));
     EXPECT_EQ(browser::visibleCount, c.listedHidden);
@@ -535,7 +543,7 @@ TEST(Counts, FileCountAndDeletedCountOf255) {
 
 // ---------------------------------------------------------------- names
 
-TEST(Names, OfControlBytesAndOfTheThirteenRefusedBytesStayOnTheScreenAndInTheDirectory) {
+TEST(Names, OfControlBytesStayOnTheScreenAndBecomeUnderscoresInTheDirectory) {
   diskbuilder::Disk disk = diskbuilder::EmptyDisk("\x07\x08\x0A\x0D\x1B[2J\x09\x7F", 4);
   const char* const names[] = {
       "\x02\x07\x08\x0A\x0D\x1B\x09\x7F",  // bell, backspace, line feed, return, Esc, tab, delete
@@ -580,14 +588,14 @@ TEST(Names, OfControlBytesAndOfTheThirteenRefusedBytesStayOnTheScreenAndInTheDir
     }
   }
 
-  // One file for each entry, in the current directory, the refused bytes
-  // and the slash, backslash and colon of the types replaced.
+  // One file for each entry, in the current directory, the refused bytes,
+  // the control bytes (which would act on the terminal of whoever lists the
+  // directory) and the slash, backslash and colon of the types replaced.
   DataArea area{bytes, 0, false};
   ExtractAllAndCompare(area, platform::keyAltF4, "image.trd");
   EXPECT_EQ(FilesBut("image.trd"),
-            (std::vector<std::string>{"\x02\x07\x08\x0A\x0D\x1B\x09\x7F._", "\x0A\x0A\x0A\x0A\x0A\x0A\x0A\x0A.\x0A",
-                                      "\x0D\x0D\x0D\x0D\x0D\x0D\x0D\x0D._", "\x1B[2J\x1B[H\x07._", "________._",
-                                      "________~2._", "________~3._", "________~4._", "________~5._"}));
+            (std::vector<std::string>{"_[2J_[H_._", "________._", "________~2._", "________~3._", "________~4._",
+                                      "________~5._", "________~6._", "________~7._", "________~8._"}));
   ExtractAllAndCompare(area, platform::keyF4, "image.trd");
   EXPECT_EQ(FilesBut("image.trd").size(), 9u);
   // Nothing went up or beside the directory.
@@ -599,7 +607,7 @@ TEST(Names, OfControlBytesAndOfTheThirteenRefusedBytesStayOnTheScreenAndInTheDir
   // With nothing marked, the message names the file by its bytes: shown, not obeyed.
   ASSERT_TRUE(RunKeys({platform::keyHome, platform::keyDown, platform::keyAltF4}));
   std::string shown = std::string(8, '\x0A') + ".\x0A  ";
-  std::string line = "File " + shown + " extracted to " + shown;
+  std::string line = "File " + shown + " extracted to ________._  ";
   line.resize(48, ' ');
   EXPECT_EQ(RowText(23, 3, 50), line);
   RemoveDir(dir);
@@ -641,7 +649,12 @@ TEST(Extremes, TracksSectorsAndLengthsReachTheirBytesOrTheEndOfTheImage) {
 
   // The whole image, one that ends inside the farthest file, and one that
   // ends before the files of the last tracks.
-  for (std::size_t size : {whole.size(), std::size_t{(255u * 16 + 255) * 256 + 1000}, std::size_t{200 * 4096}}) {
+  struct Cut {
+    std::size_t size;
+    int inPart;  // files the image holds only in part: not counted as extracted
+  } const cuts[] = {{whole.size(), 0}, {(255u * 16 + 255) * 256 + 1000, 1}, {200 * 4096, 3}};
+  for (const Cut& cut : cuts) {
+    std::size_t size = cut.size;
     SCOPED_TRACE("image of " + std::to_string(size) + " bytes");
     Bytes bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(size));
     std::string dir = testsupport::MakeTempDir();
@@ -651,9 +664,12 @@ TEST(Extremes, TracksSectorsAndLengthsReachTheirBytesOrTheEndOfTheImage) {
       ExtractAllAndCompare(area, key, "image.trd");
       EXPECT_EQ(FilesBut("image.trd").size(), 7u);
       std::vector<std::string> lines = MessageLines();
-      EXPECT_EQ(lines[0], "Incorrect File Length");
-      EXPECT_EQ(lines[1], "Incorrect File Length");
-      EXPECT_EQ(lines[2], key == platform::keyF4 ? "7 hobeta files extracted." : "7 files extracted.");
+      if (cut.inPart == 0) {
+        EXPECT_EQ(lines[0], "Incorrect File Length");
+        EXPECT_EQ(lines[1], "Incorrect File Length");
+      }
+      std::string count = std::to_string(7 - cut.inPart);
+      EXPECT_EQ(lines[2], count + (key == platform::keyF4 ? " hobeta files extracted." : " files extracted."));
     }
     if (size == whole.size()) {
       EXPECT_EQ(diskbuilder::ReadFileBytes("farthest.$C").size(), 17u + 65536u);
@@ -722,13 +738,15 @@ TEST(ChangingImage, ShrinksOrDisappearsAfterStartUpAndExtractionStillTakesWhatIs
       ASSERT_EQ(truncate(c.fileName, static_cast<off_t>(now.size())), 0);
     }
 
-    // The refresh writes the size of the file the program holds over the
-    // old one (a shorter number leaves the old digits after it).
+    // The refresh writes the size the file the program read has now over
+    // the old one (a shorter number leaves the old digits after it).
     ASSERT_TRUE(RunKeys({platform::keyCtrlR}));
     std::string size = std::to_string(now.size());
     EXPECT_EQ(PanelText(65, 5, static_cast<int>(size.size())), size);
     EXPECT_EQ(browser::visibleCount, 4);
-    DataArea area{now, dataOffset, c.kind == 2};
+    // The image was read whole at the start: what happens to the file later
+    // takes nothing from the extraction.
+    DataArea area{bytes, dataOffset, c.kind == 2};
     ExtractAllAndCompare(area, platform::keyAltF4, c.fileName);
     EXPECT_EQ(FilesBut(c.fileName).size(), 4u);
     EXPECT_EQ(MessageLines().back(), "4 files extracted.");
@@ -761,11 +779,6 @@ std::string LongPath(const std::string& dir, const std::string& fileName) {
   return path;
 }
 
-std::string Upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 0x20 : c);
-  return text;
-}
-
 TEST(LongPath, OfThreeHundredCharactersOpensTheImageByThePathAsTyped) {
   diskbuilder::Disk disk = diskbuilder::EmptyDisk("LONGPATH", 4);
   diskbuilder::AddFile(disk, "boot", 'B', 10, 300);
@@ -777,9 +790,9 @@ TEST(LongPath, OfThreeHundredCharactersOpensTheImageByThePathAsTyped) {
 
   StartResult result = StartOn(path);
   ASSERT_EQ(result.status, notEnded) << result.output.out;
-  EXPECT_EQ(screen::View(image::imagePath), Upper(path).substr(0, 255));
-  EXPECT_EQ(screen::View(image::imageName), "DISK");
-  EXPECT_EQ(screen::View(image::imageExt), ".TRD");
+  EXPECT_EQ(std::string(browser::typedPath), path);
+  EXPECT_EQ(screen::View(browser::imageName), "DISK");
+  EXPECT_EQ(screen::View(browser::imageExt), ".TRD");
   EXPECT_EQ(PanelText(65, 4, 9), "DISK.TRD ");
   EXPECT_EQ(browser::visibleCount, 1);
   // Extracted into the current directory, not beside the image.
@@ -788,7 +801,7 @@ TEST(LongPath, OfThreeHundredCharactersOpensTheImageByThePathAsTyped) {
   RemoveDir(dir);
 }
 
-TEST(LongPath, OfThreeHundredCharactersIsCutTo255InTheMessages) {
+TEST(LongPath, OfThreeHundredCharactersIsNamedWholeInTheMessages) {
   std::string dir = testsupport::MakeTempDir();
   std::string missing = LongPath(dir, "missing.trd");
   std::string tooShort = LongPath(dir, "short.fdi");
@@ -798,13 +811,17 @@ TEST(LongPath, OfThreeHundredCharactersIsCutTo255InTheMessages) {
 
   testsupport::RunResult result = testsupport::RunProgram({missing}, dir);
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(Lines(result.out), FatalLines(("Can't open file " + Upper(missing)).substr(0, 255)));
+  EXPECT_EQ(Lines(result.out), FatalLines());
+  EXPECT_EQ(result.err, "ERROR: Can't open file " + missing + ": No such file or directory\n");
   result = testsupport::RunProgram({tooShort}, dir);
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(Lines(result.out), FatalLines(("Can't read file " + Upper(tooShort)).substr(0, 255)));
+  EXPECT_EQ(Lines(result.out), FatalLines());
+  EXPECT_EQ(result.err, "ERROR: Can't read file " + tooShort +
+                            ": the image ends inside the catalog (track 0, sectors 0 to 7)\n");
   result = testsupport::RunProgram({wrong}, dir);
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(Lines(result.out), FatalLines("Wrong file!"));
+  EXPECT_EQ(Lines(result.out), FatalLines());
+  EXPECT_EQ(result.err.rfind("ERROR: Can't read file " + wrong + ": ", 0), 0u) << result.err;
   RemoveDir(dir);
 }
 

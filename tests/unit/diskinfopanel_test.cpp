@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include "headless.h"
-#include "image/diskinfopanel.h"
+#include "browser/loadeddisk.h"
 #include "image/records.h"
 #include "imagebuilder.h"
 #include "platform/video.h"
@@ -75,9 +75,11 @@ const PanelCase panelCases[] = {
     {"three free sectors", 1, 0, 3, "   0", "   3", "   3", "0.75"},
     {"a half kilobyte", 1, 0, 2, "   0", "   2", "   2", "0.50"},
     {"no track of files yet, one used sector", 1, 1, 0, "   1", "   1", "   0", "0.00"},
-    {"a sum above 32767 turns negative", 1, 0, 40000, "   0", "-25536", "40000", "10000.00"},
-    {"used and free add beyond 32767", 200, 15, 30000, "3199", "-32337", "30000", "7500.00"},
-    {"the largest free count", 1, 0, 65535, "   0", "  -1", "65535", "16383.75"},
+    // Numbers wider than the room before the frame show as stars.
+    {"a sum above 32767 turns negative", 1, 0, 40000, "   0", "*****", "40000", "*******"},
+    {"used and free add beyond 32767", 200, 15, 30000, "3199", "*****", "30000", "7500.00"},
+    {"the largest free count", 1, 0, 65535, "   0", "  -1", "65535", "*******"},
+    {"a free count seen on real disks", 1, 0, 0xFFC5, "   0", " -59", "65477", "*******"},
     {"a first free track of 255", 255, 15, 0, "4079", "4079", "   0", "0.00"},
 };
 
@@ -163,16 +165,16 @@ TEST(PanelValues, ASecondCallCoversTheOldDigits) {
   disk.info.fileCount = 100;
   disk.info.freeSectors = 12345;
   testsupport::StartHeadless(diskbuilder::TrdBytes(disk), "count.trd");
-  image::diskInfo.fileCount = 100;
-  image::ShowDiskInfo();
+  browser::diskInfo.fileCount = 100;
+  browser::ShowDiskInfo();
   EXPECT_EQ(Inside(10), With(totalLine, 73, "100"));
   EXPECT_EQ(Inside(15), With(freeLine, 72, "12345"));
-  image::diskInfo.fileCount = 99;
-  image::diskInfo.freeSectors = 7;
-  image::ShowDiskInfo();
+  browser::diskInfo.fileCount = 99;
+  browser::diskInfo.freeSectors = 7;
+  browser::ShowDiskInfo();
   EXPECT_EQ(Inside(10), With(totalLine, 73, " 99"));
   // The free count had five digits and now has one: its field is four wide, so
-  // the fifth cell keeps the old digit. Numbers run past their fields whole.
+  // the fifth cell keeps the old digit. Numbers run past their fields up to the frame.
   EXPECT_EQ(Inside(15), With(freeLine, 72, "   75"));
 }
 
@@ -180,7 +182,7 @@ TEST(PanelValues, ASecondCallChangesNothingWhenNothingChanged) {
   testsupport::StartHeadless(diskbuilder::ReadFileBytes(TROVIK_DEMO_IMAGE), "demo.trd");
   uint8_t before[platform::videoBytes];
   std::copy(platform::videoMemory, platform::videoMemory + platform::videoBytes, before);
-  image::ShowDiskInfo();
+  browser::ShowDiskInfo();
   EXPECT_TRUE(std::equal(before, before + platform::videoBytes, platform::videoMemory)) << testsupport::ScreenDump();
 }
 
@@ -220,15 +222,15 @@ TEST(DiskInfoPanel, AShorterImageSizeLeavesNoOldDigits) {
   std::string dir = testsupport::StartHeadless(diskbuilder::TrdBytes(disk));
   EXPECT_EQ(RowText(5, 56, 76), "Length:  655360 bytes");
   ASSERT_EQ(truncate((dir + "/test.trd").c_str(), 2304), 0);
-  image::ShowDiskInfo();
+  browser::ShowDiskInfo();
   EXPECT_EQ(RowText(5, 56, 76), "Length:  2304   bytes");
   EXPECT_EQ(AttributeAt(70, 5), 0x07);
   // Seven digits reach the blank before "bytes".
   ASSERT_EQ(truncate((dir + "/test.trd").c_str(), 1044480), 0);
-  image::ShowDiskInfo();
+  browser::ShowDiskInfo();
   EXPECT_EQ(RowText(5, 56, 76), "Length:  1044480bytes");
   ASSERT_EQ(truncate((dir + "/test.trd").c_str(), 655360), 0);
-  image::ShowDiskInfo();
+  browser::ShowDiskInfo();
   EXPECT_EQ(RowText(5, 56, 76), "Length:  655360 bytes");
 }
 

@@ -20,10 +20,10 @@
 #include "browser/visiblelist.h"
 #include "extract/extract.h"
 #include "platform/runtime.h"
-#include "extract/outputfile.h"
+#include "extract/writefile.h"
 #include "expected.h"
 #include "headless.h"
-#include "image/loader.h"
+#include "browser/loadeddisk.h"
 #include "image/records.h"
 #include "imagebuilder.h"
 #include "platform/keycodes.h"
@@ -157,9 +157,11 @@ struct CountCase {
 };
 
 // The rule: the length, unless the sectors hold more than one sector beyond it;
-// a Hobeta body is then made up to whole sectors.
+// a Hobeta body is then made up to whole sectors, and to no fewer than the
+// sectors its header declares.
 const CountCase countCases[] = {
     {0, 0, -1, -1},         {0, 1, -1, -1},        {0, 2, 512, 512},     {100, 1, 100, 256},
+    {256, 2, 256, 512},
     {100, 2, 512, 512},     {300, 2, 300, 512},    {256, 1, 256, 256},   {257, 1, 257, 512},
     {511, 1, 511, 512},     {6912, 27, 6912, 6912},
     {1000, 1, 1000, 1024},  // a length beyond the sectors runs into the sectors after them
@@ -213,7 +215,7 @@ TEST(ExtractBytes, TheWorkedHobetaHeader) {
 
   const Bytes worked = {0x73, 0x63, 0x72, 0x65, 0x65, 0x6E, 0x20, 0x20, 0x43,
                         0x00, 0x40, 0x00, 0x1B, 0x00, 0x1B, 0xE2, 0x7C};
-  extract::HobetaHeader header = extract::BuildHobetaHeader(1);
+  extract::HobetaHeader header = extract::MakeHobetaHeader(browser::catalog[1]);
   EXPECT_EQ(Bytes(header.bytes, header.bytes + sizeof header.bytes), worked);
 
   PutCursorOn(1);
@@ -238,7 +240,7 @@ TEST(ExtractBytes, TheChecksumKeepsSixteenBitsAndTheNameIsTakenAsStored) {
   disk.info.fileCount = 2;
   testsupport::StartHeadless(diskbuilder::TrdBytes(disk));
   for (int index : {1, 2}) {
-    extract::HobetaHeader header = extract::BuildHobetaHeader(index);
+    extract::HobetaHeader header = extract::MakeHobetaHeader(browser::catalog[index]);
     EXPECT_EQ(Bytes(header.bytes, header.bytes + sizeof header.bytes), HobetaHeaderOf(disk.entries[index - 1]))
         << index;
   }
@@ -253,10 +255,16 @@ TEST(ExtractBytes, ADataPositionPastTheImageEndGivesAShortFile) {
   disk.info.fileCount = 3;
   Bytes imageBytes = diskbuilder::TrdBytes(disk, 10 * 4096);
   testsupport::StartHeadless(imageBytes);
-  MarkPositions({1, 2, 3});
-  EXPECT_EQ(ExtractAndRead(0), std::vector<std::string>{Padded("3 files extracted.")});
-  MarkPositions({1, 2, 3});
-  EXPECT_EQ(ExtractAndRead(1), std::vector<std::string>{Padded("3 hobeta files extracted.")});
+  // Written with what there is, each named with the bytes it lacks, and
+  // none counted as extracted.
+  MarkPositions({1, 2});
+  EXPECT_EQ(ExtractAndRead(0), PaddedAll({"In part: beyond  .C   lacks 6912 bytes", "In part: across  .C   lacks 3584 bytes"}));
+  PutCursorOn(3);
+  EXPECT_EQ(ExtractAndRead(0), PaddedAll({"In part: maxpos  .C   lacks 300 bytes"}));
+  MarkPositions({1, 2});
+  EXPECT_EQ(ExtractAndRead(1), PaddedAll({"In part: beyond  .C   lacks 6912 bytes", "In part: across  .C   lacks 3584 bytes"}));
+  PutCursorOn(3);
+  EXPECT_EQ(ExtractAndRead(1), PaddedAll({"In part: maxpos  .C   lacks 512 bytes"}));
 
   EXPECT_EQ(diskbuilder::ReadFileBytes("beyond__.C"), Bytes{});
   EXPECT_EQ(diskbuilder::ReadFileBytes("beyond__.$C"), HobetaHeaderOf(disk.entries[0]));
@@ -312,9 +320,12 @@ TEST(ExtractNames, StoredNamesAndOutputNames) {
       {"a zero byte cannot end a name early",
        WithNameBytes(diskbuilder::MakeEntry("", 'C', 0, 100, 1, 0, 1), "ab\0cdefg"), "ab_cdefg.C", "ab_cdefg.$C",
        "ab_cdefg.C  "},
-      {"control and high bytes pass",
-       WithNameBytes(diskbuilder::MakeEntry("", 'C', 0, 100, 1, 0, 1), "\x02\x1F-\x80\xE9\xFFz9"),
-       "\x02\x1F-\x80\xE9\xFFz9.C", "\x02\x1F-\x80\xE9\xFFz9.$C", "\x02\x1F-\x80\xE9\xFFz9.C  "},
+      // A name listed in a terminal must not act on it.
+      {"control bytes turn into _, high bytes pass",
+       WithNameBytes(diskbuilder::MakeEntry("", 'C', 0, 100, 1, 0, 1), "\x1B[2J\x7F\xE9\xFFz"),
+       "_[2J_\xE9\xFFz.C", "_[2J_\xE9\xFFz.$C", "_[2J_\xE9\xFFz.C  "},
+      {"a control type", diskbuilder::MakeEntry("esc", 0x1B, 0, 100, 1, 0, 1), "esc_____._", "esc_____.$_",
+       "esc_____._  "},
       {"a slash type", diskbuilder::MakeEntry("slash", '/', 0, 100, 1, 0, 1), "slash___._", "slash___.$_",
        "slash___._  "},
       {"a backslash type", diskbuilder::MakeEntry("back", '\\', 0, 100, 1, 0, 1), "back____._", "back____.$_",
@@ -341,7 +352,7 @@ TEST(ExtractNames, StoredNamesAndOutputNames) {
 
     PutCursorOn(1);
     std::vector<std::string> lines = ExtractAndRead(0);
-    EXPECT_EQ(std::string(extract::outputName, 12), c.rawOutputName);
+    EXPECT_EQ(std::string(extract::outputName.chars, 12), c.rawOutputName);
     EXPECT_EQ(lines, PaddedAll({"File " + DisplayNameOf(c.entry) + " extracted to " + c.rawOutputName}));
     PutCursorOn(1);
     ExtractAndRead(1);
@@ -518,10 +529,11 @@ TEST(ExtractRequest, TheSummaryLines) {
       {"one marked Hobeta file", {3}, 1, 1, {"1 hobeta files extracted."}, {"code____.$C"}},
       {"nothing marked", {}, 1, 0, {"File boot    .B   extracted to boot____.B  "}, {"boot____.B"}},
       {"nothing marked, Hobeta", {}, 1, 1, {"File boot    .B   extracted to boot____.$B "}, {"boot____.$B"}},
-      {"the bar on a deleted file", {}, 2, 0, {}, {}},
+      {"the bar on a deleted file", {}, 2, 0, {"1 deleted file skipped."}, {}},
       {"the bar on a refused file", {}, 4, 0, {"Incorrect File Length"}, {}},
-      {"only deleted files marked", {2, 5}, 1, 1, {}, {}},
-      {"deleted ones are not counted", {1, 2, 3, 5}, 1, 0, {"2 files extracted."}, {"boot____.B", "code____.C"}},
+      {"only deleted files marked", {2, 5}, 1, 1, {"2 deleted files skipped."}, {}},
+      {"deleted ones are not counted", {1, 2, 3, 5}, 1, 0, {"2 files extracted.", "2 deleted files skipped."},
+       {"boot____.B", "code____.C"}},
       {"a refused one is not counted", {3, 4}, 1, 1, {"Incorrect File Length", "1 hobeta files extracted."},
        {"code____.$C"}},
       {"a refused one alone", {4}, 1, 0, {"Incorrect File Length"}, {}},
@@ -589,7 +601,6 @@ struct FaultCase {
   rlim_t sizeLimit;        // RLIM_INFINITY: none
   bool lockedDirectory;    // the current directory cannot be written
   bool directoryInTheWay;  // a directory holds the file's name
-  bool unreadableImage;    // reading the image fails
   int status;
 };
 
@@ -612,9 +623,6 @@ int StatusOfRequestInChild(const FaultCase& c) {
       // The superuser writes anywhere: the request runs as nobody instead.
       if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(242);
     }
-    if (c.unreadableImage) {
-      image::imageFile = open(".", O_RDONLY | O_DIRECTORY);
-    }
     PutCursorOn(1);
     extract::hobetaMode = c.mode;
     extract::ExtractFiles();
@@ -627,15 +635,15 @@ int StatusOfRequestInChild(const FaultCase& c) {
 
 TEST(ExtractFailure, AFailingWriteStopsTheProgramAndLosesNothing) {
   const FaultCase cases[] = {
-      {"an unwritable directory", 0, RLIM_INFINITY, true, false, false, EACCES},
-      {"an unwritable directory, Hobeta", 1, RLIM_INFINITY, true, false, false, EACCES},
-      {"a size limit inside a block", 0, 1000, false, false, false, ENOSPC},
-      {"a size limit at the end of a block", 0, 1024, false, false, false, EFBIG},
-      {"a size limit inside the header", 1, 10, false, false, false, 101},
-      {"no room even for the header", 1, 0, false, false, false, EFBIG},
-      {"a size limit in the Hobeta body", 1, 3000, false, false, false, ENOSPC},
-      {"a directory of the same name", 0, RLIM_INFINITY, false, true, false, EISDIR},
-      {"an image that cannot be read", 1, RLIM_INFINITY, false, false, true, EISDIR},
+      {"an unwritable directory", 0, RLIM_INFINITY, true, false, EACCES},
+      {"an unwritable directory, Hobeta", 1, RLIM_INFINITY, true, false, EACCES},
+      // A write taken in part is tried again, which gives the system's own error.
+      {"a size limit inside a block", 0, 1000, false, false, EFBIG},
+      {"a size limit at the end of a block", 0, 1024, false, false, EFBIG},
+      {"a size limit inside the header", 1, 10, false, false, EFBIG},
+      {"no room even for the header", 1, 0, false, false, EFBIG},
+      {"a size limit in the Hobeta body", 1, 3000, false, false, EFBIG},
+      {"a directory of the same name", 0, RLIM_INFINITY, false, true, EISDIR},
   };
   diskbuilder::Disk disk = diskbuilder::EmptyDisk();
   diskbuilder::AddFile(disk, "screen", 'C', 16384, 6912);
@@ -674,24 +682,28 @@ TEST(ExtractFailure, AFailingWriteStopsTheProgramAndLosesNothing) {
 namespace {
 
 // Regression: a SIGTERM that came while a file was being written ended the
-// program at once and left the hidden temporary file behind.
-TEST(ExtractFailure, AnEndingSignalWaitsUntilTheFileIsInPlace) {
+// program at once and left the hidden temporary file behind. Here it comes
+// from inside the write: a size limit of 1 byte raises SIGXFSZ there, whose
+// handler sends SIGTERM; the write fails, and the signal ends the process
+// only once the temporary file is gone.
+TEST(ExtractFailure, AnEndingSignalWaitsUntilTheTemporaryFileIsGone) {
   testsupport::StartHeadless(diskbuilder::TrdBytes(diskbuilder::EmptyDisk()));
   pid_t child = fork();
   if (child == 0) {
-    extract::CreateOutputFile();
-    const uint8_t block[3] = {'n', 'e', 'w'};
-    extract::WriteOutputBlock(block, 3);
-    raise(SIGTERM);
-    extract::CommitOutputFile("whole.C");
-    _exit(0);
+    static const uint8_t block[3] = {'n', 'e', 'w'};
+    struct sigaction raising {};
+    raising.sa_handler = [](int) { kill(getpid(), SIGTERM); };
+    sigaction(SIGXFSZ, &raising, nullptr);
+    rlimit limit{1, 1};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(240);
+    extract::WriteError error = extract::WriteFileAtomically(AT_FDCWD, "whole.C", {}, block, true);
+    _exit(error.errnoValue == EFBIG ? 0 : 3);
   }
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFSIGNALED(status));
+  ASSERT_TRUE(WIFSIGNALED(status)) << WEXITSTATUS(status);
   EXPECT_EQ(WTERMSIG(status), SIGTERM);
-  EXPECT_EQ(DirectoryFiles(), Sorted({"test.trd", "whole.C"}));
-  EXPECT_EQ(diskbuilder::ReadFileBytes("whole.C"), (Bytes{'n', 'e', 'w'}));
+  EXPECT_EQ(DirectoryFiles(), Sorted({"test.trd"}));
 }
 
 }  // namespace

@@ -17,7 +17,8 @@
 #include "extract/storednames.h"
 #include "headless.h"
 #include "image/fdi.h"
-#include "image/loader.h"
+#include "browser/loadeddisk.h"
+#include "image/open.h"
 #include "image/records.h"
 #include "imagebuilder.h"
 #include "run.h"
@@ -96,38 +97,50 @@ std::string WriteTemp(const Bytes& bytes, const std::string& name) {
   return path;
 }
 
-void LoadInProcess(const std::string& path) {
-  static std::string argument;
-  argument = path;
-  image::SetImageArgument(argument.c_str());
-  image::LoadImage();
+image::Disk ReadFdiBytes(const Bytes& bytes) {
+  image::Opened opened = image::ReadImage(bytes, "header.fdi");
+  return opened.disk;
 }
 
-bool HeaderHolds(const Bytes& bytes, uint16_t* dataOffset = nullptr) {
-  std::string path = WriteTemp(bytes, "header.fdi");
-  int file = open(path.c_str(), O_RDONLY);
-  if (file < 0) throw std::runtime_error("cannot open " + path);
-  uint16_t offset = 0;
-  bool holds = image::ReadFdiHeader(file, static_cast<int64_t>(bytes.size()), offset);
-  close(file);
-  if (dataOffset != nullptr) *dataOffset = offset;
-  return holds;
-}
-
-// The bytes of an entry's data as extraction reads them: from its data
-// position, in blocks of chunk bytes, until the blocks run dry.
-Bytes EntryData(const image::CatalogEntry& entry, int chunk = 256) {
-  uint32_t wanted = entry.sectorCount * 256u > entry.length ? entry.sectorCount * 256u : entry.length;
-  Bytes data;
-  std::vector<uint8_t> buffer(static_cast<std::size_t>(chunk));
-  image::SeekDataArea(image::DataAreaPosition(entry));
-  while (data.size() < wanted) {
-    int ask = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(chunk), wanted - data.size()));
-    int got = image::ReadDataArea(buffer.data(), ask);
-    if (got <= 0) break;
-    data.insert(data.end(), buffer.begin(), buffer.begin() + got);
+bool FellBack(const image::Disk& disk) {
+  for (const image::Warning& warning : disk.warnings) {
+    if (warning.text.find("19328") != std::string::npos) return true;
   }
-  return data;
+  return false;
+}
+
+// true when the header is used to place the sectors, not the read from 19328.
+bool HeaderHolds(const Bytes& bytes) {
+  image::Opened opened = image::ReadImage(bytes, "header.fdi");
+  return opened.error.what != image::Problem::HeaderCut && !FellBack(opened.disk);
+}
+
+// The sector of the data area holds the 256 bytes at offset of the file.
+bool SectorFrom(const image::Disk& disk, const Bytes& bytes, uint32_t sector, int64_t offset) {
+  if (sector >= disk.held.size() || disk.held[sector] != 256) return false;
+  return std::memcmp(disk.data.data() + sector * 256u, bytes.data() + offset, 256) == 0;
+}
+
+bool SectorHeld(const image::Disk& disk, uint32_t sector) { return sector < disk.held.size() && disk.held[sector] != 0; }
+
+// A builder image whose every sector holds bytes of its own: its number, and
+// the byte's place in it.
+Bytes NumberSectors(Bytes bytes, int64_t dataOffset, uint32_t sectors) {
+  for (uint32_t sector = 0; sector < sectors; ++sector) {
+    int64_t at = BuilderOffset(dataOffset, sector);
+    for (int i = 0; i < 256; ++i) bytes[static_cast<std::size_t>(at + i)] = static_cast<uint8_t>(sector * 7 + i + (sector >> 5));
+  }
+  return bytes;
+}
+
+// The bytes of an entry's data as extraction takes them: from its data
+// position, as far as the disk holds them without a gap.
+Bytes EntryData(const image::CatalogEntry& entry) {
+  uint32_t wanted = entry.sectorCount * 256u > entry.length ? entry.sectorCount * 256u : entry.length;
+  const image::Disk& disk = browser::LoadedDisk();
+  uint32_t position = image::DataAreaPosition(entry);
+  uint32_t held = image::HeldRun(disk, position, wanted);
+  return Bytes(disk.data.begin() + position, disk.data.begin() + position + held);
 }
 
 // What loading put in place: the catalog, the disk information, and the data
@@ -139,16 +152,16 @@ struct Loaded {
   bool operator==(const Loaded&) const = default;
 };
 
-Loaded WhatLoaded(int chunk = 256) {
+Loaded WhatLoaded() {
   Loaded loaded;
   loaded.catalog.resize(image::catalogBytes);
   for (int k = 1; k <= image::catalogEntries; ++k) {
-    image::EncodeCatalogEntry(image::catalog[k], loaded.catalog.data() + (k - 1) * image::catalogEntryBytes);
+    image::EncodeCatalogEntry(browser::catalog[k], loaded.catalog.data() + (k - 1) * image::catalogEntryBytes);
   }
   loaded.info.resize(image::diskInfoBytes);
-  image::EncodeDiskInfo(image::diskInfo, loaded.info.data());
-  for (int k = 1; k <= image::catalogEntries && !image::IsCatalogEnd(image::catalog[k]); ++k) {
-    loaded.data.push_back(EntryData(image::catalog[k], chunk));
+  image::EncodeDiskInfo(browser::diskInfo, loaded.info.data());
+  for (int k = 1; k <= image::catalogEntries && !image::IsCatalogEnd(browser::catalog[k]); ++k) {
+    loaded.data.push_back(EntryData(browser::catalog[k]));
   }
   return loaded;
 }
@@ -168,7 +181,7 @@ struct Session {
   std::vector<std::string> screen;
   Loaded loaded;
   std::vector<Extracted> files;
-  uint16_t dataOffset;
+  bool fellBack;  // read from byte 19328, not where a header put the sectors
 };
 
 Session StartAndExtract(const Bytes& bytes, const std::string& fileName) {
@@ -180,15 +193,15 @@ Session StartAndExtract(const Bytes& bytes, const std::string& fileName) {
     session.screen.push_back(text);
   }
   session.loaded = WhatLoaded();
-  session.dataOffset = image::dataOffset;
-  for (int k = 1; k <= image::catalogEntries && !image::IsCatalogEnd(image::catalog[k]); ++k) {
-    if (image::IsDeleted(image::catalog[k])) continue;
+  session.fellBack = FellBack(browser::LoadedDisk());
+  for (int k = 1; k <= image::catalogEntries && !image::IsCatalogEnd(browser::catalog[k]); ++k) {
+    if (image::IsDeleted(browser::catalog[k])) continue;
     for (int mode = 0; mode <= 1; ++mode) {
       extract::hobetaMode = static_cast<uint8_t>(mode);
       extract::ForgetTakenNames();
-      Extracted file{k, mode, extract::ExtractOne(k), "", {}};
+      Extracted file{k, mode, extract::ExtractOne(k) != extract::Outcome::Refused, "", {}};
       if (file.written) {
-        file.name = extract::storedName;
+        file.name = extract::storedName.text;
         file.bytes = diskbuilder::ReadFileBytes(dir + "/" + file.name);
         unlink((dir + "/" + file.name).c_str());
       }
@@ -220,23 +233,22 @@ void ExpectSameSession(const Session& trd, const Session& fdi, const std::string
 TEST(FdiHeader, MapsEveryTrdosSectorToWhereTheHeaderPutsIt) {
   diskbuilder::Disk disk = diskbuilder::EmptyDisk("MAP", 4);
   for (int heads : {1, 2}) {
-    Bytes bytes = diskbuilder::FdiBytes(disk, Layout(1000, true, heads));
-    uint16_t dataOffset = 0;
-    ASSERT_TRUE(HeaderHolds(bytes, &dataOffset)) << heads;
-    EXPECT_EQ(dataOffset, 1000);
+    Bytes bytes = NumberSectors(diskbuilder::FdiBytes(disk, Layout(1000, true, heads)), 1000, 4 * 16);
+    ASSERT_TRUE(HeaderHolds(bytes)) << heads;
+    image::Disk read = ReadFdiBytes(bytes);
+    EXPECT_EQ(read.geometry.heads, heads);
+    ASSERT_EQ(read.logicalTracks, 4);
     for (uint32_t sector = 0; sector < 4 * 16; ++sector) {
-      EXPECT_EQ(image::FdiSectorOffset(sector), BuilderOffset(1000, sector)) << heads << " heads, sector " << sector;
+      EXPECT_TRUE(SectorFrom(read, bytes, sector, BuilderOffset(1000, sector))) << heads << " heads, sector " << sector;
     }
-    EXPECT_EQ(image::FdiSectorOffset(4 * 16), -1);
-    EXPECT_EQ(image::FdiSectorOffset(image::fdiMapSectors), -1);
-    EXPECT_EQ(image::FdiSectorOffset(UINT32_MAX), -1);
+    EXPECT_FALSE(SectorHeld(read, 4 * 16));
   }
 }
 
 // Only 256-byte sectors numbered 1..16 are TR-DOS sectors; the first of a
 // number counts; the cylinder and head a sector's own header names do not.
 TEST(FdiHeader, TakesOnlyTheFirst256ByteSectorOfEachNumber) {
-  Bytes bytes = diskbuilder::FdiBytes(diskbuilder::EmptyDisk("MAP", 4), Layout(1000));
+  Bytes bytes = NumberSectors(diskbuilder::FdiBytes(diskbuilder::EmptyDisk("MAP", 4), Layout(1000)), 1000, 64);
   bytes[SlotAt(0, 0) + 3] = 2;     // number 1 holds 512 bytes
   bytes[SlotAt(0, 1) + 2] = 0;     // number 9 becomes 0
   bytes[SlotAt(0, 2) + 2] = 17;    // number 2 becomes 17
@@ -248,9 +260,10 @@ TEST(FdiHeader, TakesOnlyTheFirst256ByteSectorOfEachNumber) {
     bytes[SlotAt(2, slot) + 1] = 5;
   }
   ASSERT_TRUE(HeaderHolds(bytes));
-  for (uint32_t sector : {0u, 8u, 1u, 9u, 10u, 16u + 2u}) EXPECT_EQ(image::FdiSectorOffset(sector), -1) << sector;
+  image::Disk read = ReadFdiBytes(bytes);
+  for (uint32_t sector : {0u, 8u, 1u, 9u, 10u, 16u + 2u}) EXPECT_FALSE(SectorHeld(read, sector)) << sector;
   for (uint32_t sector : {2u, 3u, 15u, 16u + 0u, 16u + 1u, 16u + 3u, 32u + 0u, 32u + 15u, 48u + 7u}) {
-    EXPECT_EQ(image::FdiSectorOffset(sector), BuilderOffset(1000, sector)) << sector;
+    EXPECT_TRUE(SectorFrom(read, bytes, sector, BuilderOffset(1000, sector))) << sector;
   }
 }
 
@@ -258,15 +271,14 @@ TEST(FdiHeader, MapsEverySectorAnEntryCanReach) {
   // 300 logical tracks: an entry can reach track 255, sector 255, and 255
   // sectors beyond.
   diskbuilder::Disk disk = diskbuilder::EmptyDisk("BIG", 300);
-  Bytes bytes = diskbuilder::FdiBytes(disk, Layout(36000));
+  Bytes bytes = NumberSectors(diskbuilder::FdiBytes(disk, Layout(36000)), 36000, 300 * 16);
   ASSERT_TRUE(HeaderHolds(bytes));
+  image::Disk read = ReadFdiBytes(bytes);
   uint32_t farthest = 255 * 16 + 255 + 255;
-  EXPECT_GE(image::fdiMapSectors, farthest + 1);
-  EXPECT_EQ(image::FdiSectorOffset(farthest), BuilderOffset(36000, farthest));
-  EXPECT_EQ(image::FdiSectorOffset(image::fdiMapSectors - 1), BuilderOffset(36000, image::fdiMapSectors - 1));
-  EXPECT_EQ(image::FdiSectorOffset(image::fdiMapSectors), -1);
-  // Tracks beyond the map must still lie inside the file.
-  PutDoubleWord(bytes, TrackHeaderAt(299), 0xFFFFFFF0);
+  EXPECT_TRUE(SectorFrom(read, bytes, farthest, BuilderOffset(36000, farthest)));
+  EXPECT_EQ(read.held.size(), static_cast<std::size_t>(image::maxLogicalTracks) * 16);
+  // A track count whose tables the file cannot hold is not walked.
+  PutWord(bytes, 4, 65535);
   EXPECT_FALSE(HeaderHolds(bytes));
 }
 
@@ -279,7 +291,6 @@ struct BrokenHeader {
 TEST(FdiHeader, ThatDoesNotHoldTogetherIsNotUsed) {
   const Bytes sound = diskbuilder::FdiBytes(diskbuilder::EmptyDisk("MAP", 4), Layout(1000));
   ASSERT_EQ(sound.size(), 17384u);
-  const std::size_t lastSlot = SlotAt(3, 15);
   const BrokenHeader cases[] = {
       {"another signature", [](Bytes& b) { b[2] = 'J'; }},
       {"a lower-case signature", [](Bytes& b) { b[0] = 'f', b[1] = 'd', b[2] = 'i'; }},
@@ -288,28 +299,48 @@ TEST(FdiHeader, ThatDoesNotHoldTogetherIsNotUsed) {
       {"no cylinders", [](Bytes& b) { PutWord(b, 4, 0); }},
       {"no heads", [](Bytes& b) { PutWord(b, 6, 0); }},
       {"65535 cylinders of 65535 heads", [](Bytes& b) { PutWord(b, 4, 65535), PutWord(b, 6, 65535); }},
-      {"data offset at the end of the file", [](Bytes& b) { PutWord(b, 10, 17384); }},
-      {"data offset beyond the file", [](Bytes& b) { PutWord(b, 10, 65535); }},
       {"extra header data beyond the file", [](Bytes& b) { PutWord(b, 12, 65535); }},
-      {"a track beyond the file", [](Bytes& b) { PutDoubleWord(b, TrackHeaderAt(3), 0xFFFFFFFF); }},
-      // 1000 + 0xFFFFFC18 is 0 in 32-bit arithmetic.
-      {"a track offset that wraps", [](Bytes& b) { PutDoubleWord(b, TrackHeaderAt(3), 0xFFFFFC18); }},
-      {"a sector beyond the file", [lastSlot](Bytes& b) { PutWord(b, lastSlot + 5, 0xFFFF); }},
-      {"a 512-byte last sector", [lastSlot](Bytes& b) { b[lastSlot + 3] = 2; }},
-      {"a 1024-byte last sector", [lastSlot](Bytes& b) { b[lastSlot + 3] = 3; }},
-      {"a file one byte short", [](Bytes& b) { b.pop_back(); }},
   };
+  ASSERT_TRUE(HeaderHolds(sound));
   for (const BrokenHeader& c : cases) {
-    ASSERT_TRUE(HeaderHolds(sound)) << c.what;
     Bytes bytes = sound;
     c.breakIt(bytes);
     EXPECT_FALSE(HeaderHolds(bytes)) << c.what;
-    // Nothing of the header is used afterwards.
-    EXPECT_EQ(image::FdiSectorOffset(0), -1) << c.what;
   }
-  Bytes small = sound;
-  small[lastSlot + 3] = 0;  // a 128-byte last sector lies inside
-  EXPECT_TRUE(HeaderHolds(small));
+}
+
+// A header whose tables hold together is used even where the sectors it
+// lists lie beyond the file: those are missing, the others are read.
+TEST(FdiHeader, ThatListsSectorsBeyondTheFileIsStillUsed) {
+  const Bytes sound = diskbuilder::FdiBytes(diskbuilder::EmptyDisk("MAP", 4), Layout(1000));
+  const std::size_t lastSlot = SlotAt(3, 15);
+  const int lastNumber = sound[lastSlot + 2];
+  const uint32_t lastSector = 3 * 16 + static_cast<uint32_t>(lastNumber - 1);
+  struct Case {
+    const char* what;
+    std::function<void(Bytes&)> breakIt;
+    int heldSectors;  // of the 64
+  } const cases[] = {
+      {"data offset at the end of the file", [](Bytes& b) { PutWord(b, 10, 17384); }, 0},
+      {"data offset beyond the file", [](Bytes& b) { PutWord(b, 10, 65535); }, 0},
+      {"a track beyond the file", [](Bytes& b) { PutDoubleWord(b, TrackHeaderAt(3), 0xFFFFFFFF); }, 48},
+      {"a sector beyond the file", [lastSlot](Bytes& b) { PutWord(b, lastSlot + 5, 0xFFFF); }, 63},
+      {"a 512-byte last sector", [lastSlot](Bytes& b) { b[lastSlot + 3] = 2; }, 63},
+      {"a file one byte short", [](Bytes& b) { b.pop_back(); }, 64},
+  };
+  for (const Case& c : cases) {
+    Bytes bytes = sound;
+    c.breakIt(bytes);
+    EXPECT_TRUE(HeaderHolds(bytes)) << c.what;
+    image::Disk read = ReadFdiBytes(bytes);
+    int held = 0;
+    for (uint32_t sector = 0; sector < 64; ++sector) held += SectorHeld(read, sector) ? 1 : 0;
+    EXPECT_EQ(held, c.heldSectors) << c.what;
+    EXPECT_FALSE(read.warnings.empty()) << c.what << ": the missing sectors are reported";
+  }
+  Bytes shortByOne = sound;
+  shortByOne.pop_back();
+  EXPECT_EQ(ReadFdiBytes(shortByOne).held[lastSector], 255) << "the last sector is held in part";
 }
 
 TEST(FdiHeader, WhoseTrackTableRunsPastTheEndIsNotUsed) {
@@ -346,7 +377,7 @@ TEST(FdiImage, ShowsAndExtractsWhatTheSameTrdDoes) {
     Bytes fdi = diskbuilder::FdiBytes(disk, c.layout);
     Session fromTrd = StartAndExtract(diskbuilder::TrdBytes(disk), "real.trd");
     Session fromFdi = StartAndExtract(fdi, "real.fdi");
-    EXPECT_EQ(fromFdi.dataOffset, c.layout.dataOffset) << c.what;
+    EXPECT_FALSE(fromFdi.fellBack) << c.what;
     ExpectSameSession(fromTrd, fromFdi, c.what);
     // The files are there: the comparison is not one of two empty lists.
     EXPECT_EQ(fromTrd.loaded.data[1].size(), 27u * 256) << c.what;
@@ -363,16 +394,10 @@ TEST(FdiImage, ReadsAFileAcrossTracksWholeAndInOrder) {
   ASSERT_EQ(code.firstSector, 13);
   uint32_t position = image::DataAreaPosition(code);
   Bytes expected(disk.dataArea.begin() + position, disk.dataArea.begin() + position + 20 * 256);
-  LoadInProcess(WriteTemp(diskbuilder::FdiBytes(disk, Layout(4800)), "across.fdi"));
-  for (int chunk : {1, 100, 256, 1000, 70000}) {
-    EXPECT_TRUE(EntryData(image::catalog[3], chunk) == expected) << chunk;
-  }
-  uint8_t buffer[512];
-  image::SeekDataArea(position + 300);
-  ASSERT_EQ(image::ReadDataArea(buffer, 512), 512);
-  EXPECT_EQ(std::memcmp(buffer, expected.data() + 300, 512), 0);
+  testsupport::StartHeadless(diskbuilder::FdiBytes(disk, Layout(4800)), "across.fdi");
+  EXPECT_TRUE(EntryData(browser::catalog[3]) == expected);
   // The panel shows the size of the whole file.
-  EXPECT_EQ(image::ImageFileSize(), 4800 + 40 * 4096);
+  EXPECT_EQ(browser::LoadedDisk().fileSize, 4800 + 40 * 4096);
 }
 
 // ---------------------------------------------------------------- sectors the header does not list
@@ -384,9 +409,7 @@ TEST(FdiImage, WithoutACatalogSectorCannotBeRead) {
   std::string path = WriteTemp(bytes, "gap.fdi");
   testsupport::RunResult result = testsupport::RunProgram({"gap.fdi"}, path.substr(0, path.rfind('/')));
   EXPECT_EQ(result.status, 1);
-  std::vector<std::string> lines = testsupport::Lines(result.out);
-  ASSERT_GE(lines.size(), 5u) << result.out;
-  EXPECT_EQ(lines[4], "ERROR: Can't read file GAP.FDI");
+  EXPECT_EQ(result.err, "ERROR: Can't read file gap.fdi: track 0 has no 256-byte sector 8, part of the catalog\n");
 }
 
 TEST(FdiImage, WithoutTheDiskInformationSectorEndsWithError100) {
@@ -435,7 +458,7 @@ TEST(FdiImage, WithoutTheSignatureIsReadFrom19328) {
   bytes[0] = 'X';
   Session fromTrd = StartAndExtract(diskbuilder::TrdBytes(disk), "same.trd");
   Session fromFdi = StartAndExtract(bytes, "same.fdi");
-  EXPECT_EQ(fromFdi.dataOffset, 19328);
+  EXPECT_TRUE(fromFdi.fellBack);
   ExpectSameSession(fromTrd, fromFdi, "no signature");
 }
 
@@ -446,17 +469,15 @@ TEST(FdiImage, WhoseHeaderDoesNotHoldTogetherIsReadFrom19328) {
       {"no signature", [](Bytes& b) { b[1] = 'X'; }},
       {"65535 cylinders", [](Bytes& b) { PutWord(b, 4, 65535); }},
       {"no heads", [](Bytes& b) { PutWord(b, 6, 0); }},
-      {"a track beyond the file", [](Bytes& b) { PutDoubleWord(b, TrackHeaderAt(159), 0x7FFFFFFF); }},
-      {"a data offset that pushes the last tracks beyond the file", [](Bytes& b) { PutWord(b, 10, 65535); }},
   };
   for (const BrokenHeader& c : cases) {
     Bytes bytes = sound;
     c.breakIt(bytes);
-    LoadInProcess(WriteTemp(bytes, "broken.fdi"));
-    EXPECT_EQ(image::dataOffset, 19328) << c.what;
+    testsupport::StartHeadless(bytes, "broken.fdi");
+    EXPECT_TRUE(FellBack(browser::LoadedDisk())) << c.what;
     Bytes catalog(image::catalogBytes);
     for (int k = 1; k <= image::catalogEntries; ++k) {
-      image::EncodeCatalogEntry(image::catalog[k], catalog.data() + (k - 1) * image::catalogEntryBytes);
+      image::EncodeCatalogEntry(browser::catalog[k], catalog.data() + (k - 1) * image::catalogEntryBytes);
     }
     EXPECT_EQ(std::memcmp(catalog.data(), bytes.data() + 19328, catalog.size()), 0) << c.what;
   }
@@ -476,9 +497,7 @@ TEST(FdiImage, WithOnlyTheSignatureKeepsTheSizeResults) {
     testsupport::RunResult result = testsupport::RunProgram({"sig.fdi"}, path.substr(0, path.rfind('/')));
     EXPECT_EQ(result.status, c.status) << c.size << "\n" << result.out << result.err;
     if (c.status == 1) {
-      std::vector<std::string> lines = testsupport::Lines(result.out);
-      ASSERT_GE(lines.size(), 5u);
-      EXPECT_EQ(lines[4], "ERROR: Can't read file SIG.FDI");
+      EXPECT_EQ(result.err.rfind("ERROR: Can't read file sig.fdi: ", 0), 0u) << result.err;
     }
   }
 }
@@ -492,7 +511,7 @@ TEST(RealFdiImages, AreTheSameDisksAsTheirTrds) {
   for (const char* name : {"sjtest", "z80bltst"}) {
     Session fromTrd = StartAndExtract(diskbuilder::ReadFileBytes(folder + "/" + name + ".trd"), std::string(name) + ".trd");
     Session fromFdi = StartAndExtract(diskbuilder::ReadFileBytes(folder + "/" + name + ".fdi"), std::string(name) + ".fdi");
-    EXPECT_EQ(fromFdi.dataOffset, 19091) << name;
+    EXPECT_FALSE(fromFdi.fellBack) << name;
     ExpectSameSession(fromTrd, fromFdi, name);
     EXPECT_GT(fromTrd.files.size(), 2u) << name;
   }

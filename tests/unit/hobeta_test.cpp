@@ -18,7 +18,8 @@
 #include "image/open.h"
 #include "image/records.h"
 #include "image/write.h"
-#include "shareddata.h"
+#include "imagecompare.h"
+#include "sharedimages.h"
 #include "tools/diskbuilder.h"
 #include "tools/hobetabuilder.h"
 #include "tools/sclbuilder.h"
@@ -194,8 +195,8 @@ TEST(HobetaName, OpensByNameAndContent) {
 
 TEST(HobetaShared, TheEntryAndItsBodyAsTheFactsGiveThem) {
   if (!testsupport::SharedImagesPresent()) GTEST_SKIP() << "the shared images (../shared/images) are absent";
-  nlohmann::json expected = testsupport::SharedJson("EXPECTED.json");
-  nlohmann::json details = testsupport::SharedJson("DETAILS.json");
+  nlohmann::json expected = testsupport::SharedFacts("EXPECTED.json");
+  nlohmann::json details = testsupport::SharedFacts("DETAILS.json");
   std::vector<std::string> names = testsupport::SharedImagesEndingIn({"$?"});
   for (const auto& [name, facts] : details.items()) {
     if (facts.value("format", "") == "HOBETA") {
@@ -213,14 +214,14 @@ TEST(HobetaShared, TheEntryAndItsBodyAsTheFactsGiveThem) {
     ASSERT_TRUE(hobeta.at("checksumOK").get<bool>());
     // Bodies of whole sectors, or mctrd's of the file's length.
     EXPECT_EQ(Shown(disk.warnings), "");
-    std::vector<testsupport::ExpectedEntry> entries = testsupport::ExpectedEntriesOf(expected.at(name));
-    ASSERT_EQ(entries.size(), 1u);
+    ASSERT_EQ(expected.at(name).size(), 1u);
+    // The facts give no place: on the disk the file is at track 1, sector 0.
+    image::CatalogEntry wanted = testsupport::EntryFromFacts(expected.at(name).at(0));
+    wanted.firstTrack = 1;
+    wanted.firstSector = 0;
+    EXPECT_EQ(testsupport::CatalogLines(disk), std::vector<std::string>{testsupport::EntryLine(wanted)});
     const image::CatalogEntry& entry = disk.catalog[0];
-    EXPECT_EQ(testsupport::EntryDifference(entry, entries[0]), "");
     EXPECT_EQ(entry.sectorCount, hobeta.at("sectorsByte").get<int>());
-    EXPECT_EQ(entry.firstTrack, 1);
-    EXPECT_EQ(entry.firstSector, 0);
-    EXPECT_TRUE(image::IsCatalogEnd(disk.catalog[1]));
     EXPECT_EQ(disk.info.fileCount, 1);
     EXPECT_EQ(disk.info.freeSectors, 2544 - entry.sectorCount);
     const nlohmann::json& data = facts.at("entries").at(0);

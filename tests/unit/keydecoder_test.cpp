@@ -294,8 +294,6 @@ TEST(KeyDecoderTest, PrintableCharactersCarryTheirCharacter) {
 TEST(KeyDecoderTest, EncodingsSplitAtEveryByteJoinUp) {
   for (const KeyCase& c : KeyCases()) {
     for (size_t cut = 1; cut < c.bytes.size(); ++cut) {
-      // Esc Esc at the end of a read is Esc at once; only a cut elsewhere must not matter.
-      if (c.bytes[cut - 1] == '\033' && cut >= 2 && c.bytes[cut - 2] == '\033') continue;
       KeyDecoder decoder;
       ResetKeyDecoder(decoder);
       std::vector<int> keys = Feed(decoder, c.bytes.substr(0, cut));
@@ -372,21 +370,77 @@ TEST(KeyDecoderTest, EscThenASequenceSplitAcrossReadsIsAltOfIt) {
   EXPECT_EQ(Feed(decoder, "S"), std::vector<int>{keyAltF4});
 }
 
-TEST(KeyDecoderTest, EscEscIsEscAtOnce) {
+// Esc Esc may be urxvt's Alt before a key still on its way: at the end of a
+// read it waits like a lone Esc, and only then is it two Esc keys.
+TEST(KeyDecoderTest, EscEscWaitsLikeALoneEsc) {
   KeyDecoder decoder;
   ResetKeyDecoder(decoder);
-  EXPECT_EQ(Feed(decoder, ESC ESC), std::vector<int>{keyEsc});
-  // The second Esc starts afresh: alone it is a second Esc after the wait.
+  EXPECT_TRUE(Feed(decoder, ESC ESC).empty());
   EXPECT_EQ(KeyDecoderWaitMs(decoder), escapeWaitMs);
-  EXPECT_EQ(Wait(decoder, escapeWaitMs), std::vector<int>{keyEsc});
+  EXPECT_TRUE(Wait(decoder, escapeWaitMs - 1).empty());
+  EXPECT_EQ(Wait(decoder, 1), (std::vector<int>{keyEsc, keyEsc}));
+  EXPECT_EQ(KeyDecoderWaitMs(decoder), -1);
 
+  // A pending Esc and then another one: the same pair.
   ResetKeyDecoder(decoder);
   EXPECT_TRUE(Feed(decoder, ESC).empty());
   EXPECT_TRUE(Wait(decoder, 100).empty());
-  EXPECT_EQ(Feed(decoder, ESC), std::vector<int>{keyEsc});
+  EXPECT_TRUE(Feed(decoder, ESC).empty());
+  EXPECT_EQ(KeyDecoderWaitMs(decoder), escapeWaitMs);
+  EXPECT_EQ(Feed(decoder, "[A"), std::vector<int>{0x9800});
 
-  EXPECT_EQ(DecodeAll(ESC ESC "x"), (std::vector<int>{keyEsc, keyAltX}));
+  // Anything but CSI or SS3 after the pair: the first Esc is the Esc key at once.
+  ResetKeyDecoder(decoder);
+  EXPECT_EQ(Feed(decoder, ESC ESC "x"), (std::vector<int>{keyEsc, keyAltX}));
+  EXPECT_EQ(Feed(decoder, ESC ESC ESC), std::vector<int>{keyEsc});
+  EXPECT_EQ(KeyDecoderWaitMs(decoder), escapeWaitMs);
+  EXPECT_EQ(Wait(decoder, escapeWaitMs), (std::vector<int>{keyEsc, keyEsc}));
   EXPECT_EQ(DecodeAll(ESC ESC ESC), (std::vector<int>{keyEsc, keyEsc, keyEsc}));
+}
+
+// urxvt's Alt+Up in reads of one byte, each within the wait of the one before:
+// every byte starts the wait afresh, however many reads it takes.
+TEST(KeyDecoderTest, AnAltKeyInManyReadsWithinTheWaitIsOneKey) {
+  for (const std::string& key : {std::string(ESC CSI "A"), std::string(ESC SS3 "S"), std::string(ESC CSI "14~")}) {
+    KeyDecoder decoder;
+    ResetKeyDecoder(decoder);
+    std::vector<int> keys;
+    for (char byte : key) {
+      std::vector<int> got = Feed(decoder, std::string(1, byte));
+      keys.insert(keys.end(), got.begin(), got.end());
+      got = Wait(decoder, escapeWaitMs - 1);
+      keys.insert(keys.end(), got.begin(), got.end());
+    }
+    EXPECT_EQ(keys, DecodeAll(key)) << Hex(key);
+    EXPECT_EQ(keys.size(), 1u) << Hex(key);
+    EXPECT_EQ(KeyDecoderWaitMs(decoder), -1) << Hex(key);
+  }
+}
+
+// Typed ahead in one write: two letters and 40 of urxvt's Alt+Up, read as the
+// program reads, 128 bytes at a time, and in reads of every other size. Reads
+// that end in Esc Esc are the start of the next key, not two Esc keys.
+TEST(KeyDecoderTest, ABurstOfUrxvtAltKeysReadInChunksKeepsEveryKey) {
+  std::string typed = "ab";
+  std::vector<int> expected = {0x1E61, 0x3062};
+  for (int i = 0; i < 40; ++i) {
+    typed += ESC CSI "A";
+    expected.push_back(0x9800);
+  }
+  for (size_t chunk = 1; chunk <= typed.size(); ++chunk) {
+    KeyDecoder decoder;
+    ResetKeyDecoder(decoder);
+    std::vector<int> keys;
+    for (size_t at = 0; at < typed.size(); at += chunk) {
+      std::vector<int> got = Feed(decoder, typed.substr(at, chunk));
+      keys.insert(keys.end(), got.begin(), got.end());
+      // The program's keys run before the next read: no time passes here.
+      got = Wait(decoder, 0);
+      keys.insert(keys.end(), got.begin(), got.end());
+    }
+    EXPECT_EQ(KeyDecoderWaitMs(decoder), -1) << "reads of " << chunk;
+    EXPECT_EQ(keys, expected) << "reads of " << chunk;
+  }
 }
 
 TEST(KeyDecoderTest, IncompleteSequencesAreGivenUpSilently) {
@@ -482,13 +536,17 @@ TEST(KeyDecoderTest, AReadLargerThanThePendingBufferIsDecodedWhole) {
 }
 
 TEST(KeyDecoderTest, NoCallGivesMoreThanItsBytesPlusOne) {
-  // A pending Esc that a read of Esc Esc resolves: three Escs from two bytes.
+  // A pending Esc Esc that one byte resolves: the Esc key and Alt+X.
   KeyDecoder decoder;
   ResetKeyDecoder(decoder);
-  Feed(decoder, ESC);
+  Feed(decoder, ESC ESC);
   int events[4];
-  EXPECT_EQ(DecodeKeyBytes(decoder, reinterpret_cast<const uint8_t*>(ESC ESC), 2, events, 4), 2);
-  EXPECT_EQ(DecodeKeyTimeout(decoder, escapeWaitMs, events, 4), 1);
+  EXPECT_EQ(DecodeKeyBytes(decoder, reinterpret_cast<const uint8_t*>("x"), 1, events, 4), 2);
+  EXPECT_EQ(events[0], keyEsc);
+  EXPECT_EQ(events[1], keyAltX);
+  // The most a wait gives: a pending Esc Esc as two Esc keys.
+  Feed(decoder, ESC ESC);
+  EXPECT_EQ(DecodeKeyTimeout(decoder, escapeWaitMs, events, 4), 2);
 }
 
 TEST(KeyDecoderTest, ZeroCapacityKeepsEverything) {
@@ -522,8 +580,6 @@ TEST(KeyDecoderTest, RandomChunksGiveTheSameKeysAsOneRead) {
     while (offset < typed.size()) {
       size_t end = offset + 1 + random() % 40;
       if (end > typed.size()) end = typed.size();
-      // Esc Esc at the end of a read is Esc at once: a terminal never splits there.
-      while (end < typed.size() && typed[end - 1] == '\033' && end >= 2 && typed[end - 2] == '\033') ++end;
       size_t size = end - offset;
       int capacity = 1 + static_cast<int>(random() % 16);
       int count = DecodeKeyBytes(decoder, reinterpret_cast<const uint8_t*>(typed.data() + offset),

@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "headless.h"
-#include "image/loader.h"
+#include "app/startup.h"
+#include "browser/loadeddisk.h"
+#include "image/open.h"
 #include "image/records.h"
 #include "imagebuilder.h"
 #include "run.h"
@@ -36,13 +38,20 @@ diskbuilder::Disk SmallDisk() {
   return disk;
 }
 
-// The program's answer to an image it refuses with a message: the banner,
-// the error line, the usage line, status 1.
-void ExpectFatal(const testsupport::RunResult& result, const std::string& message, const std::string& what) {
+// The program's answer to an image it refuses with a message: the banner
+// and the usage line on standard output, the error line on standard error,
+// status 1. The error line is the message, the path as typed, and the reason
+// when there is one.
+void ExpectFatal(const testsupport::RunResult& result, const std::string& message, const std::string& what,
+                 const std::string& reason = "") {
   EXPECT_EQ(result.status, 1) << what << "\n" << result.err;
   std::vector<std::string> expected = banner;
-  expected.insert(expected.end(), {"", "ERROR: " + message, "", usageLine});
+  expected.insert(expected.end(), {"", "", usageLine});
   EXPECT_EQ(Lines(result.out), expected) << what;
+  std::string line = "ERROR: " + message + (reason.empty() ? "" : ": " + reason);
+  EXPECT_EQ(result.err.substr(0, line.size()), line) << what;
+  EXPECT_EQ(result.err.back(), '\n') << what;
+  EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << what << ": one line";
 }
 
 void ExpectRunTimeError(const testsupport::RunResult& result, int number, const std::string& what) {
@@ -60,34 +69,35 @@ void ExpectLoads(const testsupport::RunResult& result, const std::string& what) 
 
 struct SplitCase {
   const char* argument;
-  const char* path;  // imagePath: the argument upper-cased
   const char* name;
   const char* ext;
 };
 
-TEST(ImagePath, IsUpperCasedAndSplitIntoNameAndExtension) {
+TEST(ImagePath, IsSplitIntoUpperCasedNameAndExtension) {
   const SplitCase cases[] = {
-      {"D:\\GAMES\\ELITE.FDI", "D:\\GAMES\\ELITE.FDI", "ELITE", ".FDI"},
-      {"./games/elite.trd", "./GAMES/ELITE.TRD", "ELITE", ".TRD"},
-      {"~/.zx/elite.trd", "~/.ZX/ELITE.TRD", "ELITE", ".TRD"},
-      {"D:DISK.TRD", "D:DISK.TRD", "DISK", ".TRD"},
-      {"disk.trd", "DISK.TRD", "DISK", ".TRD"},
-      // The first dot after the directory starts the extension, cut to 4.
-      {"MY.DISK.TRD", "MY.DISK.TRD", "MY", ".DIS"},
-      {"GAME.TRDX", "GAME.TRDX", "GAME", ".TRD"},
-      {"verylongname.trd", "VERYLONGNAME.TRD", "VERYLONG", ".TRD"},
-      {"games.d/disk", "GAMES.D/DISK", "DISK", ""},
-      {"noext", "NOEXT", "NOEXT", ""},
-      {"dir\\", "DIR\\", "", ""},
-      {".trd", ".TRD", "", ".TRD"},
+      {"D:\\GAMES\\ELITE.FDI", "ELITE", ".FDI"},
+      {"./games/elite.trd", "ELITE", ".TRD"},
+      {"~/.zx/elite.trd", "ELITE", ".TRD"},
+      {"D:DISK.TRD", "DISK", ".TRD"},
+      {"disk.trd", "DISK", ".TRD"},
+      // The last dot of the name starts the extension, cut to 4.
+      {"MY.DISK.TRD", "MY.DISK", ".TRD"},
+      {"game.v2.trd", "GAME.V2", ".TRD"},
+      {"x.trd.gz", "X.TRD", ".GZ"},
+      {"GAME.TRDX", "GAME", ".TRD"},
+      {"verylongname.trd", "VERYLONG", ".TRD"},
+      {"games.d/disk", "DISK", ""},
+      {"noext", "NOEXT", ""},
+      {"dir\\", "", ""},
+      {".trd", "", ".TRD"},
       // Only a..z change: bytes outside ASCII stay as they are.
-      {"\xE9t\xE9.fdi", "\xE9T\xE9.FDI", "\xE9T\xE9", ".FDI"},
+      {"\xE9t\xE9.fdi", "\xE9T\xE9", ".FDI"},
   };
   for (const SplitCase& c : cases) {
-    image::SetImageArgument(c.argument);
-    EXPECT_EQ(screen::View(image::imagePath), c.path) << c.argument;
-    EXPECT_EQ(screen::View(image::imageName), c.name) << c.argument;
-    EXPECT_EQ(screen::View(image::imageExt), c.ext) << c.argument;
+    browser::SetImageArgument(c.argument);
+    EXPECT_STREQ(browser::typedPath, c.argument);
+    EXPECT_EQ(screen::View(browser::imageName), c.name) << c.argument;
+    EXPECT_EQ(screen::View(browser::imageExt), c.ext) << c.argument;
   }
 }
 
@@ -129,9 +139,9 @@ TEST(ImageSize, DecidesWhetherTheImageLoads) {
     diskbuilder::WriteFileBytes(dir + "/" + c.fileName, bytes);
     std::string what = std::string(c.fileName) + " of " + std::to_string(c.size) + " bytes";
     testsupport::RunResult result = RunProgram({c.fileName}, dir);
-    std::string upper = fdi ? "X.FDI" : "X.TRD";
     if (c.status == 1) {
-      ExpectFatal(result, "Can't read file " + upper, what);
+      ExpectFatal(result, "Can't read file " + std::string(c.fileName), what,
+                  "the image ends inside the catalog (track 0, sectors 0 to 7)");
     } else if (c.status == 100) {
       ExpectRunTimeError(result, 100, what);
     } else {
@@ -145,25 +155,34 @@ TEST(ImageSize, DecidesWhetherTheImageLoads) {
 TEST(ImageRefused, ByItsExtensionEvenWhenTheFileIsGood) {
   std::string dir = testsupport::MakeTempDir();
   Bytes good = diskbuilder::TrdBytes(SmallDisk());
-  for (const char* name : {"MY.DISK.TRD", "GAME.SCL", "game.td", "game", "games/"}) {
+  for (const char* name : {"x.trd.gz", "game.td", "game", "games/"}) {
     if (std::string(name).back() != '/') diskbuilder::WriteFileBytes(dir + "/" + name, good);
     ExpectFatal(RunProgram({name}, dir), "Wrong file!", name);
   }
+  // A name of another format that the content contradicts.
+  diskbuilder::WriteFileBytes(dir + "/GAME.SCL", good);
+  ExpectFatal(RunProgram({"GAME.SCL"}, dir), "Can't read file GAME.SCL", "GAME.SCL");
 }
 
 TEST(ImageRefused, WhenItCannotBeOpened) {
   std::string empty = testsupport::MakeTempDir();
-  ExpectFatal(RunProgram({"x.trd"}, empty), "Can't open file X.TRD", "missing");
-  ExpectFatal(RunProgram({"./missing/x.fdi"}, empty), "Can't open file ./MISSING/X.FDI", "missing folder");
+  ExpectFatal(RunProgram({"x.trd"}, empty), "Can't open file x.trd", "missing", "No such file or directory");
+  ExpectFatal(RunProgram({"./missing/x.fdi"}, empty), "Can't open file ./missing/x.fdi", "missing folder",
+              "No such file or directory");
   // Directories named like images.
   std::string dir = testsupport::MakeTempDir();
   ASSERT_EQ(mkdir((dir + "/x.trd").c_str(), 0755), 0);
   ASSERT_EQ(mkdir((dir + "/disks.fdi").c_str(), 0755), 0);
-  ExpectFatal(RunProgram({"x.trd"}, dir), "Can't open file X.TRD", "a directory");
-  ExpectFatal(RunProgram({"disks.fdi"}, dir), "Can't open file DISKS.FDI", "a directory");
+  ExpectFatal(RunProgram({"x.trd"}, dir), "Can't open file x.trd", "a directory", "it is a directory");
+  ExpectFatal(RunProgram({"disks.fdi"}, dir), "Can't open file disks.fdi", "a directory", "it is a directory");
   // Regression: a named pipe with no writer kept the program waiting at its start.
   ASSERT_EQ(mkfifo((dir + "/pipe.trd").c_str(), 0644), 0);
-  ExpectFatal(RunProgram({"pipe.trd"}, dir), "Can't open file PIPE.TRD", "a named pipe");
+  ExpectFatal(RunProgram({"pipe.trd"}, dir), "Can't open file pipe.trd", "a named pipe",
+              "it is a named pipe, not a file");
+  // Regression: an image that was a link to the terminal blocked the start reading it.
+  ASSERT_EQ(symlink("/dev/null", (dir + "/null.trd").c_str()), 0);
+  ExpectFatal(RunProgram({"null.trd"}, dir), "Can't open file null.trd", "a character device",
+              "it is a character device, not a file");
 }
 
 TEST(ImageLoads, UnderItsNameAsTyped) {
@@ -176,8 +195,10 @@ TEST(ImageLoads, UnderItsNameAsTyped) {
   ExpectLoads(RunProgram({"disk.trd"}, dir), "disk.trd");
   ExpectLoads(RunProgram({"GAME.TRDX"}, dir), "GAME.TRDX");
   ExpectLoads(RunProgram({"./games/Elite.Fdi"}, dir), "./games/Elite.Fdi");
-  // The upper-cased name is for the messages only: no such file here.
-  ExpectFatal(RunProgram({"DISK.TRD"}, dir), "Can't open file DISK.TRD", "DISK.TRD");
+  diskbuilder::WriteFileBytes(dir + "/game.v2.trd", good);
+  ExpectLoads(RunProgram({"game.v2.trd"}, dir), "game.v2.trd");
+  // The upper-cased name is for the panel only: no such file here.
+  ExpectFatal(RunProgram({"DISK.TRD"}, dir), "Can't open file DISK.TRD", "DISK.TRD", "No such file or directory");
 }
 
 // The image is opened read-only. The tests may run as root, whom a file's
@@ -192,10 +213,9 @@ TEST(ImageLoads, WhenTheFileIsReadOnly) {
 
   static std::string argument;
   argument = path;
-  image::SetImageArgument(argument.c_str());
-  image::LoadImage();
-  EXPECT_EQ(fcntl(image::imageFile, F_GETFL) & O_ACCMODE, O_RDONLY);
-  EXPECT_EQ(image::catalog[2].length, 6912);
+  browser::SetImageArgument(argument.c_str());
+  app::LoadImage();
+  EXPECT_EQ(browser::catalog[2].length, 6912);
 }
 
 // ---------------------------------------------------------------- what loads
@@ -209,43 +229,36 @@ TEST(ImageLoads, TheCatalogAndTheDiskInformationOfATrd) {
   diskbuilder::WriteFileBytes(path, bytes);
   static std::string argument;
   argument = path;
-  image::SetImageArgument(argument.c_str());
-  image::LoadImage();
-  EXPECT_EQ(image::dataOffset, 0);
-  EXPECT_EQ(screen::View(image::imageName), "GAME");
-  EXPECT_EQ(screen::View(image::imageExt), ".TRD");
+  browser::SetImageArgument(argument.c_str());
+  app::LoadImage();
+  EXPECT_EQ(screen::View(browser::imageName), "GAME");
+  EXPECT_EQ(screen::View(browser::imageExt), ".TRD");
   for (int k = 1; k <= image::catalogEntries; ++k) {
     uint8_t encoded[image::catalogEntryBytes];
-    image::EncodeCatalogEntry(image::catalog[k], encoded);
+    image::EncodeCatalogEntry(browser::catalog[k], encoded);
     EXPECT_EQ(std::memcmp(encoded, bytes.data() + (k - 1) * image::catalogEntryBytes, sizeof encoded), 0) << k;
   }
   uint8_t info[image::diskInfoBytes];
-  image::EncodeDiskInfo(image::diskInfo, info);
+  image::EncodeDiskInfo(browser::diskInfo, info);
   EXPECT_EQ(std::memcmp(info, bytes.data() + image::diskInfoOffset, sizeof info), 0);
-  EXPECT_EQ(image::diskInfo.fileCount, 2);
-  EXPECT_EQ(image::diskInfo.deletedCount, 1);
-  EXPECT_EQ(image::ImageFileSize(), 2304);
+  EXPECT_EQ(browser::diskInfo.fileCount, 2);
+  EXPECT_EQ(browser::diskInfo.deletedCount, 1);
+  EXPECT_EQ(browser::LoadedDisk().fileSize, 2304);
 }
 
-// A TRD is read straight through, past the end of the file as far as it goes.
+// A TRD is read straight through; a sector the file holds in part ends what
+// can be read.
 TEST(DataArea, OfATrdIsTheFileItself) {
-  std::string dir = testsupport::MakeTempDir();
   diskbuilder::Disk disk = SmallDisk();
   Bytes bytes = diskbuilder::TrdBytes(disk, 4096 + 1000);
-  std::string path = dir + "/short.trd";
-  diskbuilder::WriteFileBytes(path, bytes);
-  static std::string argument;
-  argument = path;
-  image::SetImageArgument(argument.c_str());
-  image::LoadImage();
-  uint8_t buffer[256];
-  image::SeekDataArea(4096 + 512);
-  ASSERT_EQ(image::ReadDataArea(buffer, 256), 256);
-  EXPECT_EQ(std::memcmp(buffer, bytes.data() + 4096 + 512, 256), 0);
-  EXPECT_EQ(image::ReadDataArea(buffer, 256), 1000 - 768);
-  EXPECT_EQ(image::ReadDataArea(buffer, 256), 0);
-  image::SeekDataArea(255 * 4096 + 255 * 256);
-  EXPECT_EQ(image::ReadDataArea(buffer, 256), 0);
+  image::Opened opened = image::ReadImage(bytes, "short.trd");
+  ASSERT_TRUE(opened.Ok()) << opened.error.detail;
+  const image::Disk& read = opened.disk;
+  EXPECT_EQ(read.logicalTracks, 2);
+  EXPECT_EQ(std::memcmp(read.data.data() + 4096 + 512, bytes.data() + 4096 + 512, 256), 0);
+  EXPECT_EQ(image::HeldRun(read, 4096 + 512, 1024), 1000 - 512u);
+  EXPECT_EQ(image::HeldRun(read, 4096 + 1000, 10), 0u);
+  EXPECT_EQ(image::HeldRun(read, 255 * 4096 + 255 * 256, 256), 0u);
 }
 
 }  // namespace

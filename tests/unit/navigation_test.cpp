@@ -261,26 +261,42 @@ TEST(ScrollMark, AFullCatalogHasItOnRowSevenForTheFirstFileAndEighteenForTheLast
   EXPECT_EQ(CharAt(52, 7), 0xB1);
 }
 
-TEST(ScrollMark, ACutWindowKeepsThePlainLineUntilARebuildSwitchesItOn) {
+// Regression: Ctrl+R in a window cut to a short list switched the scroll mark
+// on, which then stood on the plain frame line of column 52.
+TEST(ScrollMark, ACutWindowKeepsThePlainLineAfterARebuild) {
   const std::vector<uint16_t> browsing = {platform::keyDown, platform::keyDown, platform::keyEnd, platform::keyHome,
                                           platform::keyPageDown};
-  StartWithFiles(5);
-  testsupport::RunKeys(browsing);
-  for (int row = 6; row <= 19; ++row) {
-    EXPECT_EQ(CharAt(52, row), 0xBA) << row;
-    EXPECT_EQ(AttributeAt(52, row), 0x0F) << row;
+  for (bool refresh : {false, true}) {
+    SCOPED_TRACE(refresh ? "then Ctrl+R" : "browsing");
+    StartWithFiles(5);
+    std::vector<uint16_t> keys = browsing;
+    if (refresh) keys.push_back(platform::keyCtrlR);
+    testsupport::RunKeys(keys);
+    EXPECT_EQ(browser::scrollIndicatorOn, 0);
+    EXPECT_EQ(browser::pageRows, 5);
+    for (int row = 6; row <= 19; ++row) {
+      EXPECT_EQ(CharAt(52, row), 0xBA) << row;
+      EXPECT_EQ(AttributeAt(52, row), 0x0F) << row;
+    }
+    EXPECT_EQ(MarkRows(), std::vector<int>{});
   }
-  StartWithFiles(5);
-  std::vector<uint16_t> thenRefresh = browsing;
-  thenRefresh.push_back(platform::keyCtrlR);
-  testsupport::RunKeys(thenRefresh);
-  EXPECT_EQ(browser::scrollIndicatorOn, 1);
+}
+
+// Regression: five files and a sixth deleted one kept a window of five rows
+// after Alt+D, so that the sixth needed scrolling in room for fourteen.
+TEST(ScrollMark, TheWindowGrowsBackWithTheListAndItsColumnStaysWhole) {
+  StartWithFiles(5, 1);
+  ASSERT_EQ(browser::pageRows, 5);
+  testsupport::RunKeys({platform::keyAltD});
+  EXPECT_EQ(browser::visibleCount, 6);
+  EXPECT_EQ(browser::pageRows, 6);
+  EXPECT_EQ(browser::topOffset, 0);
+  for (int row = 6; row <= 19; ++row) EXPECT_EQ(CharAt(52, row), 0xBA) << row;
+  EXPECT_EQ(MarkRows(), std::vector<int>{});
+  testsupport::RunKeys({platform::keyAltD});
   EXPECT_EQ(browser::pageRows, 5);
-  EXPECT_EQ(CharAt(52, 7), 0xB1);
-  EXPECT_EQ(AttributeAt(52, 7), 0x0F);
-  EXPECT_EQ(MarkRows(), std::vector<int>{8});
-  EXPECT_EQ(CharAt(52, 6), 0xBA);
-  EXPECT_EQ(BarRows(), std::vector<int>{6});
+  testsupport::RunKeys({platform::keyAltD, platform::keyCtrlR});
+  EXPECT_EQ(browser::pageRows, 6);
 }
 
 TEST(EmptyList, NoKeyDrawsABarOrAMarkOrLeavesTheList) {

@@ -23,7 +23,8 @@
 #include "image/open.h"
 #include "image/records.h"
 #include "image/write.h"
-#include "shareddata.h"
+#include "imagecompare.h"
+#include "sharedimages.h"
 #include "tools/diskbuilder.h"
 #include "tools/sclbuilder.h"
 
@@ -523,8 +524,8 @@ TEST(Scl2Trd, WritesTheSameDiskFromTheSharedArchives) {
 
 TEST(SclShared, EveryEntryAndItsDataAsTheFactsGiveThem) {
   if (!testsupport::SharedImagesPresent()) GTEST_SKIP() << "the shared images (../shared/images) are absent";
-  nlohmann::json expected = testsupport::SharedJson("EXPECTED.json");
-  nlohmann::json details = testsupport::SharedJson("DETAILS.json");
+  nlohmann::json expected = testsupport::SharedFacts("EXPECTED.json");
+  nlohmann::json details = testsupport::SharedFacts("DETAILS.json");
   int checked = 0;
   for (const std::string& name : testsupport::SharedImagesEndingIn({"scl"})) {
     if (!expected.contains(name)) continue;
@@ -541,14 +542,18 @@ TEST(SclShared, EveryEntryAndItsDataAsTheFactsGiveThem) {
     ASSERT_TRUE(scl.at("checksumOK").get<bool>());
     ASSERT_EQ(scl.at("trailing").get<int>(), 0);
     EXPECT_EQ(Shown(disk.warnings), "");
-    std::vector<testsupport::ExpectedEntry> entries = testsupport::ExpectedEntriesOf(expected.at(name));
+    const nlohmann::json& entries = expected.at(name);
+    std::vector<std::string> wanted;
+    for (const nlohmann::json& entry : entries) {
+      wanted.push_back(testsupport::EntryLine(testsupport::EntryFromFacts(entry)));
+    }
+    EXPECT_EQ(testsupport::CatalogLines(disk), wanted);
     ASSERT_EQ(entries.size(), scl.at("count").get<std::size_t>());
     EXPECT_EQ(disk.info.fileCount, entries.size());
     EXPECT_EQ(disk.info.freeSectors, 2544 - scl.at("totalSectors").get<int>());
     int deleted = 0;
     for (std::size_t k = 0; k < entries.size(); ++k) {
       const image::CatalogEntry& entry = disk.catalog[k];
-      EXPECT_EQ(testsupport::EntryDifference(entry, entries[k]), "") << "entry " << k;
       const nlohmann::json& data = facts.at("entries").at(k);
       EXPECT_EQ(image::IsDeleted(entry), data.at("deleted").get<bool>()) << "entry " << k;
       deleted += image::IsDeleted(entry) ? 1 : 0;

@@ -29,20 +29,20 @@ TEST(CommandLine, NoArgumentAndTheQuestionsGiveTheUsage) {
 }
 
 TEST(CommandLine, OtherWordsAreImagePathsWithoutAnExtension) {
-  const std::vector<std::string> wrong =
-      With(banner, {"", "ERROR: Wrong file!", "", "Usage: trovik.exe [trd or fdi file] "});
+  const std::vector<std::string> usage = With(banner, {"", "", "Usage: trovik.exe [trd or fdi file] "});
   for (std::vector<std::string> arguments : {std::vector<std::string>{"/x"}, {"??"}, {""}, {"/x", "game.trd"}}) {
     testsupport::RunResult result = RunProgram(arguments);
     EXPECT_EQ(result.status, 1) << arguments[0];
-    EXPECT_EQ(Lines(result.out), wrong) << arguments[0];
+    EXPECT_EQ(Lines(result.out), usage) << arguments[0];
+    EXPECT_EQ(result.err, "ERROR: Wrong file!\n") << arguments[0];
   }
 }
 
 TEST(CommandLine, OnlyTheFirstArgumentIsThePath) {
   testsupport::RunResult result = RunProgram({"missing.trd", "/?"});
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(Lines(result.out), With(banner, {"", "ERROR: Can't open file MISSING.TRD", "",
-                                            "Usage: trovik.exe [trd or fdi file] "}));
+  EXPECT_EQ(Lines(result.out), With(banner, {"", "", "Usage: trovik.exe [trd or fdi file] "}));
+  EXPECT_EQ(result.err, "ERROR: Can't open file missing.trd: No such file or directory\n");
 }
 
 TEST(CommandLine, APathWithBlanksIsOneArgument) {
@@ -50,7 +50,7 @@ TEST(CommandLine, APathWithBlanksIsOneArgument) {
   diskbuilder::WriteFileBytes(dir + "/my games.trd", std::vector<uint8_t>(1000, 0));
   testsupport::RunResult result = RunProgram({"my games.trd"}, dir);
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(Lines(result.out)[4], "ERROR: Can't read file MY GAMES.TRD");
+  EXPECT_EQ(result.err.rfind("ERROR: Can't read file my games.trd: ", 0), 0u) << result.err;
 }
 
 TEST(StartUp, AGoodImageNeedsATerminalForItsScreen) {

@@ -234,9 +234,11 @@ TEST_P(WaysOut, TerminalIsGivenBackAsItWas) {
 const WayOut waysOut[] = {
     {"Esc", 0, "\x1b\x1b", 0, nullptr},
     {"AltX", 0, "\x1bx", 0, nullptr},
-    // Ctrl+Break is noticed at the console's next output: the exit's clearing at the latest.
-    {"CtrlC", 0, "\x03\x1b\x1b", 255, "^C"},
-    {"Interrupt", SIGINT, "\x1b\x1b", 255, "^C"},
+    // Ctrl+Break ends the program at once, even while it waits for a key.
+    {"CtrlC", 0, "\x03", 255, "^C"},
+    {"Interrupt", SIGINT, nullptr, 255, "^C"},
+    {"BrokenPipe", SIGPIPE, nullptr, 128 + SIGPIPE, nullptr},
+    {"RealTime", SIGRTMIN, nullptr, 128 + SIGRTMIN, nullptr},
     {"Terminate", SIGTERM, nullptr, 128 + SIGTERM, nullptr},
     {"HangUp", SIGHUP, nullptr, 128 + SIGHUP, nullptr},
     {"Quit", SIGQUIT, nullptr, 128 + SIGQUIT, nullptr},
@@ -269,7 +271,7 @@ TEST(Terminal, SmallWindowShowsANoticeUntilItIsLargeEnough) {
   session.Start(60, 20);
   ASSERT_TRUE(session.WaitFor("Trovik needs 80x25; this window is 60x20"));
   EXPECT_EQ(session.output.find(frameShown), std::string::npos);
-  // Keys are still read meanwhile.
+  // Keys are read meanwhile, and all but those that quit are dropped.
   session.Send("\x1b[B");
   winsize size{};
   size.ws_col = 70;

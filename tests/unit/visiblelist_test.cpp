@@ -8,6 +8,7 @@
 
 #include "browser/marks.h"
 #include "browser/navigation.h"
+#include "browser/loadeddisk.h"
 #include "browser/visiblelist.h"
 #include "headless.h"
 #include "image/records.h"
@@ -147,7 +148,7 @@ TEST(VisibleList, OnlyTheFirstNameByteZeroOrOneCountsAsEndOrDeleted) {
   Start(disk);
   EXPECT_EQ(ListedIndices(), (std::vector<int>{1, 2, 4, 5}));
   EXPECT_EQ(browser::deletedTally, 1);
-  EXPECT_EQ(image::diskInfo.fileCount, 5);
+  EXPECT_EQ(browser::diskInfo.fileCount, 5);
 }
 
 TEST(CatalogChecks, EachDisagreementHasItsMessageAndItsOwnRepetition) {
@@ -197,7 +198,7 @@ TEST(CatalogChecks, EachDisagreementHasItsMessageAndItsOwnRepetition) {
     SCOPED_TRACE(c.name);
     Start(c.disk);
     EXPECT_EQ(MessagesAfter("Status Line Initialized."), c.atStartUp);
-    EXPECT_EQ(image::diskInfo.fileCount, c.fileCount);
+    EXPECT_EQ(browser::diskInfo.fileCount, c.fileCount);
     EXPECT_EQ(ListedIndices(), c.listed);
     char total[4];
     std::snprintf(total, sizeof total, "%3d", c.fileCount);
@@ -212,7 +213,7 @@ TEST(CatalogChecks, EachDisagreementHasItsMessageAndItsOwnRepetition) {
       browser::cursorRow = 1;
       browser::RebuildVisibleList();
       EXPECT_EQ(MessagesAfter(marker), c.afterRebuild) << "rebuild " << rebuild;
-      EXPECT_EQ(image::diskInfo.fileCount, c.fileCount);
+      EXPECT_EQ(browser::diskInfo.fileCount, c.fileCount);
     }
     EXPECT_EQ(ListedIndices(), c.listed);
   }
@@ -226,7 +227,7 @@ TEST(CatalogChecks, ACountAboveTheCatalogReadsNoEntryBeyondThe128th) {
     Start(disk);
     EXPECT_EQ(browser::visibleCount, 120);
     EXPECT_EQ(browser::deletedTally, 8);
-    EXPECT_EQ(image::diskInfo.fileCount, fileCount) << "the count is shown as the disk holds it";
+    EXPECT_EQ(browser::diskInfo.fileCount, fileCount) << "the count is shown as the disk holds it";
     EXPECT_EQ(MessagesAfter("Status Line Initialized."), std::vector<std::string>{});
 
     browser::showDeleted = 1;
@@ -275,20 +276,22 @@ TEST(Window, IsCutToAShortListAndScrollStepFollowsTheLength) {
   }
 }
 
-TEST(Window, ACutWindowKeepsItsHeightWhenTheListGrows) {
+TEST(Window, ACutWindowGrowsBackWhenTheListGrows) {
   Start(DiskOf("LLLLL" + Repeat('D', 20)));
   BeginBrowsing();
   browser::ToggleDeleted();
   browser::UpdateScrollIndicator();
   EXPECT_EQ(browser::visibleCount, 25);
-  EXPECT_EQ(browser::pageRows, 5);
+  EXPECT_EQ(browser::pageRows, 14);
   EXPECT_EQ(browser::scrollIndicatorOn, 1);
   EXPECT_EQ(browser::scrollStep, 2);
-  for (int row = 11; row <= 19; ++row) EXPECT_TRUE(RowIsEmptyFrameRow(row)) << row;
+  for (int row = 1; row <= 14; ++row) EXPECT_FALSE(RowIsEmptyFrameRow(row + 5)) << row;
+  EXPECT_EQ(CharAt(52, 6), 0x1E);
+  EXPECT_EQ(CharAt(52, 19), 0x1F);
   browser::GoLast();
   browser::UpdateScrollIndicator();
-  EXPECT_EQ(browser::topOffset, 20);
-  EXPECT_EQ(browser::cursorRow, 5);
+  EXPECT_EQ(browser::topOffset, 11);
+  EXPECT_EQ(browser::cursorRow, 14);
   EXPECT_EQ(browser::scrollMarkCell, 11);
   EXPECT_EQ(CharAt(52, 18), 0xFE);
 }

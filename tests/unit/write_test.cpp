@@ -18,7 +18,8 @@
 #include "image/records.h"
 #include "image/scl.h"
 #include "image/trd.h"
-#include "shareddata.h"
+#include "imagecompare.h"
+#include "sharedimages.h"
 #include "tools/diskbuilder.h"
 #include "tools/sclbuilder.h"
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cctype>
 #include <cstring>
 #include <stdexcept>
 
@@ -210,10 +211,16 @@ const uint8_t* EntryBytes(const std::vector<uint8_t>& area, int index) {
   return area.data() + static_cast<std::size_t>(index - 1) * 16;
 }
 
-// A name or extension byte that cannot stand in a Linux file name, or that
-// the name part refuses.
-uint8_t NameChar(uint8_t byte) { return byte == 0 || std::strchr("<>.\\:*?|\"/+= ", byte) != nullptr ? '_' : byte; }
-uint8_t ExtensionChar(uint8_t byte) { return byte == 0 || byte == '/' || byte == '\\' || byte == ':' ? '_' : byte; }
+// A name or extension byte that cannot stand in a Linux file name, that the
+// name part refuses, or that would act on a terminal listing the directory.
+bool Control(uint8_t byte) { return byte < 0x20 || byte == 0x7F; }
+uint8_t NameChar(uint8_t byte) { return Control(byte) || std::strchr("<>.\\:*?|\"/+= ", byte) != nullptr ? '_' : byte; }
+uint8_t ExtensionChar(uint8_t byte) { return Control(byte) || byte == '/' || byte == '\\' || byte == ':' ? '_' : byte; }
+
+std::string Folded(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
 
 }  // namespace
 
@@ -277,7 +284,11 @@ void ExpectRequest(Files& files, const std::vector<uint8_t>& area, const std::ve
     unsigned sectors = entry[13];
     // Sectors holding more than one sector beyond the length: the file is taken whole.
     unsigned count = sectors * 256 > length + 256 ? sectors * 256 : length;
+    // A BASIC program keeps its variables: the start field counts both.
+    unsigned start = static_cast<unsigned>(entry[9] | entry[10] << 8);
+    if (entry[8] == 'B' && start > count && start <= sectors * 256) count = start;
     if (hobeta) count = (count + 255) / 256 * 256;
+    if (hobeta && count > 0 && count < sectors * 256) count = sectors * 256;
     if (count == 0) continue;
 
     std::string name;
@@ -296,10 +307,11 @@ void ExpectRequest(Files& files, const std::vector<uint8_t>& area, const std::ve
     if (used > 0) tail = ".";
     for (int i = 0; i < used; ++i) tail += static_cast<char>(ExtensionChar(extension[i]));
     std::string stored = name + tail;
-    for (int suffix = 2; std::find(taken.begin(), taken.end(), stored) != taken.end(); ++suffix) {
+    // Names of one request differ in more than case.
+    for (int suffix = 2; std::find(taken.begin(), taken.end(), Folded(stored)) != taken.end(); ++suffix) {
       stored = name + "~" + std::to_string(suffix) + tail;
     }
-    taken.push_back(stored);
+    taken.push_back(Folded(stored));
 
     std::vector<uint8_t> bytes;
     if (hobeta) {

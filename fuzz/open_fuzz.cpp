@@ -1,0 +1,94 @@
+// Arbitrary bytes through the format dispatcher under every name a user may
+// give them: the first byte chooses the extension, the rest is the file. The
+// answer must be a disk whose parts agree with each other or an error that
+// says what is wrong, the same answer every time, and no byte read outside
+// the input. With TROVIK_OPEN_SEEDS set to a directory it writes its seed
+// images there, one of each format the builders make, and exits.
+#include <sys/stat.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "image/open.h"
+#include "tools/diskbuilder.h"
+
+namespace {
+
+constexpr const char* names[] = {"f.trd", "f.fdi", "f.scl", "f.$c", "f.td0", "f.udi", "f.TRD", "f", "f.trd.gz"};
+constexpr std::size_t nameCount = sizeof names / sizeof names[0];
+
+void Check(bool condition) {
+  if (!condition) std::abort();
+}
+
+void CheckOpened(const image::Opened& opened, std::size_t size) {
+  const image::Disk& disk = opened.disk;
+  Check(disk.logicalTracks >= 0 && disk.logicalTracks <= image::maxLogicalTracks);
+  std::size_t sectors = static_cast<std::size_t>(disk.logicalTracks) * image::sectorsPerTrack;
+  Check(disk.held.size() == sectors && disk.data.size() == sectors * image::sectorBytes);
+  for (uint16_t held : disk.held) Check(held <= image::sectorBytes);
+  for (const image::Warning& warning : disk.warnings) {
+    Check(!warning.text.empty() && warning.offset >= -1 && warning.offset <= static_cast<int64_t>(size));
+  }
+  if (opened.Ok()) {
+    Check(opened.error.detail.empty());
+    Check(disk.fileSize == static_cast<int64_t>(size));
+    // A disk that opens holds its catalog and disk information, and shows
+    // what its data area holds.
+    Check(image::HeldRun(disk, 0, image::catalogBytes + image::sectorBytes) ==
+          static_cast<uint32_t>(image::catalogBytes + image::sectorBytes));
+    for (int k = 0; k < image::catalogEntries; ++k) {
+      uint8_t encoded[image::catalogEntryBytes];
+      image::EncodeCatalogEntry(disk.catalog[static_cast<std::size_t>(k)], encoded);
+      for (int i = 0; i < image::catalogEntryBytes; ++i) {
+        Check(encoded[i] == disk.data[static_cast<std::size_t>(k * image::catalogEntryBytes + i)]);
+      }
+    }
+  } else {
+    Check(!opened.error.detail.empty());
+    Check(opened.error.offset >= -1 && opened.error.offset <= static_cast<int64_t>(size));
+  }
+}
+
+void WriteSeed(const std::string& dir, int nameIndex, const std::string& file, const std::vector<uint8_t>& bytes) {
+  std::vector<uint8_t> input(1, static_cast<uint8_t>(nameIndex));
+  input.insert(input.end(), bytes.begin(), bytes.end());
+  diskbuilder::WriteFileBytes(dir + "/" + file, input);
+}
+
+void WriteSeeds(const std::string& dir) {
+  diskbuilder::Disk disk = diskbuilder::EmptyDisk("SEEDS", 4);
+  diskbuilder::AddFile(disk, "boot", 'B', 10, 300);
+  diskbuilder::AddFile(disk, "code", 'C', 32768, 700);
+  diskbuilder::DeleteFile(disk, 2);
+  WriteSeed(dir, 0, "small.trd", diskbuilder::TrdBytes(disk));
+  WriteSeed(dir, 1, "small.fdi", diskbuilder::FdiBytes(disk));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  const char* seeds = std::getenv("TROVIK_OPEN_SEEDS");
+  if (seeds != nullptr && *seeds != 0) {
+    mkdir(seeds, 0755);
+    WriteSeeds(seeds);
+    std::exit(0);
+  }
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  const char* name = names[data[0] % nameCount];
+  std::span<const uint8_t> bytes(data + 1, size - 1);
+  image::Opened opened = image::ReadImage(bytes, name);
+  CheckOpened(opened, bytes.size());
+  image::Opened again = image::ReadImage(bytes, name);
+  Check(again.error.what == opened.error.what && again.error.detail == opened.error.detail);
+  Check(again.disk.data == opened.disk.data && again.disk.held == opened.disk.held);
+  return 0;
+}

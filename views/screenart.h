@@ -1,0 +1,89 @@
+// A picture as character art for a terminal, made by libchafa: block symbols
+// in the 16 standard terminal colours, or the picture itself as sixels or in
+// the kitty graphics protocol. Pure: the bytes are returned, nothing is
+// written and no terminal is asked anything (see screenquery.h for that).
+//
+// Scaling. Symbols: the picture fills as much of the given cell area as it
+// can while keeping its shape, taking a cell to be twice as tall as it is
+// wide; a 256 x 192 screen takes 8/3 columns per row (32 x 12 cells, 67 x 25
+// of an 80 x 25 area). Sixels and kitty: the picture is drawn at the largest
+// whole multiple of its size (2x: 512 x 384 pixels) that fits the area's
+// pixels, from the top left corner of the area, pixel for pixel; when even
+// 1x does not fit, it is shrunk to fit, keeping its shape (sixels: to a whole
+// number of bands of six rows). When the size of a cell in pixels is not
+// known, the picture is drawn at 1x whatever the area, and its cells are
+// counted as 8 x 16 pixels each (the VGA text cell): 32 x 12 for a screen.
+// A kitty terminal stretches the image over the cells it names, so there
+// the picture covers those cells at whatever their real size. No side is
+// planned larger than largestArtPixels.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "views/screenpixels.h"
+
+namespace views {
+
+enum class ArtMode : uint8_t {
+  symbols16,  // block symbols, SGR 30-37/90-97 and 40-47/100-107
+  sixel,      // one DCS sixel image: ESC P ... q ... ESC backslash
+  kitty       // kitty graphics: ESC _ G a=T ... ESC backslash, the pixels in chunks
+};
+
+// The size of one terminal cell in pixels; 0 where unknown.
+struct CellPixels {
+  int width = 0;
+  int height = 0;
+};
+
+constexpr int assumedCellWidth = 8;
+constexpr int assumedCellHeight = 16;
+constexpr int largestArtPixels = 8192;
+
+struct Art {
+  std::string bytes;  // UTF-8 text and escape sequences; empty when nothing fits
+  int columns = 0;    // the cells the art covers, from where the cursor stands
+  int rows = 0;
+  int scale = 0;      // sixel and kitty: the whole multiple drawn, 0 when shrunk; symbols: 0
+};
+
+// Symbols: rows joined by line feeds (none after the last), the colours reset
+// at the end of every row; a colour is sent only where it changes, and no REP
+// (repeat) sequence is used. The symbols are the blank and Block Elements
+// (U+2580..U+259F) but the three shades. Sixels and kitty: one image, its
+// transparent margin (less than a cell) left clear. A picture whose rgb does
+// not hold width * height * 3 bytes, or an area without cells, gives an empty
+// Art.
+Art ScreenArt(const Picture& picture, int columns, int rows, ArtMode mode, CellPixels cell = {});
+
+// One cell of the viewer's own screen. The colours are the numbers of the
+// viewer's cell attributes: 0 black, 1 blue, 2 green, 3 cyan, 4 red,
+// 5 magenta, 6 brown, 7 light grey, and 8..15 the bright forms of the same.
+// A normal Spectrum colour lands on 1..7, a BRIGHT one on 9..15, black on 0.
+struct ArtCell {
+  char32_t codePoint = U' ';
+  uint8_t foreground = 0;
+  uint8_t background = 0;
+};
+
+struct ArtGrid {
+  int columns = 0;
+  int rows = 0;
+  std::vector<ArtCell> cells;  // row by row, columns * rows of them
+};
+
+// Symbols again, as cells, scaled as above within columns x rows. Only
+// symbols that code page 437 has are used: the blank, the full block and the
+// four half blocks (U+2580, U+2584, U+2588, U+258C, U+2590).
+ArtGrid ScreenArtCells(const Picture& picture, int columns, int rows);
+
+// The cells symbol art of a width x height picture covers in a columns x rows
+// area (what ScreenArt and ScreenArtCells use); 0 x 0 when nothing fits.
+struct CellArea {
+  int columns = 0;
+  int rows = 0;
+};
+CellArea SymbolArtArea(int width, int height, int columns, int rows);
+
+}  // namespace views
