@@ -44,13 +44,6 @@ uint16_t Td0HeaderCrc(const uint8_t* bytes) {
   return crc;
 }
 
-// Bytes 0..14 of a Hobeta header summed as 257 * byte + index.
-uint16_t HobetaSum(const uint8_t* bytes) {
-  uint32_t sum = 0;
-  for (int i = 0; i < 15; ++i) sum += 257u * bytes[i] + static_cast<uint32_t>(i);
-  return static_cast<uint16_t>(sum);
-}
-
 // "an SCL archive", "a UDI image", "a Hobeta file".
 std::string Described(Format format) {
   switch (format) {
@@ -136,7 +129,8 @@ std::optional<Format> FormatFromContent(std::span<const uint8_t> bytes) {
     return Format::Td0;
   }
   // A Hobeta header: byte 13 is 0 and the checksum holds.
-  if (bytes.size() >= 17 && bytes[13] == 0 && HobetaSum(bytes.data()) == Word(bytes.data() + 15)) {
+  if (bytes.size() >= static_cast<std::size_t>(hobetaHeaderBytes) && bytes[13] == 0 &&
+      HobetaChecksum(bytes.first(hobetaChecksumOffset)) == Word(bytes.data() + hobetaChecksumOffset)) {
     return Format::Hobeta;
   }
   return std::nullopt;
