@@ -164,7 +164,7 @@ void SetUpConvert(CLI::App& app, ConvertOptions& options) {
   CLI::App* command = AddCommand(app, "convert");
   command->add_flag("-f,--force", options.force, "replace OUT when it exists");
   command->add_option("IN", options.input, "the image to read")->required()->type_name("");
-  command->add_option("OUT", options.output, "the image to write; its extension names the format: .trd, .scl")
+  command->add_option("OUT", options.output, "the image to write, .trd, .scl or .fdi")
       ->required()
       ->type_name("");
   command->footer(Wrapped(

@@ -11,6 +11,7 @@
 #include "cli/output.h"
 #include "extract/writefile.h"
 #include "image/open.h"
+#include "image/write.h"
 
 namespace cli {
 
@@ -19,17 +20,19 @@ namespace {
 // The formats convert writes, by the extension of OUT.
 std::optional<image::Format> OutputFormat(const std::string& path) {
   std::optional<image::Format> format = image::FormatFromExtension(path);
-  if (format == image::Format::Trd || format == image::Format::Scl) return format;
+  if (format == image::Format::Trd || format == image::Format::Scl || format == image::Format::Fdi) return format;
   return std::nullopt;
 }
 
-struct Bytes {
-  std::vector<uint8_t> bytes;
-  std::string problem;  // why none could be made
-};
-
-Bytes ImageBytes(const image::Disk&, image::Format format) {
-  return Bytes{{}, "no writer of " + std::string(image::FormatName(format)) + " images in this build"};
+image::Written ImageBytes(const image::Disk& disk, image::Format format) {
+  switch (format) {
+    case image::Format::Scl:
+      return image::SclBytes(disk);
+    case image::Format::Fdi:
+      return image::FdiBytes(disk);
+    default:
+      return image::TrdBytes(disk);
+  }
 }
 
 // OUT split into the directory it goes into and its name there.
@@ -46,7 +49,8 @@ int RunConvert(const ConvertOptions& options) {
   std::signal(SIGXFSZ, SIG_IGN);
   std::optional<image::Format> format = OutputFormat(options.output);
   if (!format) {
-    Complain("trovik: " + options.output + ": the name ends in no extension of a format convert writes (.trd, .scl)\n");
+    Complain("trovik: " + options.output +
+             ": the name ends in no extension of a format convert writes (.trd, .scl, .fdi)\n");
     return statusUsage;
   }
   image::Opened opened = image::OpenImage(options.input.c_str());
@@ -66,9 +70,9 @@ int RunConvert(const ConvertOptions& options) {
       return statusFailed;
     }
   }
-  Bytes made = ImageBytes(opened.disk, *format);
-  if (!made.problem.empty()) {
-    Complain("trovik: " + options.output + ": " + made.problem + "\n");
+  image::Written made = ImageBytes(opened.disk, *format);
+  if (!made.Ok()) {
+    Complain("trovik: " + options.output + ": not written: " + made.error.detail + "\n");
     return statusFailed;
   }
   auto [directoryPath, name] = Place(options.output);
@@ -86,7 +90,12 @@ int RunConvert(const ConvertOptions& options) {
   }
   Output out(STDOUT_FILENO);
   out.Add(options.input + " -> " + options.output + "\n");
-  return ReportOutputError(out) ? statusFailed : statusDone;
+  if (ReportOutputError(out)) return statusFailed;
+  // What the writer had to make up: the image is written, but not whole.
+  for (const image::Warning& warning : made.warnings) {
+    Complain("trovik: " + options.output + ": written in part: " + warning.text + "\n");
+  }
+  return made.warnings.empty() ? statusDone : statusFailed;
 }
 
 }  // namespace cli

@@ -6,9 +6,10 @@ namespace cli {
 
 namespace {
 
+// Blanks and zeros both show as blanks; at the end they only fill the field.
 std::span<const uint8_t> WithoutClosingBlanks(std::span<const uint8_t> bytes) {
   std::size_t used = bytes.size();
-  while (used > 0 && bytes[used - 1] == ' ') --used;
+  while (used > 0 && (bytes[used - 1] == ' ' || bytes[used - 1] == 0)) --used;
   return bytes.first(used);
 }
 

@@ -11,7 +11,7 @@
 
 namespace cli {
 
-// The name with its closing blanks dropped, a full stop, and the type, or
+// The name with its closing blanks (and zeros) dropped, a full stop, and the type, or
 // the three-letter extension: "boot.B", "readme.txt", "my game.C". This is
 // the text patterns of extract are matched against.
 std::string DisplayName(const image::CatalogEntry& entry);
@@ -22,7 +22,7 @@ std::string TypeText(const image::CatalogEntry& entry);
 // The start field as the viewer shows it: "-" for a three-letter extension.
 std::string StartText(const image::CatalogEntry& entry);
 
-// The 11 label bytes with their closing blanks dropped, as glyphs.
+// The 11 label bytes with their closing blanks and zeros dropped, as glyphs.
 std::string LabelText(const image::DiskInfo& info);
 
 // Bytes as code page 437 glyphs in UTF-8.

@@ -269,7 +269,7 @@ struct Situation {
   std::vector<std::string> arguments;
   Limits limits;
   int status;
-  std::string err;                 // whole
+  std::string err;                 // standard error, whole
   std::string out;                 // whole
   std::vector<std::string> added;  // names the run leaves that were not there before
 };
@@ -317,15 +317,21 @@ const std::vector<Situation>& Situations() {
        {"extract", "cut.trd", "code.C"}, {}, 1,
        "trovik: cut.trd: code.C: written in part to code____.C: the image lacks 4488 of its 5000 bytes\n",
        "code.C -> code____.C\n", {"code____.C"}},
-      {"convertsizelimit", Nothing, {"convert", "good.trd", "new.trd"}, {false, "", 1000}, 1, "", "", {}},
+      {"convertsizelimit", Nothing, {"convert", "good.trd", "new.trd"}, {false, "", 1000}, 1,
+       "trovik: new.trd: writing: File too large\n", "", {}},
+      {"convertsizelimitscl", Nothing, {"convert", "good.trd", "new.scl"}, {false, "", 1000}, 1,
+       "trovik: new.scl: writing: File too large\n", "", {}},
       {"convertexists", [](const std::string& d) { diskbuilder::WriteFileBytes(d + "/old.scl", {1, 2, 3}); },
        {"convert", "good.trd", "old.scl"}, {}, 1,
        "trovik: old.scl: kept: a file of that name exists (--force replaces it)\n", "", {}},
       {"convertitself", Nothing, {"convert", "--force", "good.trd", "./good.trd"}, {}, 1,
        "trovik: ./good.trd: not written: it is the image read (good.trd)\n", "", {}},
       {"convertformat", Nothing, {"convert", "good.trd", "new.dsk"}, {}, 2,
-       "trovik: new.dsk: the name ends in no extension of a format convert writes (.trd, .scl)\n", "", {}},
-      {"convertunwritable", ReadOnlyDirectory, {"convert", "good.trd", "ro/new.trd"}, {true, "", 0}, 1, "", "", {}},
+       "trovik: new.dsk: the name ends in no extension of a format convert writes (.trd, .scl, .fdi)\n", "", {}},
+      {"convertunwritable", ReadOnlyDirectory, {"convert", "good.trd", "ro/new.trd"}, {true, "", 0}, 1,
+       "trovik: ro/new.trd: creating: Permission denied\n", "", {}},
+      {"convertfull", Nothing, {"convert", "good.trd", "new.fdi"}, {false, "/dev/full", 0}, 1,
+       "trovik: standard output: No space left on device\n", "", {"new.fdi"}},
   };
   return situations;
 }
@@ -343,14 +349,7 @@ TEST_P(WhatGoesWrong, IsNamedWithItsReasonAndLeavesNoPartialFile) {
   std::set<std::string> before = Names(directory);
   Ran ran = RunLimited(s.arguments, directory, s.limits);
   EXPECT_EQ(ran.status, s.status) << ran.err;
-  if (!s.err.empty()) {
-    EXPECT_EQ(ran.err, s.err);
-  } else {
-    // A writer still to come decides the exact clause: the file named, one line.
-    std::string target = s.arguments.back();
-    EXPECT_EQ(ran.err.rfind("trovik: " + target + ": ", 0), 0u) << ran.err;
-    EXPECT_EQ(ran.err.find('\n'), ran.err.size() - 1) << ran.err;
-  }
+  EXPECT_EQ(ran.err, s.err);
   if (s.limits.standardOutput.empty()) {
     EXPECT_EQ(ran.out, s.out);
   }

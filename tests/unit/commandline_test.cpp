@@ -3,10 +3,13 @@
 // writes compared byte for byte with what the image holds.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -273,6 +276,98 @@ TEST(Check, TheMapIsPlainIntoAPipe) {
   EXPECT_EQ(lines[2], "   1 ABBB............");
   EXPECT_EQ(lines[160], " 159 ................");
   EXPECT_EQ(result.out.find('\x1b'), std::string::npos);
+}
+
+// The files of a directory, by name.
+std::map<std::string, Bytes> Files(const std::string& dir) {
+  std::map<std::string, Bytes> files;
+  DIR* listing = opendir(dir.c_str());
+  while (dirent* entry = listing == nullptr ? nullptr : readdir(listing)) {
+    if (entry->d_name[0] != '.') files[entry->d_name] = diskbuilder::ReadFileBytes(dir + "/" + entry->d_name);
+  }
+  if (listing != nullptr) closedir(listing);
+  return files;
+}
+
+diskbuilder::Disk MixedDisk() {
+  diskbuilder::Disk disk = diskbuilder::EmptyDisk("CONVERT");
+  diskbuilder::AddFile(disk, "boot", 'B', 300, 250, {}, 2);
+  int gone = diskbuilder::AddFile(disk, "gone", 'C', 0, 3000);
+  diskbuilder::AddFile(disk, "screen", 'C', 16384, 6912);
+  diskbuilder::AddFile(disk, "notes", 't', 'x' | 't' << 8, 777);
+  diskbuilder::DeleteFile(disk, gone);
+  return disk;
+}
+
+TEST(Convert, TrdToSclToTrdKeepsEveryLiveFileByteForByte) {
+  std::string dir = testsupport::MakeTempDir();
+  Write(dir, "a.trd", diskbuilder::TrdBytes(MixedDisk()));
+  RunResult result = RunProgram({"convert", "a.trd", "a.scl"}, dir);
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out, "a.trd -> a.scl\n");
+  EXPECT_EQ(RunProgram({"convert", "a.scl", "b.trd"}, dir).status, 0);
+  EXPECT_EQ(RunProgram({"convert", "b.trd", "b.fdi"}, dir).status, 0);
+  for (const char* name : {"a", "b", "c"}) mkdir((dir + "/" + name).c_str(), 0755);
+  ASSERT_EQ(RunProgram({"extract", "-C", "a", "a.trd"}, dir).status, 0);
+  ASSERT_EQ(RunProgram({"extract", "-C", "b", "b.trd"}, dir).status, 0);
+  ASSERT_EQ(RunProgram({"extract", "-C", "c", "b.fdi"}, dir).status, 0);
+  std::map<std::string, Bytes> original = Files(dir + "/a");
+  EXPECT_EQ(original.size(), 3u);
+  EXPECT_EQ(Files(dir + "/b"), original);
+  EXPECT_EQ(Files(dir + "/c"), original);
+  // The archive carries the live files only.
+  EXPECT_EQ(Lines(RunProgram({"list", "--deleted", "a.scl"}, dir).out).size(), 4u);
+}
+
+TEST(Convert, SclToTrdIsTheDiskScl2TrdWrites) {
+  if (access("/usr/bin/scl2trd", X_OK) != 0) GTEST_SKIP() << "scl2trd (Debian fuse-emulator-utils) is not installed";
+  std::string dir = testsupport::MakeTempDir();
+  diskbuilder::Disk disk = MixedDisk();
+  Write(dir, "a.trd", diskbuilder::TrdBytes(disk));
+  ASSERT_EQ(RunProgram({"convert", "a.trd", "a.scl"}, dir).status, 0);
+  ASSERT_EQ(RunProgram({"convert", "a.scl", "ours.trd"}, dir).status, 0);
+  std::string command = "cd '" + dir + "' && /usr/bin/scl2trd a.scl theirs.trd >/dev/null 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  Bytes ours = diskbuilder::ReadFileBytes(dir + "/ours.trd");
+  Bytes theirs = diskbuilder::ReadFileBytes(dir + "/theirs.trd");
+  ASSERT_EQ(ours.size(), theirs.size());
+  // The catalog, the disk information but the name scl2trd gives ("Fuse")
+  // and the deleted count it leaves 0 (none here), and the data area.
+  EXPECT_TRUE(std::equal(ours.begin(), ours.begin() + 2048, theirs.begin()));
+  constexpr std::size_t info = 2048 + 0xE1;
+  constexpr std::size_t name = 2048 + 0xF5;
+  EXPECT_TRUE(std::equal(ours.begin() + info, ours.begin() + name, theirs.begin() + info));
+  EXPECT_EQ(std::string(theirs.begin() + name, theirs.begin() + name + 4), "Fuse");
+  EXPECT_TRUE(std::equal(ours.begin() + 4096, ours.end(), theirs.begin() + 4096));
+}
+
+TEST(Convert, NeverWritesInAndKeepsAnExistingOut) {
+  std::string dir = testsupport::MakeTempDir();
+  Bytes image = diskbuilder::TrdBytes(MixedDisk());
+  Write(dir, "a.trd", image);
+  Write(dir, "old.scl", {1, 2, 3});
+  RunResult result = RunProgram({"convert", "a.trd", "old.scl"}, dir);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(diskbuilder::ReadFileBytes(dir + "/old.scl"), (Bytes{1, 2, 3}));
+  result = RunProgram({"convert", "--force", "a.trd", "old.scl"}, dir);
+  EXPECT_EQ(result.status, 0) << result.err;
+  Bytes written = diskbuilder::ReadFileBytes(dir + "/old.scl");
+  EXPECT_EQ(std::string(written.begin(), written.begin() + 8), "SINCLAIR");
+  EXPECT_EQ(diskbuilder::ReadFileBytes(dir + "/a.trd"), image);
+}
+
+TEST(Convert, AnImageHeldInPartIsWrittenAndSaysSo) {
+  std::string dir = testsupport::MakeTempDir();
+  Write(dir, "cut.trd", diskbuilder::TrdBytes(MixedDisk(), 4096 + 256 * 5));
+  RunResult result = RunProgram({"convert", "cut.trd", "whole.trd"}, dir);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.out, "cut.trd -> whole.trd\n");
+  EXPECT_EQ(result.err.rfind("trovik: whole.trd: written in part: ", 0), 0u) << result.err;
+  EXPECT_EQ(diskbuilder::ReadFileBytes(dir + "/whole.trd").size(), 655360u);
+  result = RunProgram({"convert", "cut.trd", "cut.scl"}, dir);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err.rfind("trovik: cut.scl: not written: ", 0), 0u) << result.err;
+  EXPECT_FALSE(Exists(dir + "/cut.scl"));
 }
 
 TEST(Progress, OnlyOnATerminalAndOnlyAfterASecond) {

@@ -64,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(
                     NameCase{"deleted", "\x01oot    ", 'B', 0, "\xE2\x98\xBAoot.B"},
                     NameCase{"control", "a\x1b[2J   ", 'C', 0, "a\xE2\x86\x90[2J.C"},
                     NameCase{"high", "\xE9t\x7F     ", 'C', 0, "\xCE\x98t\xE2\x8C\x82.C"},
-                    NameCase{"zero", "ab\0\0    ", 'C', 0, "ab  .C"}, NameCase{"blank", "        ", ' ', 0, ". "}),
+                    NameCase{"zero", "ab\0\0    ", 'C', 0, "ab.C"}, NameCase{"inzero", "a\0b     ", 'C', 0, "a b.C"}, NameCase{"blank", "        ", ' ', 0, ". "}),
     [](const testing::TestParamInfo<NameCase>& info) { return std::string(info.param.name); });
 
 TEST(JsonStrings, TextKeepsUtf8AndEscapesTheRest) {
