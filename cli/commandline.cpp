@@ -95,7 +95,7 @@ std::string Wrapped(std::string_view text) {
     out += ' ';
     text = blank == std::string_view::npos ? std::string_view() : text.substr(blank + 1);
   }
-  out.back() = '\n';
+  if (!out.empty()) out.back() = '\n';
   return out;
 }
 
