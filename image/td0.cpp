@@ -88,10 +88,13 @@ struct Tally {
       firstWhere = std::move(where);
     }
   }
-  // "3 sectors ..., the first at cylinder 1 head 0 sector 4"
-  void Report(std::vector<Warning>& warnings, const std::string& what) const {
+  // "1 sector does not match its CRC, at cylinder 1 head 0 sector 4", "3
+  // sectors do not match their CRC, the first at ...".
+  void Report(std::vector<Warning>& warnings, const char* one, const char* many) const {
     if (count == 0) return;
-    warnings.push_back(Warning{std::to_string(count) + " " + what + ", the first at " + firstWhere, firstAt});
+    std::string text =
+        count == 1 ? "1 " + std::string(one) + ", at " : std::to_string(count) + " " + many + ", the first at ";
+    warnings.push_back(Warning{text + firstWhere, firstAt});
   }
 };
 
@@ -168,7 +171,8 @@ void ReadTracks(Stream& stream, Td0Contents& contents) {
   std::vector<uint8_t> expanded;
   for (int track = 0;; ++track) {
     if (!stream.Has(1)) {
-      contents.warnings.push_back(Warning{"the image ends before its end mark (a track of 255 sectors)", stream.Here()});
+      contents.warnings.push_back(
+          Warning{"the image ends before its end mark (a track of 255 sectors)", stream.Here()});
       break;
     }
     std::size_t trackAt = stream.position;
@@ -190,6 +194,7 @@ void ReadTracks(Stream& stream, Td0Contents& contents) {
     int cylinder = header[1];
     int head = header[2] & 1;
     if ((Crc(header, 3) & 0xFF) != header[3]) trackCrcs.Add(stream.Offset(trackAt), TrackPlace(cylinder, head));
+    contents.tracks.push_back(Td0Track{cylinder, head, sectors, stream.Offset(trackAt)});
     bool cut = false;
     for (int slot = 0; slot < sectors && !cut; ++slot) {
       std::size_t sectorAt = stream.position;
@@ -236,15 +241,15 @@ void ReadTracks(Stream& stream, Td0Contents& contents) {
       contents.sectors.push_back(std::move(sector));
     }
     if (cut) {
-      contents.warnings.push_back(Warning{"the image ends inside the track of " + TrackPlace(cylinder, head) +
-                                              ": its later sectors and all later tracks are missing",
-                                          stream.Offset(trackAt)});
+      contents.warnings.push_back(
+          Warning{"the image ends inside the track of " + TrackPlace(cylinder, head), stream.Offset(trackAt)});
       break;
     }
   }
-  trackCrcs.Report(contents.warnings, "track headers do not match their CRC");
-  sectorCrcs.Report(contents.warnings, "sectors do not match their CRC");
-  brokenBlocks.Report(contents.warnings, "sectors' data blocks do not expand to their sector size");
+  trackCrcs.Report(contents.warnings, "track header does not match its CRC", "track headers do not match their CRC");
+  sectorCrcs.Report(contents.warnings, "sector does not match its CRC", "sectors do not match their CRC");
+  brokenBlocks.Report(contents.warnings, "sector's data block does not expand to its size",
+                      "sectors' data blocks do not expand to their size");
 }
 
 }  // namespace
@@ -292,10 +297,10 @@ Td0Contents DecodeTd0(std::span<const uint8_t> bytes) {
         contents.warnings.push_back(Warning{"the packed data holds a code that names no string; the rest is lost", at});
         break;
       case UnpackEnd::Limit:
-        contents.warnings.push_back(
-            Warning{"the packed data unpacks to more than " + std::to_string(largestUnpackedBytes >> 20) +
-                        " MB; the rest is not read",
-                    at});
+        contents.warnings.push_back(Warning{"the packed data unpacks to more than " +
+                                                std::to_string(largestUnpackedBytes >> 20) +
+                                                " MB; the rest is not read",
+                                            at});
         break;
     }
   }
@@ -313,12 +318,13 @@ Td0Contents DecodeTd0(std::span<const uint8_t> bytes) {
     uint16_t commentStored = Word(block);
     uint16_t commentComputed = Crc(covered.data(), covered.size());
     if (commentStored != commentComputed) {
-      contents.warnings.push_back(Warning{"the comment block's CRC is " + Hex(commentStored, 4) + ", its bytes give " +
-                                              Hex(commentComputed, 4),
-                                          stream.Offset(commentAt)});
+      contents.warnings.push_back(
+          Warning{"the comment block's CRC is " + Hex(commentStored, 4) + ", its bytes give " + Hex(commentComputed, 4),
+                  stream.Offset(commentAt)});
     }
     // Lines end in NUL bytes.
-    for (std::size_t i = 0; i < length; ++i) contents.comment.push_back(text[i] == 0 ? '\n' : static_cast<char>(text[i]));
+    for (std::size_t i = 0; i < length; ++i)
+      contents.comment.push_back(text[i] == 0 ? '\n' : static_cast<char>(text[i]));
   }
 
   ReadTracks(stream, contents);
@@ -333,39 +339,41 @@ Opened ReadTd0(std::span<const uint8_t> bytes) {
     return opened;
   }
   int heads = contents.heads;
-  // The layout of each track: its sector count and first sector's size.
-  std::map<int, std::pair<int, int>> tracks;
-  std::map<int, int> sizes;
   int lastCylinder = -1;
   int lastLogical = -1;
+  int mostSectors = 0;
+  for (const Td0Track& track : contents.tracks) {
+    lastCylinder = std::max(lastCylinder, track.cylinder);
+    mostSectors = std::max(mostSectors, track.sectors);
+    if (track.head < heads) lastLogical = std::max(lastLogical, track.cylinder * heads + track.head);
+  }
+  // Each track's layout: its sector count and its first sector's size code.
+  std::vector<std::pair<int, int>> layouts;
+  for (const Td0Track& track : contents.tracks) layouts.emplace_back(track.sectors, -1);
+  std::map<int, int> sizes;
   bool trdosSectors = false;
   for (const Td0Sector& sector : contents.sectors) {
-    auto& layout = tracks[sector.track];
-    if (layout.first++ == 0) layout.second = sector.sizeCode;
+    auto& layout = layouts[static_cast<std::size_t>(sector.track)];
+    if (layout.second < 0) layout.second = sector.sizeCode;
     ++sizes[sector.sizeCode];
-    lastCylinder = std::max(lastCylinder, sector.cylinder);
-    if (sector.head < heads) lastLogical = std::max(lastLogical, sector.cylinder * heads + sector.head);
     if (sector.sizeCode == trdosSizeCode && sector.number >= 1 && sector.number <= sectorsPerTrack) {
       trdosSectors = true;
       if (sector.head < heads) lastLogical = std::max(lastLogical, sector.idCylinder * heads + sector.head);
     }
   }
-  int mostSectors = 0;
-  std::map<std::pair<int, int>, int> layouts;
-  for (const auto& [track, layout] : tracks) {
-    mostSectors = std::max(mostSectors, layout.first);
-    ++layouts[layout];
-  }
   if (!contents.sectors.empty() && !trdosSectors) {
-    auto commonest = std::max_element(layouts.begin(), layouts.end(),
+    std::map<std::pair<int, int>, int> counts;
+    for (const auto& layout : layouts) {
+      if (layout.second >= 0) ++counts[layout];
+    }
+    auto commonest = std::max_element(counts.begin(), counts.end(),
                                       [](const auto& a, const auto& b) { return a.second < b.second; });
     int count = commonest->first.first;
     int code = commonest->first.second;
-    std::string size = code <= largestDataSizeCode ? std::to_string(128 << code) + " bytes" : "size code " + std::to_string(code);
-    std::string detail = (code == 2 ? "a PC disk: " : "a disk of ") + std::to_string(count) + " sectors of " + size +
-                         " a track, not TR-DOS";
-    Opened refused = Failed(Problem::NotTrdos, detail);
-    return refused;
+    std::string size =
+        code <= largestDataSizeCode ? std::to_string(128 << code) + " bytes" : "size code " + std::to_string(code);
+    return Failed(Problem::NotTrdos, (code == 2 ? "a PC disk: " : "a disk of ") + std::to_string(count) +
+                                         " sectors of " + size + " a track, not TR-DOS");
   }
 
   int commonSize = 0;
@@ -384,12 +392,13 @@ Opened ReadTd0(std::span<const uint8_t> bytes) {
   Tally otherSize;
   Tally unreachable;
   Tally otherSide;
-  Tally duplicates;
-  Tally withoutData;
   Tally beyond;
+  Tally duplicates;
   Tally otherCylinder;
+  Tally withoutData;
   Tally readErrors;
   Tally deletedMarks;
+  std::vector<bool> listed(disk.held.size(), false);
   for (const Td0Sector& sector : contents.sectors) {
     std::string where = Place(sector);
     if (sector.sizeCode != trdosSizeCode) {
@@ -411,10 +420,11 @@ Opened ReadTd0(std::span<const uint8_t> bytes) {
     }
     uint32_t index = static_cast<uint32_t>(logical * sectorsPerTrack + sector.number - 1);
     // A number listed twice: the first one is the sector a read finds.
-    if (disk.held[index] != 0) {
+    if (listed[index]) {
       duplicates.Add(sector.offset, where);
       continue;
     }
+    listed[index] = true;
     if (sector.idCylinder != sector.cylinder) otherCylinder.Add(sector.offset, where);
     if ((sector.flags & (td0Skipped | td0NoData)) != 0) {
       withoutData.Add(sector.offset, where);
@@ -426,15 +436,36 @@ Opened ReadTd0(std::span<const uint8_t> bytes) {
     if ((sector.flags & td0Deleted) != 0) deletedMarks.Add(sector.offset, where);
     PutSector(disk, index, sector.data);
   }
-  otherSize.Report(disk.warnings, "sectors are not of 256 bytes and are skipped");
-  unreachable.Report(disk.warnings, "sectors have no ID or a number outside 1 to 16 and are skipped");
-  otherSide.Report(disk.warnings, "sectors lie on side 1 of an image of one side and are skipped");
-  duplicates.Report(disk.warnings, "sectors repeat a number already on their track and are skipped");
-  beyond.Report(disk.warnings, "sectors lie beyond the tracks a catalog can reach and are skipped");
-  otherCylinder.Report(disk.warnings, "sectors carry another cylinder in their ID than their track's and are placed by it");
-  withoutData.Report(disk.warnings, "sectors come without data");
-  readErrors.Report(disk.warnings, "sectors were read from the disk with a CRC error");
-  deletedMarks.Report(disk.warnings, "sectors carry a deleted-data mark");
+  // Sectors a track of the image should have and does not list.
+  Tally missing;
+  for (const Td0Track& track : contents.tracks) {
+    int logical = track.cylinder * heads + track.head;
+    if (track.head >= heads || logical >= disk.logicalTracks) continue;
+    for (int number = 1; number <= sectorsPerTrack; ++number) {
+      std::size_t index = static_cast<std::size_t>(logical * sectorsPerTrack + number - 1);
+      if (listed[index]) continue;
+      listed[index] = true;
+      missing.Add(track.offset, TrackPlace(track.cylinder, track.head) + " sector " + std::to_string(number));
+    }
+  }
+  otherSize.Report(disk.warnings, "sector is not of 256 bytes and is skipped",
+                   "sectors are not of 256 bytes and are skipped");
+  unreachable.Report(disk.warnings, "sector has no ID or a number outside 1 to 16 and is skipped",
+                     "sectors have no ID or a number outside 1 to 16 and are skipped");
+  otherSide.Report(disk.warnings, "sector on side 1 of a one-sided image is skipped",
+                   "sectors on side 1 of a one-sided image are skipped");
+  beyond.Report(disk.warnings, "sector past the last track a catalog reaches is skipped",
+                "sectors past the last track a catalog reaches are skipped");
+  duplicates.Report(disk.warnings, "sector repeats a number on its track and is skipped",
+                    "sectors repeat a number on their track and are skipped");
+  // They are placed by their IDs, as a read of TR-DOS finds them.
+  otherCylinder.Report(disk.warnings, "sector's ID names another cylinder than its track's",
+                       "sectors' IDs name another cylinder than their track's");
+  missing.Report(disk.warnings, "sector of the tracks listed is missing", "sectors of the tracks listed are missing");
+  withoutData.Report(disk.warnings, "sector comes without data", "sectors come without data");
+  readErrors.Report(disk.warnings, "sector was read from the disk with a CRC error",
+                    "sectors were read from the disk with a CRC error");
+  deletedMarks.Report(disk.warnings, "sector has a deleted-data mark", "sectors have a deleted-data mark");
   opened.error = DecodeSystemTrack(disk);
   return opened;
 }

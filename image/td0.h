@@ -19,12 +19,12 @@
 namespace image {
 
 // Sector flags.
-constexpr uint8_t td0Duplicate = 0x01;     // the sector was met twice on its track
-constexpr uint8_t td0CrcError = 0x02;      // it was read with a CRC error
-constexpr uint8_t td0Deleted = 0x04;       // it has a deleted-data mark
-constexpr uint8_t td0Skipped = 0x10;       // its data was skipped, the DOS saying it was unused
-constexpr uint8_t td0NoData = 0x20;        // it had an ID field but no data
-constexpr uint8_t td0NoId = 0x40;          // it had data but no ID field
+constexpr uint8_t td0Duplicate = 0x01;  // the sector was met twice on its track
+constexpr uint8_t td0CrcError = 0x02;   // it was read with a CRC error
+constexpr uint8_t td0Deleted = 0x04;    // it has a deleted-data mark
+constexpr uint8_t td0Skipped = 0x10;    // its data was skipped, the DOS saying it was unused
+constexpr uint8_t td0NoData = 0x20;     // it had an ID field but no data
+constexpr uint8_t td0NoId = 0x40;       // it had data but no ID field
 
 // One sector as the image lists it.
 struct Td0Sector {
@@ -41,16 +41,25 @@ struct Td0Sector {
   int64_t offset = -1;        // byte of the file of its header; -1 in a "td" image
 };
 
+// One track header as the image gives it.
+struct Td0Track {
+  int cylinder = 0;
+  int head = 0;         // 0 or 1
+  int sectors = 0;      // as many sectors follow, unless the image ends first
+  int64_t offset = -1;  // byte of the file; -1 in a "td" image
+};
+
 // What an image holds, read as far as it goes.
 struct Td0Contents {
-  bool advanced = false;   // "td": packed after the header
-  uint8_t version = 0;     // 11 for Teledisk 1.x, 21 for 2.x
-  int heads = 0;           // 1 or 2, from the header's side count
+  bool advanced = false;  // "td": packed after the header
+  uint8_t version = 0;    // 11 for Teledisk 1.x, 21 for 2.x
+  int heads = 0;          // 1 or 2, from the header's side count
   bool hasComment = false;
-  std::string comment;     // its lines, each ended by a new line
+  std::string comment;             // its lines, each ended by a new line
+  std::vector<Td0Track> tracks;    // in the order of the image
   std::vector<Td0Sector> sectors;  // in the order of the image
   std::vector<Warning> warnings;
-  Error error;             // Malformed when the header or the comment block is broken
+  Error error;  // Malformed when the header or the comment block is broken
 };
 
 // Unpacks and walks the image: every sector of every track, with a warning

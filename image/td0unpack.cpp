@@ -233,7 +233,8 @@ Unpacked UnpackLzhuf(std::span<const uint8_t> packed, std::size_t limit) {
     if (bits.Over()) break;
     unsigned from = (r - position - 1) & (ringBytes - 1);
     int length = symbol - 255 + threshold;
-    for (int k = 0; k < length && result.bytes.size() < limit; ++k) put(ring[(from + static_cast<unsigned>(k)) & (ringBytes - 1)]);
+    for (int k = 0; k < length && result.bytes.size() < limit; ++k)
+      put(ring[(from + static_cast<unsigned>(k)) & (ringBytes - 1)]);
   }
   return result;
 }
