@@ -196,7 +196,7 @@ void ReadTracks(Stream& stream, Td0Contents& contents) {
     if ((Crc(header, 3) & 0xFF) != header[3]) trackCrcs.Add(stream.Offset(trackAt), TrackPlace(cylinder, head));
     contents.tracks.push_back(Td0Track{cylinder, head, sectors, stream.Offset(trackAt)});
     bool cut = false;
-    for (int slot = 0; slot < sectors && !cut; ++slot) {
+    for (int slot = 0; slot < sectors; ++slot) {
       std::size_t sectorAt = stream.position;
       if (!stream.Has(sectorHeaderBytes)) {
         cut = true;
@@ -250,6 +250,152 @@ void ReadTracks(Stream& stream, Td0Contents& contents) {
   sectorCrcs.Report(contents.warnings, "sector does not match its CRC", "sectors do not match their CRC");
   brokenBlocks.Report(contents.warnings, "sector's data block does not expand to its size",
                       "sectors' data blocks do not expand to their size");
+}
+
+bool TrdosSector(const Td0Sector& sector) {
+  return sector.sizeCode == trdosSizeCode && sector.number >= 1 && sector.number <= sectorsPerTrack;
+}
+
+// What a disk without a single TR-DOS sector holds instead, told by its
+// commonest track: "a PC disk: 9 sectors of 512 bytes a track, not TR-DOS";
+// empty for a TR-DOS disk, or an image of no sectors at all.
+std::string NotTrdos(const Td0Contents& contents) {
+  if (contents.sectors.empty()) return {};
+  if (std::any_of(contents.sectors.begin(), contents.sectors.end(), TrdosSector)) return {};
+  // Each track's sector count and its first sector's size code.
+  std::vector<std::pair<int, int>> layouts;
+  for (const Td0Track& track : contents.tracks) layouts.emplace_back(track.sectors, -1);
+  for (const Td0Sector& sector : contents.sectors) {
+    int& code = layouts[static_cast<std::size_t>(sector.track)].second;
+    if (code < 0) code = sector.sizeCode;
+  }
+  std::map<std::pair<int, int>, int> counts;
+  for (const auto& layout : layouts) {
+    if (layout.second >= 0) ++counts[layout];
+  }
+  auto commonest =
+      std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+  int count = commonest->first.first;
+  int code = commonest->first.second;
+  std::string size =
+      code <= largestDataSizeCode ? std::to_string(128 << code) + " bytes" : "size code " + std::to_string(code);
+  return (code == 2 ? "a PC disk: " : "a disk of ") + std::to_string(count) + " sectors of " + size +
+         " a track, not TR-DOS";
+}
+
+// An empty disk of as many logical tracks as the image's tracks and the IDs
+// of its TR-DOS sectors reach.
+Disk DiskFor(const Td0Contents& contents) {
+  int heads = contents.heads;
+  int lastCylinder = -1;
+  int lastLogical = -1;
+  int mostSectors = 0;
+  for (const Td0Track& track : contents.tracks) {
+    lastCylinder = std::max(lastCylinder, track.cylinder);
+    mostSectors = std::max(mostSectors, track.sectors);
+    if (track.head < heads) lastLogical = std::max(lastLogical, track.cylinder * heads + track.head);
+  }
+  std::map<int, int> sizes;
+  for (const Td0Sector& sector : contents.sectors) {
+    ++sizes[sector.sizeCode];
+    if (TrdosSector(sector) && sector.head < heads) {
+      lastLogical = std::max(lastLogical, sector.idCylinder * heads + sector.head);
+    }
+  }
+  int commonSize = 0;
+  int commonCount = 0;
+  for (const auto& [code, count] : sizes) {
+    if (count > commonCount && code <= largestDataSizeCode) {
+      commonCount = count;
+      commonSize = 128 << code;
+    }
+  }
+  return EmptyDisk(Format::Td0, Geometry{lastCylinder + 1, heads, mostSectors, commonSize}, lastLogical + 1);
+}
+
+// Puts every TR-DOS sector with data where TR-DOS finds it, and tells of
+// the sectors it cannot or of what it found odd.
+void PlaceSectors(const Td0Contents& contents, Disk& disk) {
+  int heads = contents.heads;
+  Tally otherSize;
+  Tally unreachable;
+  Tally otherSide;
+  Tally beyond;
+  Tally duplicates;
+  Tally otherCylinder;
+  Tally withoutData;
+  Tally readErrors;
+  Tally deletedMarks;
+  std::vector<bool> listed(disk.held.size(), false);
+  for (const Td0Sector& sector : contents.sectors) {
+    std::string where = Place(sector);
+    if (sector.sizeCode != trdosSizeCode) {
+      otherSize.Add(sector.offset, where);
+      continue;
+    }
+    if (!TrdosSector(sector) || (sector.flags & td0NoId) != 0) {
+      unreachable.Add(sector.offset, where);
+      continue;
+    }
+    if (sector.head >= heads) {
+      otherSide.Add(sector.offset, where);
+      continue;
+    }
+    // TR-DOS finds a sector by its ID's cylinder on the side its head is on;
+    // it writes head 0 into the IDs of both sides.
+    int logical = sector.idCylinder * heads + sector.head;
+    if (logical >= disk.logicalTracks) {
+      beyond.Add(sector.offset, where);
+      continue;
+    }
+    uint32_t index = static_cast<uint32_t>(logical * sectorsPerTrack + sector.number - 1);
+    // A number listed twice: the first one is the sector a read finds.
+    if (listed[index]) {
+      duplicates.Add(sector.offset, where);
+      continue;
+    }
+    listed[index] = true;
+    if (sector.idCylinder != sector.cylinder) otherCylinder.Add(sector.offset, where);
+    if ((sector.flags & (td0Skipped | td0NoData)) != 0) {
+      withoutData.Add(sector.offset, where);
+      continue;
+    }
+    // A block that would not expand was told of already.
+    if (sector.data.empty()) continue;
+    if ((sector.flags & td0CrcError) != 0) readErrors.Add(sector.offset, where);
+    if ((sector.flags & td0Deleted) != 0) deletedMarks.Add(sector.offset, where);
+    PutSector(disk, index, sector.data);
+  }
+  // Sectors a track of the image should have and does not list.
+  Tally missing;
+  for (const Td0Track& track : contents.tracks) {
+    int logical = track.cylinder * heads + track.head;
+    if (track.head >= heads || logical >= disk.logicalTracks) continue;
+    for (int number = 1; number <= sectorsPerTrack; ++number) {
+      std::size_t index = static_cast<std::size_t>(logical * sectorsPerTrack + number - 1);
+      if (listed[index]) continue;
+      listed[index] = true;
+      missing.Add(track.offset, TrackPlace(track.cylinder, track.head) + " sector " + std::to_string(number));
+    }
+  }
+  std::vector<Warning>& warnings = disk.warnings;
+  otherSize.Report(warnings, "sector is not of 256 bytes and is skipped",
+                   "sectors are not of 256 bytes and are skipped");
+  unreachable.Report(warnings, "sector has no ID or a number outside 1 to 16 and is skipped",
+                     "sectors have no ID or a number outside 1 to 16 and are skipped");
+  otherSide.Report(warnings, "sector on side 1 of a one-sided image is skipped",
+                   "sectors on side 1 of a one-sided image are skipped");
+  beyond.Report(warnings, "sector past the last track a catalog reaches is skipped",
+                "sectors past the last track a catalog reaches are skipped");
+  duplicates.Report(warnings, "sector repeats a number on its track and is skipped",
+                    "sectors repeat a number on their track and are skipped");
+  otherCylinder.Report(warnings, "sector's ID names another cylinder than its track's",
+                       "sectors' IDs name another cylinder than their track's");
+  missing.Report(warnings, "sector of the tracks listed is missing", "sectors of the tracks listed are missing");
+  withoutData.Report(warnings, "sector comes without data", "sectors come without data");
+  readErrors.Report(warnings, "sector was read from the disk with a CRC error",
+                    "sectors were read from the disk with a CRC error");
+  deletedMarks.Report(warnings, "sector has a deleted-data mark", "sectors have a deleted-data mark");
 }
 
 }  // namespace
@@ -323,8 +469,9 @@ Td0Contents DecodeTd0(std::span<const uint8_t> bytes) {
                   stream.Offset(commentAt)});
     }
     // Lines end in NUL bytes.
-    for (std::size_t i = 0; i < length; ++i)
+    for (std::size_t i = 0; i < length; ++i) {
       contents.comment.push_back(text[i] == 0 ? '\n' : static_cast<char>(text[i]));
+    }
   }
 
   ReadTracks(stream, contents);
@@ -333,140 +480,15 @@ Td0Contents DecodeTd0(std::span<const uint8_t> bytes) {
 
 Opened ReadTd0(std::span<const uint8_t> bytes) {
   Td0Contents contents = DecodeTd0(bytes);
-  if (contents.error.what != Problem::None) {
-    Opened opened;
-    opened.error = contents.error;
-    return opened;
-  }
-  int heads = contents.heads;
-  int lastCylinder = -1;
-  int lastLogical = -1;
-  int mostSectors = 0;
-  for (const Td0Track& track : contents.tracks) {
-    lastCylinder = std::max(lastCylinder, track.cylinder);
-    mostSectors = std::max(mostSectors, track.sectors);
-    if (track.head < heads) lastLogical = std::max(lastLogical, track.cylinder * heads + track.head);
-  }
-  // Each track's layout: its sector count and its first sector's size code.
-  std::vector<std::pair<int, int>> layouts;
-  for (const Td0Track& track : contents.tracks) layouts.emplace_back(track.sectors, -1);
-  std::map<int, int> sizes;
-  bool trdosSectors = false;
-  for (const Td0Sector& sector : contents.sectors) {
-    auto& layout = layouts[static_cast<std::size_t>(sector.track)];
-    if (layout.second < 0) layout.second = sector.sizeCode;
-    ++sizes[sector.sizeCode];
-    if (sector.sizeCode == trdosSizeCode && sector.number >= 1 && sector.number <= sectorsPerTrack) {
-      trdosSectors = true;
-      if (sector.head < heads) lastLogical = std::max(lastLogical, sector.idCylinder * heads + sector.head);
-    }
-  }
-  if (!contents.sectors.empty() && !trdosSectors) {
-    std::map<std::pair<int, int>, int> counts;
-    for (const auto& layout : layouts) {
-      if (layout.second >= 0) ++counts[layout];
-    }
-    auto commonest = std::max_element(counts.begin(), counts.end(),
-                                      [](const auto& a, const auto& b) { return a.second < b.second; });
-    int count = commonest->first.first;
-    int code = commonest->first.second;
-    std::string size =
-        code <= largestDataSizeCode ? std::to_string(128 << code) + " bytes" : "size code " + std::to_string(code);
-    return Failed(Problem::NotTrdos, (code == 2 ? "a PC disk: " : "a disk of ") + std::to_string(count) +
-                                         " sectors of " + size + " a track, not TR-DOS");
-  }
-
-  int commonSize = 0;
-  int commonCount = 0;
-  for (const auto& [code, count] : sizes) {
-    if (count > commonCount && code <= largestDataSizeCode) {
-      commonCount = count;
-      commonSize = 128 << code;
-    }
-  }
+  const Error& error = contents.error;
+  if (error.what != Problem::None) return Failed(error.what, error.detail, error.offset);
+  std::string refusal = NotTrdos(contents);
+  if (!refusal.empty()) return Failed(Problem::NotTrdos, refusal);
   Opened opened;
-  opened.disk = EmptyDisk(Format::Td0, Geometry{lastCylinder + 1, heads, mostSectors, commonSize}, lastLogical + 1);
-  Disk& disk = opened.disk;
-  disk.warnings = std::move(contents.warnings);
-
-  Tally otherSize;
-  Tally unreachable;
-  Tally otherSide;
-  Tally beyond;
-  Tally duplicates;
-  Tally otherCylinder;
-  Tally withoutData;
-  Tally readErrors;
-  Tally deletedMarks;
-  std::vector<bool> listed(disk.held.size(), false);
-  for (const Td0Sector& sector : contents.sectors) {
-    std::string where = Place(sector);
-    if (sector.sizeCode != trdosSizeCode) {
-      otherSize.Add(sector.offset, where);
-      continue;
-    }
-    if (sector.number < 1 || sector.number > sectorsPerTrack || (sector.flags & td0NoId) != 0) {
-      unreachable.Add(sector.offset, where);
-      continue;
-    }
-    if (sector.head >= heads) {
-      otherSide.Add(sector.offset, where);
-      continue;
-    }
-    int logical = sector.idCylinder * heads + sector.head;
-    if (logical >= disk.logicalTracks) {
-      beyond.Add(sector.offset, where);
-      continue;
-    }
-    uint32_t index = static_cast<uint32_t>(logical * sectorsPerTrack + sector.number - 1);
-    // A number listed twice: the first one is the sector a read finds.
-    if (listed[index]) {
-      duplicates.Add(sector.offset, where);
-      continue;
-    }
-    listed[index] = true;
-    if (sector.idCylinder != sector.cylinder) otherCylinder.Add(sector.offset, where);
-    if ((sector.flags & (td0Skipped | td0NoData)) != 0) {
-      withoutData.Add(sector.offset, where);
-      continue;
-    }
-    // A block that would not expand was told of already.
-    if (sector.data.empty()) continue;
-    if ((sector.flags & td0CrcError) != 0) readErrors.Add(sector.offset, where);
-    if ((sector.flags & td0Deleted) != 0) deletedMarks.Add(sector.offset, where);
-    PutSector(disk, index, sector.data);
-  }
-  // Sectors a track of the image should have and does not list.
-  Tally missing;
-  for (const Td0Track& track : contents.tracks) {
-    int logical = track.cylinder * heads + track.head;
-    if (track.head >= heads || logical >= disk.logicalTracks) continue;
-    for (int number = 1; number <= sectorsPerTrack; ++number) {
-      std::size_t index = static_cast<std::size_t>(logical * sectorsPerTrack + number - 1);
-      if (listed[index]) continue;
-      listed[index] = true;
-      missing.Add(track.offset, TrackPlace(track.cylinder, track.head) + " sector " + std::to_string(number));
-    }
-  }
-  otherSize.Report(disk.warnings, "sector is not of 256 bytes and is skipped",
-                   "sectors are not of 256 bytes and are skipped");
-  unreachable.Report(disk.warnings, "sector has no ID or a number outside 1 to 16 and is skipped",
-                     "sectors have no ID or a number outside 1 to 16 and are skipped");
-  otherSide.Report(disk.warnings, "sector on side 1 of a one-sided image is skipped",
-                   "sectors on side 1 of a one-sided image are skipped");
-  beyond.Report(disk.warnings, "sector past the last track a catalog reaches is skipped",
-                "sectors past the last track a catalog reaches are skipped");
-  duplicates.Report(disk.warnings, "sector repeats a number on its track and is skipped",
-                    "sectors repeat a number on their track and are skipped");
-  // They are placed by their IDs, as a read of TR-DOS finds them.
-  otherCylinder.Report(disk.warnings, "sector's ID names another cylinder than its track's",
-                       "sectors' IDs name another cylinder than their track's");
-  missing.Report(disk.warnings, "sector of the tracks listed is missing", "sectors of the tracks listed are missing");
-  withoutData.Report(disk.warnings, "sector comes without data", "sectors come without data");
-  readErrors.Report(disk.warnings, "sector was read from the disk with a CRC error",
-                    "sectors were read from the disk with a CRC error");
-  deletedMarks.Report(disk.warnings, "sector has a deleted-data mark", "sectors have a deleted-data mark");
-  opened.error = DecodeSystemTrack(disk);
+  opened.disk = DiskFor(contents);
+  opened.disk.warnings = std::move(contents.warnings);
+  PlaceSectors(contents, opened.disk);
+  opened.error = DecodeSystemTrack(opened.disk);
   return opened;
 }
 

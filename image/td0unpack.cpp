@@ -14,7 +14,6 @@ constexpr int ringBytes = lzhufRingBytes;
 constexpr int lookAhead = lzhufLookAhead;
 constexpr int threshold = lzhufThreshold;
 constexpr int tableSize = LzhufModel::nodes;
-constexpr int root = tableSize - 1;
 constexpr int symbolCount = lzhufSymbols;
 constexpr unsigned maxFrequency = 0x8000;  // the tree is rebuilt when the root reaches it
 

@@ -36,7 +36,7 @@ done
 # shellcheck disable=SC2086  # one word per target
 cmake --build "$build" -j"$(nproc)" --target $targets >/dev/null
 
-# Seeds: the image target writes its own small disk images; the key decoder
+# Seeds: the image and TeleDisk targets write their own small disk images; the key decoder
 # starts from a few terminal sequences, each behind its chunk byte (the low
 # six bits give the length of the bytes that follow, the top two a wait).
 make_seeds() {
@@ -45,6 +45,9 @@ make_seeds() {
   case "$1" in
     image_fuzz)
       TROVIK_IMAGE_SEEDS="$2" "$build/fuzz/$1"
+      ;;
+    td0_fuzz)
+      TROVIK_TD0_SEEDS="$2" "$build/fuzz/$1"
       ;;
     keydecoder_fuzz)
       printf '\003\033[A' >"$2/up"

@@ -4,7 +4,7 @@
 set -e
 cd "$(dirname "$0")/.."
 . tools/needs.sh
-trovik_needs cmake g++ make pkg-config googletest libgtest-dev libvterm-dev
+trovik_needs cmake g++ make pkg-config googletest libgtest-dev libvterm-dev libdsk4-dev libssl-dev
 cmake -S . -B build-tests -DTROVIK_SANITIZE=ON -DBUILD_TESTING=ON >/dev/null
 cmake --build build-tests -j"$(nproc)"
 ctest --test-dir build-tests --output-on-failure -j"$(nproc)"

@@ -93,6 +93,8 @@ class BitWriter {
   void Put(unsigned value, int bits) {
     for (int i = bits - 1; i >= 0; --i) Put((value >> i) & 1);
   }
+  // Bits still wanted to fill the last byte.
+  int Wanted() const { return count_ == 0 ? 0 : 8 - count_; }
   Bytes Finish() {
     while (count_ != 0) Put(0);
     return bytes_;
@@ -122,6 +124,20 @@ void PositionCode(unsigned upper, unsigned& firstByte, int& bits) {
     byte += codes[group] * span;
     first += codes[group];
   }
+}
+
+// Bits from node down to an inner node count levels below it. The padding
+// of the last byte follows them, so that it decodes to no symbol: a tree of
+// 314 leaves is 9 levels deep or more, so such a path of 7 bits is there.
+bool InnerPath(const image::LzhufModel& model, int node, int count, std::vector<uint8_t>& path) {
+  if (model.IsLeaf(node)) return false;
+  if (count == 0) return true;
+  for (uint8_t bit = 0; bit < 2; ++bit) {
+    path.push_back(bit);
+    if (InnerPath(model, model.Child(node, bit), count - 1, path)) return true;
+    path.pop_back();
+  }
+  return false;
 }
 
 // ---------------------------------------------------------------- LZW
@@ -172,56 +188,56 @@ Bytes Td0Block(std::span<const uint8_t> data, Td0Method method) {
   return block;
 }
 
-std::vector<Td0TrackSpec> Td0TracksOf(const Disk& disk, const Td0Layout& layout) {
+std::vector<Td0TrackPlan> Td0TracksOf(const Disk& disk, const Td0Layout& layout) {
   Bytes area = TrdBytes(disk);
   int heads = layout.sides == 1 ? 1 : 2;
   constexpr std::size_t trackBytes = image::sectorsPerTrack * image::sectorBytes;
-  std::vector<Td0TrackSpec> tracks;
+  std::vector<Td0TrackPlan> tracks;
   for (std::size_t track = 0; track < area.size() / trackBytes; ++track) {
-    Td0TrackSpec spec;
-    spec.cylinder = static_cast<uint8_t>(track / static_cast<std::size_t>(heads));
-    spec.head = static_cast<uint8_t>(track % static_cast<std::size_t>(heads));
+    Td0TrackPlan plan;
+    plan.cylinder = static_cast<uint8_t>(track / static_cast<std::size_t>(heads));
+    plan.head = static_cast<uint8_t>(track % static_cast<std::size_t>(heads));
     for (int number = 1; number <= image::sectorsPerTrack; ++number) {
-      Td0SectorSpec sector;
-      sector.cylinder = spec.cylinder;
-      sector.head = layout.sideIdsZero ? 0 : spec.head;
+      Td0SectorPlan sector;
+      sector.cylinder = plan.cylinder;
+      sector.head = layout.sideIdsZero ? 0 : plan.head;
       sector.number = static_cast<uint8_t>(number);
       sector.method = layout.method;
       auto from = area.begin() + static_cast<std::ptrdiff_t>(track * trackBytes + (number - 1) * image::sectorBytes);
       sector.data.assign(from, from + image::sectorBytes);
-      spec.sectors.push_back(std::move(sector));
+      plan.sectors.push_back(std::move(sector));
     }
-    tracks.push_back(std::move(spec));
+    tracks.push_back(std::move(plan));
   }
   return tracks;
 }
 
-std::vector<Td0TrackSpec> PcTracks(int cylinders, int heads) {
+std::vector<Td0TrackPlan> PcTracks(int cylinders, int heads) {
   constexpr int pcSectors = 9;
   constexpr int pcSectorBytes = 512;
-  std::vector<Td0TrackSpec> tracks;
+  std::vector<Td0TrackPlan> tracks;
   for (int cylinder = 0; cylinder < cylinders; ++cylinder) {
     for (int head = 0; head < heads; ++head) {
-      Td0TrackSpec spec;
-      spec.cylinder = static_cast<uint8_t>(cylinder);
-      spec.head = static_cast<uint8_t>(head);
+      Td0TrackPlan plan;
+      plan.cylinder = static_cast<uint8_t>(cylinder);
+      plan.head = static_cast<uint8_t>(head);
       for (int number = 1; number <= pcSectors; ++number) {
-        Td0SectorSpec sector;
-        sector.cylinder = spec.cylinder;
-        sector.head = spec.head;
+        Td0SectorPlan sector;
+        sector.cylinder = plan.cylinder;
+        sector.head = plan.head;
         sector.number = static_cast<uint8_t>(number);
         sector.sizeCode = 2;
         uint32_t base = static_cast<uint32_t>(((cylinder * heads + head) * pcSectors + number - 1) * pcSectorBytes);
         for (uint32_t i = 0; i < pcSectorBytes; ++i) sector.data.push_back(PatternByte(base + i));
-        spec.sectors.push_back(std::move(sector));
+        plan.sectors.push_back(std::move(sector));
       }
-      tracks.push_back(std::move(spec));
+      tracks.push_back(std::move(plan));
     }
   }
   return tracks;
 }
 
-Bytes Td0Bytes(const std::vector<Td0TrackSpec>& tracks, const Td0Layout& layout) {
+Bytes Td0Bytes(const std::vector<Td0TrackPlan>& tracks, const Td0Layout& layout) {
   bool packed = layout.packing != Td0Packing::None;
   Bytes header{static_cast<uint8_t>(packed ? 't' : 'T'),
                static_cast<uint8_t>(packed ? 'd' : 'D'),
@@ -248,11 +264,11 @@ Bytes Td0Bytes(const std::vector<Td0TrackSpec>& tracks, const Td0Layout& layout)
     PutWord(body, layout.wrongCommentCrc ? crc ^ 0x5A5Au : crc);
     body.insert(body.end(), covered.begin(), covered.end());
   }
-  for (const Td0TrackSpec& track : tracks) {
+  for (const Td0TrackPlan& track : tracks) {
     Bytes trackHeader{static_cast<uint8_t>(track.sectors.size()), track.cylinder, track.head};
     trackHeader.push_back(LowCrc(trackHeader, track.wrongCrc || layout.wrongTrackCrcs));
     body.insert(body.end(), trackHeader.begin(), trackHeader.end());
-    for (const Td0SectorSpec& sector : track.sectors) {
+    for (const Td0SectorPlan& sector : track.sectors) {
       Bytes id{sector.cylinder, sector.head, sector.number, sector.sizeCode, sector.flags};
       bool wrong = sector.wrongCrc || layout.wrongSectorCrcs;
       bool dataBlock = (sector.flags & (image::td0Skipped | image::td0NoData)) == 0 && sector.sizeCode <= 7;
@@ -334,6 +350,9 @@ Bytes PackLzhuf(std::span<const uint8_t> bytes) {
     for (std::size_t k = 0; k < bestLength; ++k) remember(at + k);
     at += bestLength;
   }
+  path.clear();
+  InnerPath(model, image::LzhufModel::root, out.Wanted(), path);
+  for (uint8_t bit : path) out.Put(bit);
   return out.Finish();
 }
 

@@ -21,7 +21,7 @@ enum class Td0Method : uint8_t {
   Best,     // as Teledisk 2.x chooses: Pattern for a sector of one repeated word, Rle unless longer than Raw
 };
 
-struct Td0SectorSpec {
+struct Td0SectorPlan {
   uint8_t cylinder = 0;  // of the ID
   uint8_t head = 0;      // of the ID
   uint8_t number = 1;
@@ -33,10 +33,10 @@ struct Td0SectorSpec {
   bool wrongCrc = false;
 };
 
-struct Td0TrackSpec {
+struct Td0TrackPlan {
   uint8_t cylinder = 0;
   uint8_t head = 0;
-  std::vector<Td0SectorSpec> sectors;
+  std::vector<Td0SectorPlan> sectors;
   bool wrongCrc = false;
 };
 
@@ -60,13 +60,13 @@ struct Td0Layout {
 // The logical tracks of a TR-DOS disk (catalog and disk information in
 // place), track t as cylinder t / heads, head t % heads, sectors 1 to 16 in
 // order.
-std::vector<Td0TrackSpec> Td0TracksOf(const Disk& disk, const Td0Layout& layout = {});
+std::vector<Td0TrackPlan> Td0TracksOf(const Disk& disk, const Td0Layout& layout = {});
 
 // A PC disk: 9 sectors of 512 bytes a track, numbered 1 to 9, of bytes that
 // differ from sector to sector.
-std::vector<Td0TrackSpec> PcTracks(int cylinders = 41, int heads = 2);
+std::vector<Td0TrackPlan> PcTracks(int cylinders = 41, int heads = 2);
 
-std::vector<uint8_t> Td0Bytes(const std::vector<Td0TrackSpec>& tracks, const Td0Layout& layout = {});
+std::vector<uint8_t> Td0Bytes(const std::vector<Td0TrackPlan>& tracks, const Td0Layout& layout = {});
 std::vector<uint8_t> Td0Bytes(const Disk& disk, const Td0Layout& layout = {});
 
 // The data block of a sector's bytes, method byte first.
@@ -75,7 +75,8 @@ std::vector<uint8_t> Td0Block(std::span<const uint8_t> data, Td0Method method);
 // TeleDisk's CRC: CRC-16, polynomial 0xA097, start 0.
 uint16_t Td0Crc(std::span<const uint8_t> bytes);
 
-// The packings of a "td" image's bytes after its header.
+// The packings of a "td" image's bytes after its header. Each unpacks to
+// exactly the bytes given: the padding of LZHUF's last byte is no symbol.
 std::vector<uint8_t> PackLzhuf(std::span<const uint8_t> bytes);
 std::vector<uint8_t> PackLzw(std::span<const uint8_t> bytes);
 // One LZW block of the codes as given: its header word, then the codes two

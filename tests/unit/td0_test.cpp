@@ -30,9 +30,9 @@ using Bytes = std::vector<uint8_t>;
 using diskbuilder::Td0Layout;
 using diskbuilder::Td0Method;
 using diskbuilder::Td0Packing;
-using diskbuilder::Td0SectorSpec;
-using diskbuilder::Td0TrackSpec;
-using Tracks = std::vector<Td0TrackSpec>;
+using diskbuilder::Td0SectorPlan;
+using diskbuilder::Td0TrackPlan;
+using Tracks = std::vector<Td0TrackPlan>;
 
 // ---------------------------------------------------------------- helpers
 
@@ -145,14 +145,14 @@ Bytes Joined(std::initializer_list<Bytes> parts) {
 }
 
 // Track 0 of a disk alone, its sector 12 (outside the system sectors) as given.
-Tracks TrackZeroWith(const Td0SectorSpec& twelfth) {
+Tracks TrackZeroWith(const Td0SectorPlan& twelfth) {
   Tracks tracks = diskbuilder::Td0TracksOf(SmallDisk());
   tracks.resize(1);
   tracks[0].sectors[11] = twelfth;
   return tracks;
 }
 
-Td0SectorSpec SectorTwelve() { return diskbuilder::Td0TracksOf(SmallDisk())[0].sectors[11]; }
+Td0SectorPlan SectorTwelve() { return diskbuilder::Td0TracksOf(SmallDisk())[0].sectors[11]; }
 
 std::string Sha256(std::span<const uint8_t> bytes) {
   unsigned char digest[EVP_MAX_MD_SIZE];
@@ -214,7 +214,7 @@ TEST_P(Blocks, Written) {
 
 TEST_P(Blocks, Expand) {
   const BlockCase& c = GetParam();
-  Td0SectorSpec sector = SectorTwelve();
+  Td0SectorPlan sector = SectorTwelve();
   sector.data = c.data;
   sector.method = c.method;
   for (Td0Packing packing : {Td0Packing::None, Td0Packing::Lzhuf}) {
@@ -261,7 +261,7 @@ class ReadBlocks : public ::testing::TestWithParam<ReadBlockCase> {};
 TEST_P(ReadBlocks, Read) {
   const ReadBlockCase& c = GetParam();
   const Bytes& data = c.data;
-  Td0SectorSpec sector = SectorTwelve();
+  Td0SectorPlan sector = SectorTwelve();
   sector.block = c.block;
   sector.data = data;
   Bytes bytes = diskbuilder::Td0Bytes(TrackZeroWith(sector));
@@ -340,7 +340,7 @@ TEST(Td0, SideOneOfAOneSidedImageIsSkipped) {
   layout.sides = 1;
   diskbuilder::Disk disk = SmallDisk();
   Tracks tracks = diskbuilder::Td0TracksOf(disk, layout);
-  Td0TrackSpec other = tracks[1];
+  Td0TrackPlan other = tracks[1];
   other.cylinder = 1;
   other.head = 1;
   tracks.push_back(other);
@@ -417,13 +417,13 @@ struct OrderCase {
 const OrderCase orderCases[] = {
     {"Reversed",
      [](Tracks& tracks) {
-       for (Td0TrackSpec& track : tracks) std::reverse(track.sectors.begin(), track.sectors.end());
+       for (Td0TrackPlan& track : tracks) std::reverse(track.sectors.begin(), track.sectors.end());
      }},
     {"Interleaved",
      [](Tracks& tracks) {
        static const int order[16] = {1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15, 8, 16};
-       for (Td0TrackSpec& track : tracks) {
-         std::vector<Td0SectorSpec> sectors;
+       for (Td0TrackPlan& track : tracks) {
+         std::vector<Td0SectorPlan> sectors;
          for (int number : order) sectors.push_back(track.sectors[static_cast<std::size_t>(number - 1)]);
          track.sectors = sectors;
        }
@@ -431,8 +431,8 @@ const OrderCase orderCases[] = {
     {"TracksReversed", [](Tracks& tracks) { std::reverse(tracks.begin(), tracks.end()); }},
     {"SideOneHeadOne",
      [](Tracks& tracks) {
-       for (Td0TrackSpec& track : tracks) {
-         for (Td0SectorSpec& sector : track.sectors) sector.head = track.head;
+       for (Td0TrackPlan& track : tracks) {
+         for (Td0SectorPlan& sector : track.sectors) sector.head = track.head;
        }
      }},
 };
@@ -510,7 +510,7 @@ class Flags : public ::testing::TestWithParam<FlagCase> {};
 
 TEST_P(Flags, Held) {
   const FlagCase& c = GetParam();
-  Td0SectorSpec sector = SectorTwelve();
+  Td0SectorPlan sector = SectorTwelve();
   sector.flags = c.flags;
   Bytes bytes = diskbuilder::Td0Bytes(TrackZeroWith(sector));
   image::Td0Contents contents = image::DecodeTd0(bytes);
@@ -531,19 +531,19 @@ INSTANTIATE_TEST_SUITE_P(Td0, Flags, ::testing::ValuesIn(flagCases),
 
 struct OddSectorCase {
   const char* name;
-  std::function<void(Td0SectorSpec&)> change;
+  std::function<void(Td0SectorPlan&)> change;
   std::string warning;
 };
 
 const OddSectorCase oddSectorCases[] = {
-    {"RepeatedNumber", [](Td0SectorSpec& sector) { sector.data.assign(256, 0xAA); },
+    {"RepeatedNumber", [](Td0SectorPlan& sector) { sector.data.assign(256, 0xAA); },
      "1 sector repeats a number on its track and is skipped, at cylinder 0 head 0 sector 12"},
-    {"NumberSeventeen", [](Td0SectorSpec& sector) { sector.number = 17; },
+    {"NumberSeventeen", [](Td0SectorPlan& sector) { sector.number = 17; },
      "1 sector has no ID or a number outside 1 to 16 and is skipped, at cylinder 0 head 0 sector 17"},
-    {"NumberZero", [](Td0SectorSpec& sector) { sector.number = 0; },
+    {"NumberZero", [](Td0SectorPlan& sector) { sector.number = 0; },
      "1 sector has no ID or a number outside 1 to 16 and is skipped, at cylinder 0 head 0 sector 0"},
     {"OtherSize",
-     [](Td0SectorSpec& sector) {
+     [](Td0SectorPlan& sector) {
        sector.sizeCode = 2;
        sector.data.assign(512, 0xAA);
      },
@@ -555,7 +555,7 @@ class OddSectors : public ::testing::TestWithParam<OddSectorCase> {};
 TEST_P(OddSectors, Skipped) {
   diskbuilder::Disk disk = SmallDisk();
   Tracks tracks = diskbuilder::Td0TracksOf(disk);
-  Td0SectorSpec extra = tracks[0].sectors[11];
+  Td0SectorPlan extra = tracks[0].sectors[11];
   GetParam().change(extra);
   tracks[0].sectors.push_back(extra);
   Bytes bytes = diskbuilder::Td0Bytes(tracks);
@@ -572,7 +572,7 @@ INSTANTIATE_TEST_SUITE_P(Td0, OddSectors, ::testing::ValuesIn(oddSectorCases),
 TEST(Td0, SectorsArePlacedByTheCylinderOfTheirIds) {
   diskbuilder::Disk disk = SmallDisk();
   Tracks tracks = diskbuilder::Td0TracksOf(disk);
-  for (Td0SectorSpec& sector : tracks[2].sectors) sector.cylinder = 5;  // the track of cylinder 1 head 0
+  for (Td0SectorPlan& sector : tracks[2].sectors) sector.cylinder = 5;  // the track of cylinder 1 head 0
   Bytes bytes = diskbuilder::Td0Bytes(tracks);
   image::Opened opened = Read(bytes);
   ASSERT_TRUE(opened.Ok());
@@ -689,9 +689,9 @@ TEST(Td0, PcDiskIsRefused) {
 
 TEST(Td0, DiskOfOtherSectorsIsRefused) {
   Tracks tracks = diskbuilder::PcTracks(2, 2);
-  for (Td0TrackSpec& track : tracks) {
+  for (Td0TrackPlan& track : tracks) {
     track.sectors.resize(5);
-    for (Td0SectorSpec& sector : track.sectors) {
+    for (Td0SectorPlan& sector : track.sectors) {
       sector.sizeCode = 3;
       sector.data.resize(1024, 0xE5);
     }
@@ -913,6 +913,15 @@ TEST_P(Packings, RoundTrip) {
 INSTANTIATE_TEST_SUITE_P(Td0, Packings, ::testing::ValuesIn(packCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST(Td0Unpack, LzhufPaddingIsNoSymbol) {
+  // Whatever the bits left in the last byte, they unpack to nothing more.
+  for (std::size_t count = 0; count < 300; ++count) {
+    Bytes bytes = Noise(count, static_cast<uint32_t>(count) + 11);
+    image::Unpacked unpacked = image::UnpackLzhuf(diskbuilder::PackLzhuf(bytes), 1 << 20);
+    ASSERT_TRUE(SameBytes(unpacked.bytes, bytes)) << count;
+  }
+}
+
 TEST(Td0Unpack, StopsAtTheLimit) {
   Bytes bytes = Noise(5000, 9);
   image::Unpacked lzhuf = image::UnpackLzhuf(diskbuilder::PackLzhuf(bytes), 1000);
@@ -1065,8 +1074,8 @@ TEST(Td0Libdsk, ReadsWhatTheBuilderWrites) {
   }
   Tracks pc = diskbuilder::PcTracks();
   Bytes pcSectors;
-  for (const Td0TrackSpec& track : pc) {
-    for (const Td0SectorSpec& sector : track.sectors)
+  for (const Td0TrackPlan& track : pc) {
+    for (const Td0SectorPlan& sector : track.sectors)
       pcSectors.insert(pcSectors.end(), sector.data.begin(), sector.data.end());
   }
   std::string file = dir.Write("pc.td0", diskbuilder::Td0Bytes(pc));
