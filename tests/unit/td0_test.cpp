@@ -703,11 +703,11 @@ TEST(Td0, DiskOfOtherSectorsIsRefused) {
 
 // ---------------------------------------------------------------- cut short
 
-// Where the builder puts the header of sector slot of track: the image of
-// the tracks before it, and the sector headers and blocks before it.
+// A plain image of SmallDisk cut inside a track: the sectors before the cut
+// are held, the track and its missing sectors told of.
 struct CutCase {
   const char* name;
-  int track;  // cut inside this track (of SmallDisk), -1 for a cut counted from the end
+  int track;  // cut inside this track
   int slot;   // at the header of this sector slot
   int into;   // and this many bytes into it
   image::Problem problem;
