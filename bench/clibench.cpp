@@ -29,6 +29,7 @@
 #include "tools/diskbuilder.h"
 #include "tools/fdibuilder.h"
 #include "tools/sclbuilder.h"
+#include "tools/td0builder.h"
 #include "tools/udibuilder.h"
 
 extern char** environ;
@@ -129,8 +130,8 @@ struct Sample {
 // The formats of the mix, each with its share in a hundred and a few disks
 // of its kind, reused: making 10,000 distinct UDIs would take longer than
 // listing them. TRDs full, single-sided, 40-track and trimmed; FDIs and UDIs
-// of 8 to 90 tracks; SCLs of the TRDs' files. An archive holds TRDs and SCLs
-// above all.
+// of 8 to 90 tracks; SCLs of the TRDs' files; TD0s plain and packed. An
+// archive holds TRDs and SCLs above all.
 struct Kind {
   const char* format;
   const char* extension;
@@ -139,8 +140,8 @@ struct Kind {
 };
 
 std::vector<Kind> Kinds(std::mt19937& random) {
-  std::vector<Kind> kinds = {
-      {"TRD", "trd", 65, {}}, {"SCL", "scl", 20, {}}, {"FDI", "fdi", 10, {}}, {"UDI", "udi", 5, {}}};
+  std::vector<Kind> kinds = {{"TRD", "trd", 60, {}}, {"SCL", "scl", 20, {}}, {"FDI", "fdi", 10, {}},
+                             {"UDI", "udi", 5, {}},  {"TD0", "td0", 5, {}}};
   constexpr std::size_t trdSizes[] = {655360, 327680, 163840, 0};
   for (int i = 0; i < 16; ++i) {
     diskbuilder::Disk disk = MixedDisk(random, 160, 4 + static_cast<int>(random() % 60));
@@ -158,6 +159,12 @@ std::vector<Kind> Kinds(std::mt19937& random) {
   for (int i = 0; i < 8; ++i) {
     Bytes bytes = diskbuilder::UdiBytes(MixedDisk(random, 8 + i * 4, 6 + i));
     kinds[3].samples.push_back({bytes, bytes.size()});
+  }
+  diskbuilder::Td0Layout packed;
+  packed.packing = diskbuilder::Td0Packing::Lzhuf;
+  for (int i = 0; i < 8; ++i) {
+    Bytes bytes = diskbuilder::Td0Bytes(MixedDisk(random, 20 + i * 10, 10 + i), i % 2 == 0 ? packed : diskbuilder::Td0Layout{});
+    kinds[4].samples.push_back({bytes, bytes.size()});
   }
   return kinds;
 }
@@ -364,8 +371,8 @@ int main(int argumentCount, char** arguments) {
   }
   std::printf("   status %d, %d JSON lines for %d images\n", first.status, lines, imageCount);
   std::printf("   floor: bench/listfloor opens each image and reads what a listing needs: a TRD's first 2304\n"
-              "   bytes, an FDI's header, track 0 table and catalog sectors, an SCL whole (its sum), a UDI\n"
-              "   whole (its CRC)\n");
+              "   bytes, an FDI's header, track 0 table and catalog sectors; an SCL (its sum), a UDI (its\n"
+              "   CRC) and a TD0 (packed) whole\n");
 
   std::printf("\n2. The same listing through xargs -P N -n %d (%u cores), best of %d runs\n", batch, cores, runs);
   std::printf("   %-44s %10s %8s %10s\n", "", "time", "speedup", "per image");

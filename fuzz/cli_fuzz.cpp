@@ -2,10 +2,8 @@
 // a disk: the listing as lines, as JSON and as extfs lines, the findings of
 // check and the map, the selection and plan of extract. Nothing may read
 // outside the disk, and the JSON must be one line with its strings closed.
-// With TROVIK_CLI_SEEDS set to a directory it writes its seed images there
+// With TROVIK_FUZZ_SEEDS set to a directory it writes its seed images there
 // and exits.
-#include <sys/stat.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -17,9 +15,13 @@
 #include "cli/findings.h"
 #include "cli/listing.h"
 #include "cli/selection.h"
+#include "fuzz/seeds.h"
 #include "image/open.h"
 #include "tools/diskbuilder.h"
 #include "tools/fdibuilder.h"
+#include "tools/hobetabuilder.h"
+#include "tools/sclbuilder.h"
+#include "tools/td0builder.h"
 #include "tools/udibuilder.h"
 
 namespace {
@@ -77,17 +79,16 @@ void WriteSeeds(const std::string& dir) {
   WriteSeed(dir, 0, "cut.trd", diskbuilder::TrdBytes(disk, 4096 + 600));
   WriteSeed(dir, 1, "small.fdi", diskbuilder::FdiBytes(disk));
   WriteSeed(dir, 5, "small.udi", diskbuilder::UdiBytes(disk));
+  std::vector<diskbuilder::ArchiveFile> files = diskbuilder::ArchiveFilesOf(disk);
+  WriteSeed(dir, 2, "small.scl", diskbuilder::SclBytes(files));
+  WriteSeed(dir, 3, "boot.hobeta", diskbuilder::HobetaBytes(files[0]));
+  WriteSeed(dir, 4, "small.td0", diskbuilder::Td0Bytes(disk));
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  const char* seeds = std::getenv("TROVIK_CLI_SEEDS");
-  if (seeds != nullptr && *seeds != 0) {
-    mkdir(seeds, 0755);
-    WriteSeeds(seeds);
-    std::exit(0);
-  }
+  fuzzseeds::WriteWhenAsked(WriteSeeds);
   return 0;
 }
 

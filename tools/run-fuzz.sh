@@ -48,11 +48,8 @@ make_seeds() {
   rm -rf "$2"
   mkdir -p "$2"
   case "$1" in
-    image_fuzz | fdi_fuzz | open_fuzz | udi_fuzz | scl_fuzz | hobeta_fuzz | td0_fuzz)
+    image_fuzz | fdi_fuzz | open_fuzz | udi_fuzz | scl_fuzz | hobeta_fuzz | td0_fuzz | cli_fuzz)
       TROVIK_FUZZ_SEEDS="$2" "$build/fuzz/$1"
-      ;;
-    cli_fuzz)
-      TROVIK_CLI_SEEDS="$2" "$build/fuzz/$1"
       ;;
     basic_fuzz)
       # Six parameter bytes (program length, program and variables length,
