@@ -184,10 +184,11 @@ TEST(McBackend, EnterShowsTheFilesAndF5CopiesOneOut) {
 
   e2e::StartOptions options;
   options.program = mcProgram;
-  // No subshell, no mouse: the panels and the keys alone.
+  // No subshell, no mouse: the panels and the keys alone; narrow enough
+  // for a screen dump to stay within 100 columns.
   options.arguments = {"-u", "-d", images, target};
   options.directory = images;
-  options.columns = 120;
+  options.columns = 94;
   options.rows = 40;
   options.environment = home.environment;
   e2e::Session session;

@@ -229,9 +229,9 @@ std::vector<ImageRow> ImageRows() {
 
 void PrintTo(const ImageRow& row, std::ostream* out) { *out << row.image.name << " " << row.command.name; }
 
-class UnreadableImages : public testing::TestWithParam<ImageRow> {};
+class Unreadable : public testing::TestWithParam<ImageRow> {};
 
-TEST_P(UnreadableImages, AreNamedWithTheReasonAndWriteNothing) {
+TEST_P(Unreadable, SaysWhyWritesNothing) {
   const ImageRow& row = GetParam();
   std::string directory = testsupport::MakeTempDir();
   chmod(directory.c_str(), 0777);
@@ -256,7 +256,7 @@ TEST_P(UnreadableImages, AreNamedWithTheReasonAndWriteNothing) {
   EXPECT_EQ(Names(directory), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, UnreadableImages, testing::ValuesIn(ImageRows()),
+INSTANTIATE_TEST_SUITE_P(Image, Unreadable, testing::ValuesIn(ImageRows()),
                          [](const testing::TestParamInfo<ImageRow>& info) {
                            return std::string(info.param.image.name) + "_" + info.param.command.name;
                          });
@@ -338,9 +338,9 @@ const std::vector<Situation>& Situations() {
 
 void PrintTo(const Situation& situation, std::ostream* out) { *out << situation.name; }
 
-class WhatGoesWrong : public testing::TestWithParam<Situation> {};
+class Failing : public testing::TestWithParam<Situation> {};
 
-TEST_P(WhatGoesWrong, IsNamedWithItsReasonAndLeavesNoPartialFile) {
+TEST_P(Failing, SaysWhyLeavesNoPartialFile) {
   const Situation& s = GetParam();
   std::string directory = testsupport::MakeTempDir();
   chmod(directory.c_str(), 0777);
@@ -361,7 +361,7 @@ TEST_P(WhatGoesWrong, IsNamedWithItsReasonAndLeavesNoPartialFile) {
   EXPECT_EQ(added, std::set<std::string>(s.added.begin(), s.added.end()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, WhatGoesWrong, testing::ValuesIn(Situations()),
+INSTANTIATE_TEST_SUITE_P(Run, Failing, testing::ValuesIn(Situations()),
                          [](const testing::TestParamInfo<Situation>& info) { return std::string(info.param.name); });
 
 }  // namespace
