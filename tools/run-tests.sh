@@ -39,3 +39,18 @@ sed -n 's/^[ \t]*[0-9]* - \(.*\) (Skipped)$/\1/p' "$log" | while read -r name; d
   echo "  skipped $name: $reason" | cut -c1-"$width"
 done
 [ "$status" -eq 0 ] || exit "$status"
+
+# The Debian package: built from build/, unpacked into a scratch directory,
+# and the program run from there.
+echo "Checking the Debian package ..."
+(cd build && cpack -G DEB >/dev/null)
+scratch=build/package-check
+rm -rf "$scratch"
+mkdir -p "$scratch"
+dpkg-deb -x build/trovik_*.deb "$scratch"
+for part in usr/bin/trovik usr/share/man/man1/trovik.1 usr/share/bash-completion/completions/trovik \
+  usr/lib/mc/extfs.d/trovik; do
+  [ -e "$scratch/$part" ] || { echo "The package lacks /$part" >&2; exit 1; }
+done
+"$scratch/usr/bin/trovik" --version
+dpkg-deb -f build/trovik_*.deb Depends
