@@ -264,14 +264,11 @@ TEST(ScrollMark, AFullCatalogHasItOnRowSevenForTheFirstFileAndEighteenForTheLast
 // Regression: Ctrl+R in a window cut to a short list switched the scroll mark
 // on, which then stood on the plain frame line of column 52.
 TEST(ScrollMark, ACutWindowKeepsThePlainLineAfterARebuild) {
-  const std::vector<uint16_t> browsing = {platform::keyDown, platform::keyDown, platform::keyEnd, platform::keyHome,
-                                          platform::keyPageDown};
   for (bool refresh : {false, true}) {
     SCOPED_TRACE(refresh ? "then Ctrl+R" : "browsing");
     StartWithFiles(5);
-    std::vector<uint16_t> keys = browsing;
-    if (refresh) keys.push_back(platform::keyCtrlR);
-    testsupport::RunKeys(keys);
+    testsupport::RunKeys({platform::keyDown, platform::keyDown, platform::keyEnd, platform::keyHome,
+                          platform::keyPageDown, refresh ? platform::keyCtrlR : platform::keyHome});
     EXPECT_EQ(browser::scrollIndicatorOn, 0);
     EXPECT_EQ(browser::pageRows, 5);
     for (int row = 6; row <= 19; ++row) {
