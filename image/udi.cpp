@@ -53,19 +53,26 @@ uint32_t Le32(const uint8_t* bytes) { return Le16(bytes) | (Le16(bytes + 2) << 1
 
 // The controller's CRC of an ID or data field (CRC-16, polynomial 0x1021,
 // from 0xFFFF), marks included. Every field found begins with the three
-// syncs, so the CRC is taken on from the register they leave.
-constexpr uint16_t CrcAfterSyncs() {
-  uint32_t crc = 0xFFFF;
-  for (int k = 0; k < 3; ++k) {
-    crc ^= uint32_t{syncByte} << 8;
-    for (int bit = 0; bit < 8; ++bit) crc = (crc & 0x8000 ? (crc << 1) ^ 0x1021 : crc << 1) & 0xFFFF;
+// syncs and its mark byte, so the CRC is taken on from the register they
+// leave: entry b is the register after A1 A1 A1 b.
+constexpr std::array<uint16_t, 256> CrcAfterMarks() {
+  std::array<uint16_t, 256> registers{};
+  for (uint32_t mark = 0; mark < 256; ++mark) {
+    uint32_t crc = 0xFFFF;
+    for (uint32_t byte : {uint32_t{syncByte}, uint32_t{syncByte}, uint32_t{syncByte}, mark}) {
+      crc ^= byte << 8;
+      for (int bit = 0; bit < 8; ++bit) crc = (crc & 0x8000 ? (crc << 1) ^ 0x1021 : crc << 1) & 0xFFFF;
+    }
+    registers[mark] = static_cast<uint16_t>(crc);
   }
-  return static_cast<uint16_t>(crc);
+  return registers;
 }
 
-constexpr uint16_t crcAfterSyncs = CrcAfterSyncs();
+constexpr std::array<uint16_t, 256> crcAfterMarks = CrcAfterMarks();
 
-uint16_t FieldCrc(std::span<const uint8_t> field) { return Crc16(field.subspan(3), crcAfterSyncs); }
+uint16_t FieldCrc(std::span<const uint8_t> field) {
+  return Crc16(field.subspan(markBytes), crcAfterMarks[field[markBytes - 1]]);
+}
 
 std::string Hex(uint32_t value, int digits) {
   char text[16];
