@@ -101,8 +101,34 @@ struct Walk {
   std::array<int, 256> tracksOfCount{};  // how many tracks list n sectors
   std::array<int, 256> sectorsOfCode{};  // how many sectors have size code n
   std::vector<ListedSector> trackZero;   // the sectors track 0 lists, in order
-  std::vector<bool> listed;              // per data-area sector: the header lists it
+  std::vector<uint8_t> listed;           // per data-area sector: 1 when the header lists it
+  std::vector<std::size_t> sourceAt;     // per data-area sector the file holds: where its bytes begin
 };
+
+// The data area in one pass, each byte written once: the sectors' bytes
+// from the file, a run of whole sectors that lie one after another there
+// copied as one, zeros where the file holds none.
+void FillDataArea(Disk& disk, std::span<const uint8_t> bytes, const std::vector<std::size_t>& sourceAt) {
+  std::vector<uint8_t>& area = disk.data;
+  const std::vector<uint16_t>& held = disk.held;
+  area.reserve(held.size() * sectorBytes);
+  for (std::size_t sector = 0; sector < held.size();) {
+    std::size_t end = sector + 1;
+    if (held[sector] == 0) {
+      while (end < held.size() && held[end] == 0) ++end;
+      area.insert(area.end(), (end - sector) * sectorBytes, 0);
+    } else if (held[sector] < sectorBytes) {
+      const uint8_t* from = bytes.data() + sourceAt[sector];
+      area.insert(area.end(), from, from + held[sector]);
+      area.insert(area.end(), sectorBytes - held[sector], 0);
+    } else {
+      while (end < held.size() && held[end] == sectorBytes && sourceAt[end] == sourceAt[end - 1] + sectorBytes) ++end;
+      const uint8_t* from = bytes.data() + sourceAt[sector];
+      area.insert(area.end(), from, from + (end - sector) * sectorBytes);
+    }
+    sector = end;
+  }
+}
 
 // The value from first on most often counted, of values counted as often the
 // largest; -1 when none is counted.
@@ -219,11 +245,16 @@ Opened ReadFdi(std::span<const uint8_t> bytes) {
   // tracks while their data lies on this one.
   int tracks = static_cast<int>(std::min<uint64_t>(header.trackCount, maxLogicalTracks));
   Opened opened;
-  opened.disk = EmptyDisk(Format::Fdi,
-                          Geometry{static_cast<int>(header.cylinders), static_cast<int>(header.heads), 0, 0}, tracks);
   Disk& disk = opened.disk;
+  disk.format = Format::Fdi;
+  disk.geometry = Geometry{static_cast<int>(header.cylinders), static_cast<int>(header.heads), 0, 0};
+  disk.logicalTracks = tracks;
+  // The walk of the tables says where each sector's bytes lie and how many
+  // the file holds; the data area is filled from that afterwards.
+  disk.held.assign(static_cast<std::size_t>(tracks) * sectorsPerTrack, 0);
   Walk walk;
-  walk.listed.assign(disk.held.size(), false);
+  walk.listed.assign(disk.held.size(), 0);
+  walk.sourceAt.assign(disk.held.size(), 0);
   std::size_t position = header.firstTrackHeader;
   for (uint64_t track = 0; track < header.trackCount; ++track) {
     if (position + trackHeaderBytes > fileSize) return ReadHeaderless(bytes);
@@ -255,7 +286,7 @@ Opened ReadFdi(std::span<const uint8_t> bytes) {
         walk.repeated.Add(static_cast<int64_t>(entryAt));
         continue;
       }
-      walk.listed[index] = true;
+      walk.listed[index] = 1;
       uint64_t at = trackData + Word(entry + sectorDataOffset);
       if (at >= fileSize) {
         walk.missing.Add(static_cast<int64_t>(entryAt));
@@ -263,10 +294,12 @@ Opened ReadFdi(std::span<const uint8_t> bytes) {
       }
       std::size_t available = std::min<std::size_t>(sectorBytes, fileSize - at);
       if (available < static_cast<std::size_t>(sectorBytes)) walk.missing.Add(static_cast<int64_t>(entryAt));
-      PutSector(disk, static_cast<uint32_t>(index), bytes.subspan(at, available));
+      walk.sourceAt[index] = static_cast<std::size_t>(at);
+      disk.held[index] = static_cast<uint16_t>(available);
     }
     position += tableBytes;
   }
+  FillDataArea(disk, bytes, walk.sourceAt);
   // Of the tracks that list sectors at all, and of their sectors.
   disk.geometry.sectorsPerTrack = std::max(MostCommon(walk.tracksOfCount, 1), 0);
   int commonCode = MostCommon(walk.sectorsOfCode, 0);

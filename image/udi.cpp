@@ -4,9 +4,13 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
+
+#include "image/crc.h"
 
 namespace image {
 
@@ -47,24 +51,27 @@ constexpr int trdosSizeCode = 1;
 uint32_t Le16(const uint8_t* bytes) { return static_cast<uint32_t>(bytes[0] | (bytes[1] << 8)); }
 uint32_t Le32(const uint8_t* bytes) { return Le16(bytes) | (Le16(bytes + 2) << 16); }
 
-// CRC-16 with polynomial 0x1021, starting at 0xFFFF: the controller's CRC of
-// an ID or data field, marks included.
-// A byte at a time through a table of what the eight shifts of each high
-// byte give: every sector's data is checked, and a listing opens many disks.
-constexpr std::array<uint16_t, 256> fieldCrcTable = [] {
-  std::array<uint16_t, 256> table{};
-  for (unsigned high = 0; high < 256; ++high) {
-    uint16_t crc = static_cast<uint16_t>(high << 8);
-    for (int bit = 0; bit < 8; ++bit) crc = static_cast<uint16_t>(crc & 0x8000 ? (crc << 1) ^ 0x1021 : crc << 1);
-    table[high] = crc;
+// The controller's CRC of an ID or data field (CRC-16, polynomial 0x1021,
+// from 0xFFFF), marks included. Every field found begins with the three
+// syncs and its mark byte, so the CRC is taken on from the register they
+// leave: entry b is the register after A1 A1 A1 b.
+constexpr std::array<uint16_t, 256> CrcAfterMarks() {
+  std::array<uint16_t, 256> registers{};
+  for (uint32_t mark = 0; mark < 256; ++mark) {
+    uint32_t crc = 0xFFFF;
+    for (uint32_t byte : {uint32_t{syncByte}, uint32_t{syncByte}, uint32_t{syncByte}, mark}) {
+      crc ^= byte << 8;
+      for (int bit = 0; bit < 8; ++bit) crc = (crc & 0x8000 ? (crc << 1) ^ 0x1021 : crc << 1) & 0xFFFF;
+    }
+    registers[mark] = static_cast<uint16_t>(crc);
   }
-  return table;
-}();
+  return registers;
+}
 
-uint16_t FieldCrc(std::span<const uint8_t> bytes) {
-  uint16_t crc = 0xFFFF;
-  for (uint8_t byte : bytes) crc = static_cast<uint16_t>((crc << 8) ^ fieldCrcTable[((crc >> 8) ^ byte) & 0xFF]);
-  return crc;
+constexpr std::array<uint16_t, 256> crcAfterMarks = CrcAfterMarks();
+
+uint16_t FieldCrc(std::span<const uint8_t> field) {
+  return Crc16(field.subspan(markBytes), crcAfterMarks[field[markBytes - 1]]);
 }
 
 std::string Hex(uint32_t value, int digits) {
@@ -76,6 +83,12 @@ std::string Hex(uint32_t value, int digits) {
 std::string Place(uint64_t track, uint32_t heads) {
   return "track " + std::to_string(track) + " (cylinder " + std::to_string(track / heads) + ", head " +
          std::to_string(track % heads) + ")";
+}
+
+// The tracks from track on: "10 of the 160 tracks are", "1 of the 160 tracks is".
+std::string Rest(uint64_t track, uint64_t trackCount) {
+  return std::to_string(trackCount - track) + " of the " + std::to_string(trackCount) + " tracks" +
+         (trackCount - track == 1 ? " is" : " are");
 }
 
 // How often something was met, and the byte of the file where first.
@@ -123,10 +136,11 @@ struct TrackFindings {
 
 class TrackScan {
  public:
-  TrackScan(const TrackBytes& track) : track_(track) {
+  static constexpr std::size_t none = static_cast<std::size_t>(-1);
+
+  explicit TrackScan(const TrackBytes& track) : track_(track) {
     // A bitmap that marks nothing was left empty by its writer.
-    marksKnown_ =
-        track.whole && std::any_of(track.clocks.begin(), track.clocks.end(), [](uint8_t b) { return b != 0; });
+    marksKnown_ = track.whole && NextMarked(0) != none;
   }
 
   bool IsMark(std::size_t at, uint8_t mark) const {
@@ -139,10 +153,66 @@ class TrackScan {
     return true;
   }
 
+  // The first ID mark from from on; none when there is none.
+  std::size_t NextId(std::size_t from) const {
+    std::size_t end = track_.data.size();
+    for (std::size_t at = NextSync(from, end); at != none; at = NextSync(at + 1, end)) {
+      if (IsMark(at, idMark)) return at;
+    }
+    return none;
+  }
+
+  // The first data mark (normal or deleted) from from to last; none when
+  // there is none or an ID mark comes first.
+  std::size_t NextData(std::size_t from, std::size_t last) const {
+    for (std::size_t at = NextSync(from, last + 1); at != none; at = NextSync(at + 1, last + 1)) {
+      if (IsMark(at, idMark)) return none;
+      if (IsMark(at, dataMark) || IsMark(at, deletedDataMark)) return at;
+    }
+    return none;
+  }
+
  private:
   bool Marked(std::size_t at) const {
     std::size_t byte = at / 8;
     return byte < track_.clocks.size() && ((track_.clocks[byte] >> (at % 8)) & 1) != 0;
+  }
+
+  // Where a mark could begin from from on, before end: an A1, marked in the
+  // bitmap when the bitmap is known. Only there can IsMark hold.
+  std::size_t NextSync(std::size_t from, std::size_t end) const {
+    const std::span<const uint8_t>& data = track_.data;
+    end = std::min(end, data.size());
+    while (from < end) {
+      if (!marksKnown_) {
+        const void* found = std::memchr(data.data() + from, syncByte, end - from);
+        return found == nullptr ? none : static_cast<std::size_t>(static_cast<const uint8_t*>(found) - data.data());
+      }
+      std::size_t at = NextMarked(from);
+      if (at >= end) return none;
+      if (data[at] == syncByte) return at;
+      from = at + 1;
+    }
+    return none;
+  }
+
+  // The first byte from from on that the bitmap marks; none when there is none.
+  std::size_t NextMarked(std::size_t from) const {
+    const std::span<const uint8_t>& clocks = track_.clocks;
+    std::size_t byte = from / 8;
+    if (byte >= clocks.size()) return none;
+    unsigned bits = clocks[byte] >> (from % 8);
+    if (bits != 0) return from + static_cast<std::size_t>(std::countr_zero(bits));
+    // The bitmap is mostly zeros: eight bytes are tried at a time.
+    for (++byte; byte + 8 <= clocks.size(); byte += 8) {
+      uint64_t word;
+      std::memcpy(&word, clocks.data() + byte, sizeof word);
+      if (word != 0) break;
+    }
+    for (; byte < clocks.size(); ++byte) {
+      if (clocks[byte] != 0) return byte * 8 + static_cast<std::size_t>(std::countr_zero(unsigned{clocks[byte]}));
+    }
+    return none;
   }
 
   const TrackBytes& track_;
@@ -152,14 +222,35 @@ class TrackScan {
 // One sector found for a number of the track; the better ranked is kept.
 struct Candidate {
   bool found = false;
-  int rank = 0;  // 2 for a sound ID CRC, 1 for the track's cylinder
-  std::span<const uint8_t> bytes;
-  bool dataCrcOk = true;
+  int rank = 0;             // 2 for a sound ID CRC, 1 for the track's cylinder
+  std::size_t fieldAt = 0;  // the data field's first sync, in the track's bytes
+  std::size_t count = 0;    // of its 256 bytes, those the track holds
+  bool cut = false;         // by the track's end, so that there is no CRC to check
   bool cylinderOk = true;
   int64_t at = -1;
 };
 
+// Puts a track's sectors on the disk. The data area is written once, in
+// order: the zeros of the tracks before that gave no sectors, then this
+// track's 16 sectors, each padded with zeros to 256 bytes.
+void PutTrack(Disk& disk, uint32_t logicalTrack, std::span<const uint8_t> data,
+              const std::array<Candidate, sectorsPerTrack>& chosen) {
+  std::vector<uint8_t>& area = disk.data;
+  area.resize(static_cast<std::size_t>(logicalTrack) * sectorsPerTrack * sectorBytes);
+  for (std::size_t k = 0; k < chosen.size(); ++k) {
+    const Candidate& slot = chosen[k];
+    std::size_t count = slot.found ? slot.count : 0;
+    if (count > 0) {
+      const uint8_t* bytes = data.data() + slot.fieldAt + markBytes;
+      area.insert(area.end(), bytes, bytes + count);
+    }
+    area.insert(area.end(), sectorBytes - count, 0);
+    disk.held[logicalTrack * sectorsPerTrack + k] = static_cast<uint16_t>(count);
+  }
+}
+
 // Finds the sectors of one MFM track and puts those of TR-DOS on the disk.
+// Tracks come in order of their logical track.
 TrackFindings ScanTrack(const TrackBytes& track, uint32_t cylinder, uint32_t logicalTrack, Disk& disk,
                         Tallies& tallies) {
   TrackFindings findings;
@@ -167,11 +258,7 @@ TrackFindings ScanTrack(const TrackBytes& track, uint32_t cylinder, uint32_t log
   std::span<const uint8_t> data = track.data;
   std::array<Candidate, sectorsPerTrack> chosen{};
   std::size_t i = 0;
-  while (i + markBytes <= data.size()) {
-    if (!scan.IsMark(i, idMark)) {
-      ++i;
-      continue;
-    }
+  while ((i = scan.NextId(i)) != TrackScan::none) {
     if (i + idFieldBytes > data.size()) {
       // A track cut by the end of the file is told of as such.
       if (track.whole) tallies.pastTrackEnd.Add(track.At(i));
@@ -192,28 +279,17 @@ TrackFindings ScanTrack(const TrackBytes& track, uint32_t cylinder, uint32_t log
       findings.firstBytes = static_cast<int>(size);
     }
     if (disk.geometry.sectorBytes == 0) disk.geometry.sectorBytes = static_cast<int>(size);
-    // The data mark: after the ID, before the next ID, within the window.
+    // The data mark: after the ID, before the next ID, its last byte within
+    // the window.
     std::size_t idEnd = idAt + idFieldBytes;
-    std::size_t dataAt = 0;
-    bool hasData = false;
-    for (std::size_t j = idEnd; j + markBytes <= data.size() && j + markBytes - 1 <= idEnd - 1 + dataMarkWindow; ++j) {
-      if (scan.IsMark(j, idMark)) break;
-      if (scan.IsMark(j, dataMark) || scan.IsMark(j, deletedDataMark)) {
-        dataAt = j;
-        hasData = true;
-        break;
-      }
-    }
-    if (!hasData) {
+    std::size_t dataAt = scan.NextData(idEnd, idEnd + dataMarkWindow - markBytes);
+    if (dataAt == TrackScan::none) {
       tallies.noData.Add(fileAt);
       i = idEnd;
       continue;
     }
     std::size_t bytesAt = dataAt + markBytes;
-    std::size_t available = std::min(size, data.size() - bytesAt);
     bool cut = bytesAt + size + 2 > data.size();
-    bool dataCrcOk = !cut && FieldCrc(data.subspan(dataAt, markBytes + size)) ==
-                                 ((data[bytesAt + size] << 8) | data[bytesAt + size + 1]);
     if (cut && track.whole) tallies.pastTrackEnd.Add(fileAt);
     i = cut ? data.size() : bytesAt + size + 2;
     if (sizeCode != trdosSizeCode || number < 1 || number > sectorsPerTrack) {
@@ -224,22 +300,26 @@ TrackFindings ScanTrack(const TrackBytes& track, uint32_t cylinder, uint32_t log
     int rank = (idCrcOk ? 2 : 0) + (cylinderOk ? 1 : 0);
     Candidate& slot = chosen[static_cast<std::size_t>(number - 1)];
     if (slot.found && slot.rank >= rank) continue;
-    // A field cut by the track's end has no CRC to check: it counts as cut only.
-    slot = Candidate{true, rank, data.subspan(bytesAt, available), dataCrcOk || cut, cylinderOk, fileAt};
+    slot = Candidate{true, rank, dataAt, std::min(size, data.size() - bytesAt), cut, cylinderOk, fileAt};
   }
   int missing = 0;
   int64_t firstMissingAt = -1;
-  for (std::size_t k = 0; k < chosen.size(); ++k) {
-    const Candidate& slot = chosen[k];
+  for (const Candidate& slot : chosen) {
     if (!slot.found) {
       if (missing++ == 0) firstMissingAt = track.At(0);
       continue;
     }
     ++findings.placed;
-    if (!slot.dataCrcOk) tallies.badDataCrc.Add(slot.at);
+    // A field cut by the track's end has no CRC to check: it counts as cut
+    // only. Only the sectors kept have their CRC checked.
+    std::size_t crcAt = slot.fieldAt + markBytes + sectorBytes;
+    if (!slot.cut &&
+        FieldCrc(data.subspan(slot.fieldAt, markBytes + sectorBytes)) != ((data[crcAt] << 8) | data[crcAt + 1])) {
+      tallies.badDataCrc.Add(slot.at);
+    }
     if (!slot.cylinderOk) tallies.otherCylinder.Add(slot.at);
-    PutSector(disk, logicalTrack * sectorsPerTrack + static_cast<uint32_t>(k), slot.bytes);
   }
+  PutTrack(disk, logicalTrack, data, chosen);
   if (track.whole && missing > 0) {
     tallies.missing.Add(firstMissingAt, missing);
     ++tallies.tracksWithMissing;
@@ -248,20 +328,51 @@ TrackFindings ScanTrack(const TrackBytes& track, uint32_t cylinder, uint32_t log
   return findings;
 }
 
-// Inflates up to wanted bytes; fewer when the data ends or breaks first.
-std::vector<uint8_t> Inflate(std::span<const uint8_t> packed, std::size_t wanted) {
-  std::vector<uint8_t> out(wanted);
-  z_stream stream{};
-  if (inflateInit(&stream) != Z_OK) return {};
-  stream.next_in = const_cast<Bytef*>(packed.data());
-  stream.avail_in = static_cast<uInt>(packed.size());
-  stream.next_out = out.data();
-  stream.avail_out = static_cast<uInt>(out.size());
-  inflate(&stream, Z_FINISH);
-  out.resize(stream.total_out);
-  inflateEnd(&stream);
-  return out;
-}
+// Inflates Fuse's compressed tracks one after another, each into the same
+// buffer, which holds it until the next. Each track is a zlib stream: its
+// 2-byte header is checked here as zlib checks it, and the deflate data
+// after it inflated raw, for the Adler-32 at the end would cost a quarter of
+// the time and decides nothing: what inflates is kept, sound or not.
+class Inflater {
+ public:
+  Inflater() { ready_ = inflateInit2(&stream_, -MAX_WBITS) == Z_OK; }
+  ~Inflater() {
+    if (ready_) inflateEnd(&stream_);
+  }
+  Inflater(const Inflater&) = delete;
+  Inflater& operator=(const Inflater&) = delete;
+
+  // Up to wanted bytes; fewer when the data ends or breaks first.
+  std::span<const uint8_t> Inflate(std::span<const uint8_t> packed, std::size_t wanted) {
+    if (!ready_ || !SoundHeader(packed) || inflateReset(&stream_) != Z_OK) return {};
+    if (buffer_.size() < wanted) buffer_.resize(wanted);
+    std::span<const uint8_t> deflated = packed.subspan(zlibHeaderBytes);
+    stream_.next_in = const_cast<Bytef*>(deflated.data());
+    stream_.avail_in = static_cast<uInt>(deflated.size());
+    stream_.next_out = buffer_.data();
+    stream_.avail_out = static_cast<uInt>(wanted);
+    inflate(&stream_, Z_FINISH);
+    return std::span<const uint8_t>(buffer_).first(std::min<std::size_t>(stream_.total_out, wanted));
+  }
+
+ private:
+  static constexpr std::size_t zlibHeaderBytes = 2;
+
+  // The method byte and the flags: the two as a 16-bit number a multiple of
+  // 31, deflate with a window of at most 32 KB, no preset dictionary.
+  static bool SoundHeader(std::span<const uint8_t> packed) {
+    if (packed.size() < zlibHeaderBytes) return false;
+    unsigned method = packed[0];
+    unsigned flags = packed[1];
+    bool presetDictionary = (flags & 0x20) != 0;
+    return ((method << 8) | flags) % 31 == 0 && (method & 0x0F) == Z_DEFLATED && (method >> 4) + 8 <= MAX_WBITS &&
+           !presetDictionary;
+  }
+
+  z_stream stream_{};
+  bool ready_ = false;
+  std::vector<uint8_t> buffer_;
+};
 
 // "1 sector has", "2 sectors have": the count and the words for it.
 std::string Counted(int count, const char* one, const char* many) {
@@ -282,39 +393,7 @@ std::string Track0Text(const TrackFindings& findings) {
 
 }  // namespace
 
-namespace {
-
-// The eight steps the UDI CRC takes for a byte. A step shifts the signed
-// value (the sign bit stays) and adds the polynomial when bit 0 was set.
-constexpr uint32_t UdiCrcSteps(uint32_t crc) {
-  for (int k = 0; k < 8; ++k) {
-    uint32_t low = 0u - (crc & 1);
-    crc = (crc >> 1) | (crc & 0x80000000);
-    crc ^= 0xEDB88320 & low;
-  }
-  return crc;
-}
-
-// The steps are linear over the bits of the value, and bits above the low
-// byte only move down by eight, the sign bit copied: what is left to look
-// up is what the steps make of the low byte.
-constexpr std::array<uint32_t, 256> udiCrcTable = [] {
-  std::array<uint32_t, 256> table{};
-  for (uint32_t value = 0; value < 256; ++value) table[value] = UdiCrcSteps(value);
-  return table;
-}();
-
-}  // namespace
-
-uint32_t UdiCrc(std::span<const uint8_t> bytes) {
-  uint32_t crc = 0xFFFFFFFF;
-  for (uint8_t byte : bytes) {
-    uint32_t value = crc ^ ~static_cast<uint32_t>(byte);
-    crc = static_cast<uint32_t>(static_cast<int32_t>(value) >> 8) ^ udiCrcTable[value & 0xFF];
-    crc ^= 0xFFFFFFFF;
-  }
-  return crc;
-}
+uint32_t UdiCrc(std::span<const uint8_t> bytes) { return UdiCrc32(bytes); }
 
 Opened ReadUdi(std::span<const uint8_t> bytes) {
   const std::size_t fileSize = bytes.size();
@@ -348,9 +427,16 @@ Opened ReadUdi(std::span<const uint8_t> bytes) {
 
   uint64_t trackCount = static_cast<uint64_t>(cylinders) * heads;
   Opened opened;
-  opened.disk = EmptyDisk(Format::Udi, Geometry{static_cast<int>(cylinders), static_cast<int>(heads), 0, 0},
-                          static_cast<int>(trackCount));
   Disk& disk = opened.disk;
+  disk.format = Format::Udi;
+  disk.geometry = Geometry{static_cast<int>(cylinders), static_cast<int>(heads), 0, 0};
+  disk.logicalTracks = static_cast<int>(std::min<uint64_t>(trackCount, maxLogicalTracks));
+  std::size_t sectors = static_cast<std::size_t>(disk.logicalTracks) * sectorsPerTrack;
+  disk.held.assign(sectors, 0);
+  // The data area grows track by track as the tracks are searched (see
+  // PutTrack), each byte written once, and is whole after the last.
+  disk.data.reserve(sectors * sectorBytes);
+  Inflater inflater;
   Tallies tallies;
   TrackFindings track0;
   bool track0Read = false;  // whole, MFM and searched
@@ -363,12 +449,8 @@ Opened ReadUdi(std::span<const uint8_t> bytes) {
   // leaves its name there) are not part of the disk.
   std::size_t position = static_cast<std::size_t>(firstTrack);
   for (uint64_t track = 0; track < trackCount; ++track) {
-    std::string place = Place(track, heads);
-    // "10 of the 160 tracks are", "1 of the 160 tracks is".
-    std::string rest = std::to_string(trackCount - track) + " of the " + std::to_string(trackCount) + " tracks" +
-                       (trackCount - track == 1 ? " is" : " are");
     if (position + trackHeadBytes > fileSize) {
-      stopText = "the file ends before " + place + ": " + rest + " missing";
+      stopText = "the file ends before " + Place(track, heads) + ": " + Rest(track, trackCount) + " missing";
       stopAt = static_cast<int64_t>(fileSize);
       break;
     }
@@ -376,13 +458,13 @@ Opened ReadUdi(std::span<const uint8_t> bytes) {
     uint8_t type = record[0];
     TrackBytes trackBytes;
     trackBytes.recordAt = static_cast<int64_t>(position);
-    std::vector<uint8_t> inflated;
     std::size_t next = 0;
     bool cutByEnd = false;
     uint8_t realType = type;
     if (type == compressedType) {
       if (position + compressedHeadBytes > fileSize) {
-        stopText = "the file ends inside " + place + ": " + rest + " missing in whole or in part";
+        stopText = "the file ends inside " + Place(track, heads) + ": " + Rest(track, trackCount) +
+                   " missing in whole or in part";
         stopAt = static_cast<int64_t>(fileSize);
         break;
       }
@@ -395,9 +477,9 @@ Opened ReadUdi(std::span<const uint8_t> bytes) {
       std::size_t packedHere = std::min(packedLength, fileSize - packedAt);
       std::size_t wanted = length + (length + 7) / 8;
       if (realType == mfmType) {
-        inflated = Inflate(bytes.subspan(packedAt, packedHere), wanted);
-        trackBytes.data = std::span<const uint8_t>(inflated).first(std::min(length, inflated.size()));
-        trackBytes.clocks = std::span<const uint8_t>(inflated).subspan(trackBytes.data.size());
+        std::span<const uint8_t> inflated = inflater.Inflate(bytes.subspan(packedAt, packedHere), wanted);
+        trackBytes.data = inflated.first(std::min(length, inflated.size()));
+        trackBytes.clocks = inflated.subspan(trackBytes.data.size());
         trackBytes.whole = inflated.size() == wanted;
         if (!trackBytes.whole && !cutByEnd) {
           tallies.notInflated.Add(trackBytes.recordAt);
@@ -418,7 +500,8 @@ Opened ReadUdi(std::span<const uint8_t> bytes) {
       trackBytes.dataAt = static_cast<int64_t>(dataAt);
     } else {
       // No other type's length is known, so no track after it can be found.
-      stopText = place + " has type " + Hex(type, 2) + ", which is not read: from it on, " + rest + " missing";
+      stopText = Place(track, heads) + " has type " + Hex(type, 2) + ", which is not read: from it on, " +
+                 Rest(track, trackCount) + " missing";
       stopAt = static_cast<int64_t>(position);
       if (track == 0) {
         track0Cut = false;
@@ -445,12 +528,14 @@ Opened ReadUdi(std::span<const uint8_t> bytes) {
     }
     if (track == 0) track0Cut = cutByEnd;
     if (cutByEnd) {
-      stopText = "the file ends inside " + place + ": " + rest + " missing in whole or in part";
+      stopText = "the file ends inside " + Place(track, heads) + ": " + Rest(track, trackCount) +
+                 " missing in whole or in part";
       stopAt = static_cast<int64_t>(fileSize);
       break;
     }
     position = next;
   }
+  disk.data.resize(sectors * sectorBytes);
 
   if (track0Failure.what != Problem::None && track0.placed == 0) {
     return Failed(track0Failure.what, track0Failure.detail, static_cast<int64_t>(firstTrack));

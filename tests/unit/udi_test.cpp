@@ -339,6 +339,53 @@ TEST(Udi, ABrokenCompressedTrackIsWarnedOfAndTheNextOnesRead) {
   EXPECT_EQ(DataDifference(opened.disk, source, TrackSectors(3, 3)), "");
 }
 
+// A compressed track's zlib header is judged as zlib judges it; the Adler-32
+// at the end of its data decides nothing, for what inflates is kept.
+struct ZlibCase {
+  std::string name;
+  int method = -1;  // the header's two bytes put in place of the writer's; -1 keeps them
+  int flags = -1;
+  bool adlerOff = false;
+  bool inflates = true;
+};
+
+void PrintTo(const ZlibCase& c, std::ostream* out) { *out << c.name; }
+
+class CompressedTrack : public testing::TestWithParam<ZlibCase> {};
+
+TEST_P(CompressedTrack, InflatesWhenZlibWould) {
+  const ZlibCase& c = GetParam();
+  diskbuilder::Disk source = SourceDisk();
+  Bytes bytes = diskbuilder::UdiBytes(source, {.compressed = true});
+  std::size_t at = 16;
+  for (int track = 0; track < 3; ++track) at += 7 + (bytes[at + 1] | (bytes[at + 2] << 8));
+  std::size_t packed = (bytes[at + 1] | (bytes[at + 2] << 8)) + 1u;
+  if (c.method >= 0) {
+    bytes[at + 6] = static_cast<uint8_t>(c.method);
+    bytes[at + 7] = static_cast<uint8_t>(c.flags);
+  }
+  if (c.adlerOff) bytes[at + 6 + packed - 1] ^= 1;
+  image::Opened opened = image::ReadUdi(bytes);
+  ASSERT_TRUE(opened.Ok()) << opened.error.detail;
+  std::vector<std::string> texts = Texts(opened.disk.warnings);
+  ASSERT_EQ(texts.size(), c.inflates ? 1u : 2u);
+  EXPECT_EQ(texts[0].substr(0, 11), "the CRC is ");
+  if (!c.inflates) {
+    EXPECT_EQ(texts[1], "1 compressed track does not inflate whole; sectors are missing from it");
+  }
+  EXPECT_EQ(DataDifference(opened.disk, source, c.inflates ? std::vector<uint32_t>{} : TrackSectors(3, 3)), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Udi, CompressedTrack,
+                         testing::Values(ZlibCase{"AdlerOff", -1, -1, true, true},
+                                         ZlibCase{"FastestLevel", 0x78, 0x01, false, true},
+                                         ZlibCase{"SmallWindow", 0x08, 0x1D, false, true},
+                                         ZlibCase{"HeaderCheck", 0x78, 0x9D, false, false},
+                                         ZlibCase{"NotDeflate", 0x77, 0x09, false, false},
+                                         ZlibCase{"WindowOver32K", 0x88, 0x1C, false, false},
+                                         ZlibCase{"PresetDictionary", 0x78, 0xBB, false, false}),
+                         [](const testing::TestParamInfo<ZlibCase>& info) { return info.param.name; });
+
 // ------------------------------------------------------------ failures
 
 struct FailureCase {
