@@ -400,11 +400,12 @@ void OpenFileView(int catalogIndex) {
   FormatRow(catalogIndex);
   std::copy(displayName, displayName + sizeof viewName, viewName);
   const image::Disk& disk = LoadedDisk();
+  views::FileFacts facts{entry.type, entry.start, entry.length, entry.sectorCount};
   extract::FileExtent extent = extract::ExtentOf(entry, extract::Mode::Raw);
+  extent.byteCount = static_cast<uint32_t>(views::ViewedBytes(facts, extent.byteCount));
   uint32_t held = extract::HeldBytes(disk, extent);
   std::span<const uint8_t> bytes;
   if (held > 0) bytes = std::span<const uint8_t>(disk.data.data() + extent.position, held);
-  views::FileFacts facts{entry.type, entry.start, entry.length};
 
   std::vector<views::ViewKind> kinds = views::ViewsFor(entry.type, entry.length, bytes);
   rowsUsed = 0;
