@@ -191,6 +191,12 @@ Video CurrentVideo();
 // key queue together with the closing Esc); more throw std::length_error.
 Video ExpectedVideo(const std::vector<uint8_t>& image, const std::string& fileName,
                     const std::vector<uint16_t>& keys = {});
+// The screen of the file view (F3) of catalog entry 1..128 opened after the
+// list keys, then given the view keys, as the program's own view draws it in
+// this process. The view's keys are not typed through the command loop: there
+// the closing Esc would close the view before the screen is taken.
+Video ExpectedFileView(const std::vector<uint8_t>& image, const std::string& fileName,
+                       const std::vector<uint16_t>& listKeys, int catalogIndex, const std::vector<uint16_t>& viewKeys);
 // The cells as above, and the hardware cursor.
 std::string VideoDifferences(const Session& session, const Video& video, int maxReported = 20);
 // Reads output until the screen equals the video; false after timeoutMs.
