@@ -8,6 +8,21 @@
 
 namespace image {
 
+// The header: name 8, type, start (word), length (word), a byte 0, the
+// sector count, and the checksum (word) over the 15 bytes before it.
+constexpr int hobetaHeaderBytes = 17;
+constexpr int hobetaSectorCountOffset = 14;
+constexpr int hobetaChecksumOffset = 15;
+
+// The checksum: the sum of 257 * byte[i] + i over bytes 0..14, modulo 65536.
+uint16_t HobetaChecksum(std::span<const uint8_t> header);
+
+// Fails (Malformed) only when the header is cut. Warnings, the disk still
+// opening: the checksum does not match; bytes follow the file's sectors; the
+// body is shorter than its sectors, its sectors then held only as far as the
+// body goes. A body of at least the file's length, when the sectors are just
+// what that length needs (mctrd writes no more), is the whole file: the rest
+// of its last sector is 0, as when the file is copied onto a disk.
 Opened ReadHobeta(std::span<const uint8_t> bytes);
 
 }  // namespace image

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -41,13 +42,6 @@ uint16_t Td0HeaderCrc(const uint8_t* bytes) {
     for (int bit = 0; bit < 8; ++bit) crc = static_cast<uint16_t>(crc & 0x8000 ? (crc << 1) ^ 0xA097 : crc << 1);
   }
   return crc;
-}
-
-// Bytes 0..14 of a Hobeta header summed as 257 * byte + index.
-uint16_t HobetaSum(const uint8_t* bytes) {
-  uint32_t sum = 0;
-  for (int i = 0; i < 15; ++i) sum += 257u * bytes[i] + static_cast<uint32_t>(i);
-  return static_cast<uint16_t>(sum);
 }
 
 // "an SCL archive", "a UDI image", "a Hobeta file".
@@ -135,7 +129,8 @@ std::optional<Format> FormatFromContent(std::span<const uint8_t> bytes) {
     return Format::Td0;
   }
   // A Hobeta header: byte 13 is 0 and the checksum holds.
-  if (bytes.size() >= 17 && bytes[13] == 0 && HobetaSum(bytes.data()) == Word(bytes.data() + 15)) {
+  if (bytes.size() >= static_cast<std::size_t>(hobetaHeaderBytes) && bytes[13] == 0 &&
+      HobetaChecksum(bytes.first(hobetaChecksumOffset)) == Word(bytes.data() + hobetaChecksumOffset)) {
     return Format::Hobeta;
   }
   return std::nullopt;
@@ -192,13 +187,32 @@ Opened OpenImage(const char* path, Reading reading) {
     close(file);
     return Failed(Problem::Malformed, "the file is larger than any disk image (" + std::to_string(size) + " bytes)");
   }
-  std::vector<uint8_t> bytes(wanted);
-  ssize_t got = ReadFully(file, bytes.data(), wanted);
+  // A TRD's bytes become its data area; any other container is read into a
+  // buffer that is not cleared first, and decoded from there.
+  std::vector<uint8_t> trdBytes;
+  std::unique_ptr<uint8_t[]> buffer;
+  uint8_t* into = nullptr;
+  if (named == Format::Trd) {
+    trdBytes.resize(wanted);
+    into = trdBytes.data();
+  } else {
+    buffer.reset(new uint8_t[wanted == 0 ? 1 : wanted]);
+    into = buffer.get();
+  }
+  ssize_t got = ReadFully(file, into, wanted);
   int error = errno;
   close(file);
   if (got < 0) return Failed(Problem::ReadFailed, std::strerror(error), -1, error);
-  bytes.resize(static_cast<std::size_t>(got));
-  Opened opened = ReadImage(bytes, path);
+  std::span<const uint8_t> bytes(into, static_cast<std::size_t>(got));
+  // A TRD whose content names no other format is its own data area.
+  std::optional<Format> found = FormatFromContent(bytes);
+  Opened opened;
+  if (named == Format::Trd && (!found || *found == Format::Hobeta)) {
+    trdBytes.resize(static_cast<std::size_t>(got));
+    opened = ReadTrd(std::move(trdBytes));
+  } else {
+    opened = ReadImage(bytes, path);
+  }
   // A TRD read in part still has the size of the whole file, and as many
   // tracks as that size holds.
   opened.disk.fileSize = size;

@@ -1,5 +1,6 @@
 #include "image/records.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace image {
@@ -66,6 +67,28 @@ bool ThreeLetterExtension(const CatalogEntry& entry) {
 
 uint32_t DataAreaPosition(const CatalogEntry& entry) {
   return (static_cast<uint32_t>(entry.firstTrack) * sectorsPerTrack + entry.firstSector) * sectorBytes;
+}
+
+namespace {
+void AppendShown(std::string& text, uint8_t byte) {
+  if (byte >= 0x20 && byte < 0x7F && byte != '\\') {
+    text += static_cast<char>(byte);
+    return;
+  }
+  char escaped[5];
+  std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+  text += escaped;
+}
+}  // namespace
+
+std::string EntryTitle(const CatalogEntry& entry) {
+  std::size_t end = sizeof entry.name;
+  while (end > 0 && entry.name[end - 1] == ' ') --end;
+  std::string text;
+  for (std::size_t i = 0; i < end; ++i) AppendShown(text, entry.name[i]);
+  text += '.';
+  AppendShown(text, entry.type);
+  return text;
 }
 
 }  // namespace image

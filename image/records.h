@@ -2,6 +2,7 @@
 // and the rules that read them.
 #pragma once
 #include <cstdint>
+#include <string>
 
 namespace image {
 
@@ -74,5 +75,9 @@ bool ThreeLetterExtension(const CatalogEntry& entry);
 // Where the entry's data begins in the data area, in bytes:
 // (firstTrack * 16 + firstSector) * 256, no bound applied.
 uint32_t DataAreaPosition(const CatalogEntry& entry);
+
+// The entry's name and type as a message names the file: "boot.B", the
+// blanks after the name cut, a byte that is not printable ASCII as \xNN.
+std::string EntryTitle(const CatalogEntry& entry);
 
 }  // namespace image

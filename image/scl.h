@@ -9,6 +9,20 @@
 
 namespace image {
 
+constexpr int sclSignatureBytes = 8;  // "SINCLAIR"
+constexpr int sclCountOffset = 8;
+constexpr int sclHeadersOffset = 9;
+constexpr int sclHeaderBytes = 14;   // name 8, type, start (word), length (word), sector count
+constexpr int sclChecksumBytes = 4;  // little-endian sum of every byte before it
+
+// The sum the checksum holds: every byte, each as 0..255, modulo 2^32.
+uint32_t SclSum(std::span<const uint8_t> bytes);
+
+// Fails (Malformed) when the signature is not there, the count is over 128,
+// the headers are cut, or the data ends before the last file that has
+// sectors. Warnings, the disk still opening: the checksum does not match,
+// is cut or missing; bytes follow it; the data ends inside the last file
+// (its sectors from there on not held).
 Opened ReadScl(std::span<const uint8_t> bytes);
 
 }  // namespace image

@@ -19,18 +19,22 @@ Geometry TrdGeometry(uint8_t diskType, int logicalTracks) {
   }
 }
 
-Opened ReadTrd(std::span<const uint8_t> bytes) {
+Opened ReadTrd(std::span<const uint8_t> bytes) { return ReadTrd(std::vector<uint8_t>(bytes.begin(), bytes.end())); }
+
+Opened ReadTrd(std::vector<uint8_t>&& bytes) {
   constexpr std::size_t trackBytes = static_cast<std::size_t>(sectorsPerTrack) * sectorBytes;
   int tracks = static_cast<int>(std::min<std::size_t>((bytes.size() + trackBytes - 1) / trackBytes, maxLogicalTracks));
+  std::size_t size = std::min(bytes.size(), static_cast<std::size_t>(tracks) * trackBytes);
   Opened opened;
-  opened.disk = EmptyDisk(Format::Trd, Geometry{}, tracks);
   Disk& disk = opened.disk;
-  uint32_t sectors = static_cast<uint32_t>(disk.held.size());
-  for (uint32_t sector = 0; sector < sectors; ++sector) {
-    std::size_t at = static_cast<std::size_t>(sector) * sectorBytes;
-    if (at >= bytes.size()) break;
-    PutSector(disk, sector, bytes.subspan(at, std::min<std::size_t>(sectorBytes, bytes.size() - at)));
-  }
+  disk.format = Format::Trd;
+  disk.logicalTracks = tracks;
+  // The file's bytes are the data area itself: taken over, not copied.
+  disk.data = std::move(bytes);
+  disk.data.resize(static_cast<std::size_t>(tracks) * trackBytes);
+  disk.held.assign(static_cast<std::size_t>(tracks) * sectorsPerTrack, 0);
+  std::fill(disk.held.begin(), disk.held.begin() + static_cast<std::ptrdiff_t>(size / sectorBytes), sectorBytes);
+  if (size % sectorBytes != 0) disk.held[size / sectorBytes] = static_cast<uint16_t>(size % sectorBytes);
   opened.error = DecodeSystemTrack(disk);
   if (opened.Ok()) disk.geometry = TrdGeometry(disk.info.diskType, tracks);
   return opened;

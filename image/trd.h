@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "image/disk.h"
 
@@ -10,6 +11,8 @@ namespace image {
 // Any size: a file that ends inside a sector holds that sector in part, and
 // the sectors after it not at all. Fails only when the system track is cut.
 Opened ReadTrd(std::span<const uint8_t> bytes);
+// The same, taking the bytes over as the data area instead of copying them.
+Opened ReadTrd(std::vector<uint8_t>&& bytes);
 
 // The geometry the disk type byte names (0x16 80x2, 0x17 40x2, 0x18 80x1,
 // 0x19 40x1); any other byte: two sides, as many cylinders as tracks need.

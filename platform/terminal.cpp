@@ -266,7 +266,7 @@ bool DeliverEvents(const int* events, int count) {
 
 void TakeOverTerminal() {
   if (terminalTaken) return;
-  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) RunTimeError(ENOTTY);
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) RunTimeErrorOn(ENOTTY, "taking over", "the terminal");
   MakeSequences();
   const char* colourTerm = std::getenv("COLORTERM");
   bool trueColour =
@@ -274,7 +274,7 @@ void TakeOverTerminal() {
   renderState.colourForm = trueColour ? ColourForm::trueColour : ColourForm::ansi16;
   InstallHandlers();
   int error = Seize();
-  if (error != 0) RunTimeError(error);
+  if (error != 0) RunTimeErrorOn(error, "taking over", "the terminal");
 }
 
 void GiveBackTerminal() {

@@ -2,7 +2,8 @@
 # Builds Trovik as it ships (RelWithDebInfo, no sanitizers) in build/ and runs
 # the benchmarks against build/trovik: bytes sent to the terminal per key,
 # start and exit times, extraction of a full disk beside cp, memory and heap
-# allocations, and the key decoder's speed. Prints one table, each figure
+# allocations, and the key decoder's speed; then opening every image format
+# beside read(2) of its bytes, and the viewer's memory on the largest images. Prints one table, each figure
 # beside its floor measured in the same run; asserts nothing.
 # Arguments go to the bench: --runs N (timing runs, 21), --extract-runs N (7),
 # --per-key (every key's bytes). TROVIK_BUILD_DIR builds elsewhere than build/.
@@ -13,5 +14,7 @@ cd "$(dirname "$0")/.."
 trovik_needs $trovik_test_packages
 build="${TROVIK_BUILD_DIR:-build}"
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTROVIK_SANITIZE=OFF -DBUILD_TESTING=ON >/dev/null
-cmake --build "$build" -j"$(nproc)" --target trovikbench >/dev/null
-exec "$build/bench/trovikbench" "$@"
+cmake --build "$build" -j"$(nproc)" --target trovikbench imagebench >/dev/null
+"$build/bench/trovikbench" "$@"
+echo
+"$build/bench/imagebench"

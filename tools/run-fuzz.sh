@@ -50,6 +50,12 @@ make_seeds() {
     image_fuzz)
       TROVIK_IMAGE_SEEDS="$2" "$build/fuzz/$1"
       ;;
+    scl_fuzz)
+      TROVIK_SCL_SEEDS="$2" "$build/fuzz/$1"
+      ;;
+    hobeta_fuzz)
+      TROVIK_HOBETA_SEEDS="$2" "$build/fuzz/$1"
+      ;;
     fdi_fuzz)
       TROVIK_FDI_SEEDS="$2" "$build/fuzz/$1"
       ;;
