@@ -7,10 +7,17 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <dirent.h>
 #include <string>
 #include <vector>
 
+#include "browser/loadeddisk.h"
 #include "browser/visiblelist.h"
+#include "extract/filedata.h"
+#include "image/open.h"
+#include "sharedimages.h"
+#include "views/basic.h"
+#include "views/fileview.h"
 #include "headless.h"
 #include "platform/keyboard.h"
 #include "platform/keycodes.h"
@@ -499,6 +506,60 @@ TEST(FileView, F3OnAnEmptyListDoesNothing) {
   testsupport::RunKeys({keyF3, keyDown});
   EXPECT_EQ(browser::visibleCount, 0);
   EXPECT_TRUE(VideoNow() == before);
+}
+
+// Every file of every shared image the viewer opens, in each of its views,
+// scrolled to the end and back: a BASIC program's first page is its listing.
+TEST(FileViewOnSharedImages, EveryFileOpensInEachOfItsViews) {
+  std::string folder = testsupport::SharedImagesDir();
+  DIR* dir = opendir(folder.c_str());
+  if (dir == nullptr) GTEST_SKIP() << "no shared images at " << folder;
+  std::vector<std::string> names;
+  while (dirent* entry = readdir(dir)) names.push_back(entry->d_name);
+  closedir(dir);
+  int programs = 0;
+  int files = 0;
+  for (const std::string& name : names) {
+    if (name.front() == '.' || !image::FormatFromExtension(name)) continue;
+    std::optional<std::vector<uint8_t>> bytes = testsupport::ReadSharedFile(name);
+    if (!bytes || !image::ReadImage(*bytes, name).Ok()) continue;
+    testsupport::StartHeadless(*bytes, name);
+    testsupport::RunKeys({});
+    for (int position = 1; position <= browser::visibleCount; ++position) {
+      int index = browser::visibleList[position].catalogIndex;
+      const image::CatalogEntry& entry = browser::catalog[index];
+      std::string what = name + ", entry " + std::to_string(index);
+      browser::OpenFileView(index);
+      ++files;
+      for (int k = 0; k < browser::viewKindCount; ++k) {
+        for (uint16_t key : {keyEnd, keyPageUp, keyUp, keyHome}) browser::FileViewKey(key);
+        if (browser::viewKind == ViewKind::Basic) {
+          views::FileFacts facts{entry.type, entry.start, entry.length, entry.sectorCount};
+          extract::FileExtent extent = extract::ExtentOf(entry, extract::Mode::Raw);
+          extent.byteCount = static_cast<uint32_t>(views::ViewedBytes(facts, extent.byteCount));
+          uint32_t held = extract::HeldBytes(browser::LoadedDisk(), extent);
+          std::span<const uint8_t> file;
+          if (held > 0) file = {browser::LoadedDisk().data.data() + extent.position, held};
+          std::vector<std::string> lines;
+          for (const views::Line& line : views::ListBasic(file, entry.length, entry.start).lines) {
+            std::u32string rest = line;
+            do {
+              lines.push_back(views::Utf8(rest.substr(0, 80)));
+              rest = rest.size() > 80 ? rest.substr(80) : U"";
+            } while (!rest.empty());
+          }
+          for (int r = 0; r < browser::viewRows && r < static_cast<int>(lines.size()); ++r) {
+            ASSERT_EQ(RowText(2 + r), Padded(Cp437Row(lines[static_cast<std::size_t>(r)]))) << what << ", row " << r;
+          }
+          ++programs;
+        }
+        browser::FileViewKey(keyTab);
+      }
+      browser::CloseFileView();
+    }
+  }
+  EXPECT_GT(programs, 10);
+  EXPECT_GT(files, 100);
 }
 
 }  // namespace
