@@ -126,7 +126,10 @@ void CheckListLimits() {
   // and carries no scroll mark.
   if (pageRows < windowRows) scrollIndicatorOn = 0;
 
-  if (topOffset > visibleCount - pageRows) GoLast();
+  // A list that shrank under the bar (the window cut with it, or the last
+  // page gone) puts the bar on its last file.
+  bool barPastTheList = visibleCount > 0 && topOffset + cursorRow > visibleCount;
+  if (topOffset > visibleCount - pageRows || barPastTheList) GoLast();
 }
 
 int CurrentPosition() {

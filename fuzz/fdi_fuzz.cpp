@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/seeds.h"
 #include "image/fdi.h"
 #include "image/open.h"
 #include "tools/fdibuilder.h"
@@ -97,12 +98,7 @@ void WriteSeeds(const std::string& dir) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  const char* seeds = std::getenv("TROVIK_FDI_SEEDS");
-  if (seeds != nullptr && *seeds != 0) {
-    mkdir(seeds, 0755);
-    WriteSeeds(seeds);
-    std::exit(0);
-  }
+  fuzzseeds::WriteWhenAsked(WriteSeeds);
   return 0;
 }
 

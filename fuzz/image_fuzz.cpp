@@ -36,6 +36,7 @@
 #include <utility>
 #include <vector>
 
+#include "fuzz/seeds.h"
 #include "tests/support/inprocess.h"
 #include "app/commandloop.h"
 #include "app/startup.h"
@@ -640,12 +641,7 @@ std::string ScratchBase() {
 #pragma clang attribute pop
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  const char* seeds = std::getenv("TROVIK_IMAGE_SEEDS");
-  if (seeds != nullptr && *seeds != 0) {
-    mkdir(seeds, 0755);
-    WriteSeeds(seeds);
-    std::exit(0);
-  }
+  fuzzseeds::WriteWhenAsked(WriteSeeds);
   reportFile = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
   if (reportFile < 0) reportFile = STDERR_FILENO;
   // The banner and the start-up messages go to standard output.

@@ -13,8 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/seeds.h"
 #include "image/open.h"
 #include "tools/diskbuilder.h"
+#include "tools/hobetabuilder.h"
+#include "tools/sclbuilder.h"
+#include "tools/td0builder.h"
+#include "tools/udibuilder.h"
 
 namespace {
 
@@ -67,17 +72,20 @@ void WriteSeeds(const std::string& dir) {
   diskbuilder::DeleteFile(disk, 2);
   WriteSeed(dir, 0, "small.trd", diskbuilder::TrdBytes(disk));
   WriteSeed(dir, 1, "small.fdi", diskbuilder::FdiBytes(disk));
+  std::vector<diskbuilder::ArchiveFile> files = diskbuilder::ArchiveFilesOf(disk);
+  WriteSeed(dir, 2, "small.scl", diskbuilder::SclBytes(files));
+  WriteSeed(dir, 3, "boot.hobeta", diskbuilder::HobetaBytes(files[0]));
+  diskbuilder::Td0Layout packed;
+  packed.packing = diskbuilder::Td0Packing::Lzhuf;
+  WriteSeed(dir, 4, "small.td0", diskbuilder::Td0Bytes(disk));
+  WriteSeed(dir, 4, "packed.td0", diskbuilder::Td0Bytes(disk, packed));
+  WriteSeed(dir, 5, "small.udi", diskbuilder::UdiBytes(disk));
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  const char* seeds = std::getenv("TROVIK_OPEN_SEEDS");
-  if (seeds != nullptr && *seeds != 0) {
-    mkdir(seeds, 0755);
-    WriteSeeds(seeds);
-    std::exit(0);
-  }
+  fuzzseeds::WriteWhenAsked(WriteSeeds);
   return 0;
 }
 

@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 
+#include "fuzz/seeds.h"
 #include "image/scl.h"
 #include "tools/diskbuilder.h"
 #include "tools/sclbuilder.h"
@@ -40,12 +41,7 @@ void WriteSeeds(const std::string& dir) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  const char* seeds = std::getenv("TROVIK_SCL_SEEDS");
-  if (seeds != nullptr && *seeds != 0) {
-    mkdir(seeds, 0755);
-    WriteSeeds(seeds);
-    std::exit(0);
-  }
+  fuzzseeds::WriteWhenAsked(WriteSeeds);
   return 0;
 }
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/seeds.h"
 #include "image/udi.h"
 #include "tools/diskbuilder.h"
 #include "tools/udibuilder.h"
@@ -53,12 +54,7 @@ void WriteSeeds(const std::string& dir) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  const char* seeds = std::getenv("TROVIK_UDI_SEEDS");
-  if (seeds != nullptr && *seeds != 0) {
-    mkdir(seeds, 0755);
-    WriteSeeds(seeds);
-    std::exit(0);
-  }
+  fuzzseeds::WriteWhenAsked(WriteSeeds);
   return 0;
 }
 

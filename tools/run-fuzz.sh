@@ -38,7 +38,8 @@ done
 # shellcheck disable=SC2086  # one word per target
 cmake --build "$build" -j"$(nproc)" --target $targets >/dev/null
 
-# Seeds: the image targets write their own small disk images; the key decoder
+# Seeds: the image targets write their own small disk images (asked for by
+# TROVIK_FUZZ_SEEDS, the directory to write them in); the key decoder
 # starts from a few terminal sequences, each behind its chunk byte (the low
 # six bits give the length of the bytes that follow, the top two a wait); the
 # graphics reply reader from terminals' answers; the file views from a small
@@ -47,23 +48,8 @@ make_seeds() {
   rm -rf "$2"
   mkdir -p "$2"
   case "$1" in
-    image_fuzz)
-      TROVIK_IMAGE_SEEDS="$2" "$build/fuzz/$1"
-      ;;
-    scl_fuzz)
-      TROVIK_SCL_SEEDS="$2" "$build/fuzz/$1"
-      ;;
-    hobeta_fuzz)
-      TROVIK_HOBETA_SEEDS="$2" "$build/fuzz/$1"
-      ;;
-    fdi_fuzz)
-      TROVIK_FDI_SEEDS="$2" "$build/fuzz/$1"
-      ;;
-    open_fuzz)
-      TROVIK_OPEN_SEEDS="$2" "$build/fuzz/$1"
-      ;;
-    udi_fuzz)
-      TROVIK_UDI_SEEDS="$2" "$build/fuzz/$1"
+    image_fuzz | fdi_fuzz | open_fuzz | udi_fuzz | scl_fuzz | hobeta_fuzz | td0_fuzz)
+      TROVIK_FUZZ_SEEDS="$2" "$build/fuzz/$1"
       ;;
     basic_fuzz)
       # Six parameter bytes (program length, program and variables length,

@@ -13,6 +13,7 @@
 #include "imagebuilder.h"
 #include "tools/hobetabuilder.h"
 #include "tools/sclbuilder.h"
+#include "tools/td0builder.h"
 #include "tools/udibuilder.h"
 
 namespace {
@@ -32,6 +33,12 @@ diskbuilder::Disk CrossDisk() {
   return disk;
 }
 
+diskbuilder::Td0Layout Packed() {
+  diskbuilder::Td0Layout layout;
+  layout.packing = diskbuilder::Td0Packing::Lzhuf;
+  return layout;
+}
+
 struct Container {
   const char* name;
   Bytes bytes;
@@ -43,6 +50,8 @@ std::vector<Container> Containers(const diskbuilder::Disk& disk) {
       {"disk.fdi", diskbuilder::FdiBytes(disk)},
       {"disk.scl", diskbuilder::SclBytes(diskbuilder::ArchiveFilesOf(disk))},
       {"disk.udi", diskbuilder::UdiBytes(disk)},
+      {"disk.td0", diskbuilder::Td0Bytes(disk)},
+      {"packed.td0", diskbuilder::Td0Bytes(disk, Packed())},
   };
 }
 
@@ -106,9 +115,10 @@ TEST(Formats, OpenInTheViewerAsTheSameList) {
     EXPECT_EQ(browser::visibleCount, 5);
     EXPECT_EQ(testsupport::RowText(6, 3, 14), "boot    .B  ");
     EXPECT_EQ(testsupport::RowText(10, 3, 14), "table   .D  ");
-    std::string panelName = "DISK" + std::string(container.name).substr(4);
+    std::string file = container.name;
+    std::string panelName = file.substr(0, file.find('.')) + file.substr(file.find('.'));
     for (char& c : panelName) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    EXPECT_EQ(testsupport::RowText(4, 65, 72), panelName);
+    EXPECT_EQ(testsupport::RowText(4, 65, 64 + static_cast<int>(panelName.size())), panelName);
     EXPECT_EQ(browser::LoadedDisk().fileSize, static_cast<int64_t>(container.bytes.size()));
   }
 }

@@ -318,3 +318,18 @@ TEST(EmptyList, NoKeyDrawsABarOrAMarkOrLeavesTheList) {
 }
 
 }  // namespace
+
+namespace {
+
+// Found by the image fuzz target: a window grown with the deleted files shown
+// and the bar on its last row, then cut again by hiding them, kept the bar
+// below the window.
+TEST(ScrollMark, HidingDeletedFilesUnderTheBarPutsItOnTheLastFile) {
+  StartWithFiles(3, 2);
+  testsupport::RunKeys({platform::keyAltD, platform::keyEnd, platform::keyAltD});
+  EXPECT_EQ(browser::pageRows, 3);
+  EXPECT_EQ(browser::cursorRow, 3);
+  EXPECT_EQ(browser::CurrentPosition(), 3);
+}
+
+}  // namespace
