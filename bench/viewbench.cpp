@@ -176,8 +176,8 @@ std::size_t LinesIn(const std::string& path) {
   return lines;
 }
 
-void MeasureTimes(ViewFigures& figures, const std::string& directory, const basicbuilder::Bytes& program,
-                  uint16_t programLength, int runs) {
+void MeasureTimes(ViewFigures& figures, const std::string& trovik, const std::string& directory,
+                  const basicbuilder::Bytes& program, uint16_t programLength, int runs) {
   std::string tap = directory + "/prog.tap";
   basicbuilder::Bytes data(program.begin(), program.begin() + programLength);
   diskbuilder::WriteFileBytes(tap, basicbuilder::ProgramTap(data, programLength, 10));
@@ -187,7 +187,7 @@ void MeasureTimes(ViewFigures& figures, const std::string& directory, const basi
   figures.haveListbasic = TimeCommand({"listbasic", tap}, listOut) >= 0;
   std::vector<double> view, list;
   for (int run = 0; run < runs; ++run) {
-    double viewMs = TimeCommand({TROVIK_VIEW_DRIVER, "--as", "basic", image, "prog.B"}, viewOut);
+    double viewMs = TimeCommand({trovik, "view", "--as", "basic", image, "prog.B"}, viewOut);
     double listMs = figures.haveListbasic ? TimeCommand({"listbasic", tap}, listOut) : 0;
     if (viewMs < 0 || listMs < 0) {
       ++figures.failures;
@@ -217,7 +217,7 @@ ViewFigures MeasureFileView(const std::string& program, const std::string& count
   CountAllocations(figures, counting, image, screens);
   std::string directory = testsupport::MakeTempDir();
   diskbuilder::WriteFileBytes(directory + "/" + imageName, image);
-  MeasureTimes(figures, directory, file, programLength, runs);
+  MeasureTimes(figures, program, directory, file, programLength, runs);
   return figures;
 }
 
@@ -256,8 +256,8 @@ void PrintFileView(const ViewFigures& figures) {
   std::printf("   lines: trovik %zu (the listing, a blank line, the autostart line), listbasic %zu%s\n",
               figures.viewLines, figures.listbasicLines,
               figures.failures > 0 ? (", " + std::to_string(figures.failures) + " RUNS FAILED").c_str() : "");
-  std::printf("   trovik: cli::ViewCommand through tests/drivers/viewdriver (trovik view is not wired yet);\n"
-              "   floor of a frame as in table 1; listbasic reads a TAP of the same program\n");
+  std::printf("   floor of a frame as in table 1; trovik view --as basic and listbasic (on a TAP of the same\n"
+              "   program) write to a file, fork to exit\n");
 }
 
 }  // namespace bench

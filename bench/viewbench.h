@@ -26,8 +26,8 @@ struct ViewFigures {
   unsigned long openingAllocations = 0, openingBytes = 0;
   unsigned long viewAllocations = 0, viewBytes = 0;
   int viewKeys = 0;
-  // trovik view (through the test driver of cli::ViewCommand) against
-  // listbasic on a TAP of the same program; medians in milliseconds.
+  // trovik view against listbasic on a TAP of the same program; medians in
+  // milliseconds.
   int runs = 0;
   double viewMs = 0, listbasicMs = 0;
   bool haveListbasic = false;

@@ -1,11 +1,21 @@
-#include "cli/viewcommand.h"
+// trovik view: one file of an image on standard output in the views of the
+// viewer's F3 (views/choose.h), as UTF-8 text: a BASIC listing, the text, a
+// hex dump, or a SCREEN$ as a picture; or a SCREEN$ written as a PNG file.
+//
+// The picture: when standard output is a terminal, the terminal is asked
+// whether it shows pictures (views/screenquery.h; its answer awaited for
+// waitMs with the terminal in raw mode, which is then put back as it was)
+// and, when it answers that it has the kitty graphics protocol or sixels,
+// the picture is sent so, at a whole multiple of its size that fits the
+// window; elsewhere, and into a pipe, it is character art in the 16 colours,
+// scaled to the window (80 x 24 for a pipe). FLASH is shown in its first
+// phase. What the view has to say about the bytes (a line cut off, bytes the
+// image lacks) goes to standard error after the view, with status 0.
+#include "cli/commands.h"
 
 #include <fcntl.h>
-#include <fnmatch.h>
-#include <locale.h>
 #include <poll.h>
 #include <sys/ioctl.h>
-#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -16,10 +26,13 @@
 #include <cstring>
 #include <span>
 
+#include "cli/entrytext.h"
+#include "cli/listing.h"
+#include "cli/output.h"
+#include "cli/selection.h"
 #include "extract/filedata.h"
 #include "extract/writefile.h"
 #include "image/open.h"
-#include "platform/render.h"
 #include "views/fileview.h"
 #include "views/screenart.h"
 #include "views/screenpixels.h"
@@ -30,83 +43,10 @@ namespace cli {
 
 namespace {
 
-// ---------------------------------------------------------------- output
+std::string Reason(int errnoValue) { return std::strerror(errnoValue); }
 
-int WriteAll(int file, std::string_view text) {
-  while (!text.empty()) {
-    ssize_t written = write(file, text.data(), text.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    if (written == 0) return ENOSPC;
-    text.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return 0;
-}
-
-void Complain(const std::string& path, const std::string& reason) {
-  WriteAll(STDERR_FILENO, "trovik: " + path + ": " + reason + "\n");
-}
-
-std::string Glyphs(std::span<const uint8_t> bytes) {
-  std::string text;
-  for (uint8_t byte : bytes) {
-    char glyph[3];
-    text.append(glyph, static_cast<std::size_t>(platform::Cp437Utf8(byte, glyph)));
-  }
-  return text;
-}
-
-// ---------------------------------------------------------------- names
-
-// The type, or the three-letter extension.
-std::string TypePart(const image::CatalogEntry& entry) {
-  if (!image::ThreeLetterExtension(entry)) return Glyphs(std::span<const uint8_t>(&entry.type, 1));
-  uint8_t extension[3] = {entry.type, static_cast<uint8_t>(entry.start & 0xFF), static_cast<uint8_t>(entry.start >> 8)};
-  return Glyphs(extension);
-}
-
-// As the viewer's list has it: all 8 name bytes, the full stop, three more.
-std::string ListName(const image::CatalogEntry& entry) {
-  std::string type = TypePart(entry);
-  if (!image::ThreeLetterExtension(entry)) type += "  ";
-  return Glyphs(entry.name) + "." + type;
-}
-
-// The pattern as ViewName writes names: no blanks before its last full stop
-// nor at its end.
-std::string CompactPattern(std::string pattern) {
-  while (!pattern.empty() && pattern.back() == ' ') pattern.pop_back();
-  std::size_t dot = pattern.rfind('.');
-  if (dot == std::string::npos) return pattern;
-  std::size_t start = dot;
-  while (start > 0 && pattern[start - 1] == ' ') --start;
-  return pattern.erase(start, dot - start);
-}
-
-// Names are UTF-8 glyphs: a ? or [...] of a pattern stands for one of them,
-// whatever the locale of the process.
-class Utf8Matching {
- public:
-  Utf8Matching() : utf8_(newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0))) {
-    if (utf8_ != static_cast<locale_t>(0)) before_ = uselocale(utf8_);
-  }
-  ~Utf8Matching() {
-    if (utf8_ == static_cast<locale_t>(0)) return;
-    uselocale(before_);
-    freelocale(utf8_);
-  }
-  Utf8Matching(const Utf8Matching&) = delete;
-  Utf8Matching& operator=(const Utf8Matching&) = delete;
-
- private:
-  locale_t utf8_;
-  locale_t before_ = static_cast<locale_t>(0);
-};
-
-bool Matches(const std::string& pattern, const std::string& name) {
-  return fnmatch(pattern.c_str(), name.c_str(), 0) == 0;
+void ComplainAbout(const std::string& path, const std::string& reason) {
+  Complain("trovik: " + path + ": " + reason + "\n");
 }
 
 // ---------------------------------------------------------------- the file
@@ -131,8 +71,7 @@ ViewedFile FileOf(const image::Disk& disk, const image::CatalogEntry& entry) {
 // Why the file has no such view.
 std::string NoViewReason(views::ViewKind kind, const image::CatalogEntry& entry, const ViewedFile& file) {
   if (kind == views::ViewKind::Basic) {
-    return "no basic view: it is of type " + Glyphs(std::span<const uint8_t>(&entry.type, 1)) +
-           ", a BASIC program is of type B";
+    return "no basic view: it is of type " + TypeText(entry) + ", a BASIC program is of type B";
   }
   return "no screen view: it holds " + std::to_string(std::max<std::size_t>(entry.length, file.bytes.size())) +
          " bytes, a SCREEN$ " + std::to_string(views::screenBytes);
@@ -152,6 +91,17 @@ struct Terminal {
 // query written, the answer read in raw mode for at most timeoutMs, the
 // terminal's settings put back. The signals that would end the program wait
 // meanwhile, so that no way out leaves the terminal raw.
+bool WriteQuery(int tty) {
+  std::string_view query = views::graphicsQuery;
+  while (!query.empty()) {
+    ssize_t written = write(tty, query.data(), query.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    query.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return true;
+}
+
 views::GraphicsReply AskTerminal(int timeoutMs) {
   views::GraphicsReply reply;
   // The terminal behind standard output, opened anew for reading as well.
@@ -172,7 +122,7 @@ views::GraphicsReply AskTerminal(int timeoutMs) {
   raw.c_cc[VMIN] = 0;
   raw.c_cc[VTIME] = 0;
   if (tcsetattr(tty, TCSANOW, &raw) == 0) {
-    if (WriteAll(tty, views::graphicsQuery) == 0) {
+    if (WriteQuery(tty)) {
       uint8_t answer[512];
       std::size_t got = 0;
       auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
@@ -248,99 +198,79 @@ std::pair<std::string, std::string> SplitPath(const std::string& path) {
 int WritePng(const ViewOptions& options, const ViewedFile& file) {
   views::PngBytes png = views::EncodePng(views::ScreenPixels(file.bytes, false).picture);
   if (!png.error.empty()) {
-    Complain(options.png, png.error);
-    return viewFailed;
+    ComplainAbout(options.png, png.error);
+    return statusFailed;
   }
   auto [directoryPath, name] = SplitPath(options.png);
   if (name.empty()) {
-    Complain(options.png, "names a directory, not a file");
-    return viewFailed;
+    ComplainAbout(options.png, "names a directory, not a file");
+    return statusFailed;
   }
   int directory = open(directoryPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (directory < 0) {
-    Complain(directoryPath, std::strerror(errno));
-    return viewFailed;
+    ComplainAbout(directoryPath, Reason(errno));
+    return statusFailed;
   }
   extract::WriteError error = extract::WriteFileAtomically(directory, name.c_str(), {}, png.bytes, options.force);
   close(directory);
   if (error.errnoValue == EEXIST && !options.force) {
-    Complain(options.png, "kept: a file of that name exists (--force replaces it)");
-    return viewFailed;
+    ComplainAbout(options.png, "kept: a file of that name exists (--force replaces it)");
+    return statusFailed;
   }
   if (!error.Ok()) {
-    Complain(options.png, std::string(error.operation) + ": " + std::strerror(error.errnoValue));
-    return viewFailed;
+    ComplainAbout(options.png, std::string(error.operation) + ": " + Reason(error.errnoValue));
+    return statusFailed;
   }
-  return viewDone;
+  return statusDone;
 }
 
 }  // namespace
 
-std::string ViewName(const image::CatalogEntry& entry) {
-  std::size_t length = sizeof entry.name;
-  while (length > 0 && entry.name[length - 1] == ' ') --length;
-  return Glyphs(std::span<const uint8_t>(entry.name, length)) + "." + TypePart(entry);
-}
-
-std::vector<int> MatchingFiles(const image::Disk& disk, const std::string& pattern) {
-  Utf8Matching utf8;
-  std::string compact = CompactPattern(pattern);
-  std::vector<int> numbers;
-  for (int k = 0; k < image::catalogEntries; ++k) {
-    const image::CatalogEntry& entry = disk.catalog[static_cast<std::size_t>(k)];
-    if (image::IsCatalogEnd(entry)) break;
-    if (image::IsDeleted(entry)) continue;
-    std::string name = ViewName(entry);
-    if (Matches(pattern, name) || Matches(pattern, ListName(entry)) || Matches(compact, name)) numbers.push_back(k + 1);
-  }
-  return numbers;
-}
-
-int ViewCommand(const ViewOptions& options) {
+int RunView(const ViewOptions& options) {
   if (!options.png.empty() && options.as && *options.as != views::ViewKind::Screen) {
-    Complain("view", "--png writes a SCREEN$; it takes no --as " + std::string(views::ViewKindName(*options.as)));
-    return viewUsage;
+    Complain("trovik: --png writes a SCREEN$; --as " + std::string(views::ViewKindName(*options.as)) +
+             " does not go with it\nTry 'trovik view --help'.\n");
+    return statusUsage;
   }
+  // A size limit must fail the write (EFBIG), not end the program.
+  std::signal(SIGXFSZ, SIG_IGN);
   image::Opened opened = image::OpenImage(options.image.c_str());
   if (!opened.Ok()) {
-    Complain(options.image, opened.error.detail.empty() ? "cannot be read" : opened.error.detail);
-    return viewFailed;
+    Complain(ImageErrorLine(options.image, opened.error));
+    return statusFailed;
   }
   const image::Disk& disk = opened.disk;
-  std::vector<int> numbers = MatchingFiles(disk, options.name);
+  std::vector<int> numbers = FilesNamed(disk, options.name);
   if (numbers.empty()) {
-    Complain(options.image, "no file matches '" + options.name + "'");
-    return viewFailed;
+    ComplainAbout(options.image, "no file matches '" + options.name + "'");
+    return statusFailed;
   }
   if (numbers.size() > 1) {
     std::string names;
     for (int number : numbers) {
-      names += (names.empty() ? "" : ", ") + ViewName(disk.catalog[static_cast<std::size_t>(number - 1)]);
+      names += (names.empty() ? "" : ", ") + DisplayName(disk.catalog[static_cast<std::size_t>(number - 1)]);
     }
-    Complain(options.image, "'" + options.name + "' matches " + std::to_string(numbers.size()) + " files (" + names +
+    ComplainAbout(options.image, "'" + options.name + "' matches " + std::to_string(numbers.size()) + " files (" + names +
                                 "): it must name one");
-    return viewFailed;
+    return statusFailed;
   }
   const image::CatalogEntry& entry = disk.catalog[static_cast<std::size_t>(numbers.front() - 1)];
-  std::string where = options.image + ": " + ViewName(entry);
+  std::string where = options.image + ": " + DisplayName(entry);
   ViewedFile file = FileOf(disk, entry);
   std::vector<views::ViewKind> kinds = views::ViewsFor(entry.type, entry.length, file.bytes);
   views::ViewKind kind = !options.png.empty() ? views::ViewKind::Screen : options.as ? *options.as : kinds.front();
   if (std::find(kinds.begin(), kinds.end(), kind) == kinds.end()) {
-    Complain(where, NoViewReason(kind, entry, file));
-    return viewFailed;
+    ComplainAbout(where, NoViewReason(kind, entry, file));
+    return statusFailed;
   }
   if (!options.png.empty()) return WritePng(options, file);
 
   std::vector<std::string> notes;
-  std::string text = ViewTextOf(kind, file, notes, options.queryTimeoutMs);
-  int error = WriteAll(STDOUT_FILENO, text);
-  if (error != 0) {
-    Complain("standard output", std::strerror(error));
-    return viewFailed;
-  }
-  for (const std::string& note : notes) Complain(where, note);
-  return viewDone;
+  Output out(STDOUT_FILENO);
+  out.Add(ViewTextOf(kind, file, notes, options.waitMs));
+  if (ReportOutputError(out)) return statusFailed;
+  for (const std::string& note : notes) ComplainAbout(where, note);
+  return statusDone;
 }
 
 }  // namespace cli

@@ -1,6 +1,7 @@
 #include "image/td0.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <map>
 #include <utility>
@@ -52,13 +53,22 @@ constexpr int trdosSizeCode = 1;  // 256 bytes
 
 uint16_t Word(const uint8_t* bytes) { return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8)); }
 
-// CRC-16, polynomial 0xA097, as every CRC of the image is made.
+// CRC-16, polynomial 0xA097, as every CRC of the image is made: a byte at a
+// time through a table of what the eight shifts of each high byte give, as
+// every sector's data is checked.
+constexpr std::array<uint16_t, 256> crcTable = [] {
+  std::array<uint16_t, 256> table{};
+  for (unsigned high = 0; high < 256; ++high) {
+    uint16_t crc = static_cast<uint16_t>(high << 8);
+    for (int bit = 0; bit < 8; ++bit) crc = static_cast<uint16_t>(crc & 0x8000 ? (crc << 1) ^ 0xA097 : crc << 1);
+    table[high] = crc;
+  }
+  return table;
+}();
+
 uint16_t Crc(const uint8_t* bytes, std::size_t count) {
   uint16_t crc = 0;
-  for (std::size_t i = 0; i < count; ++i) {
-    crc = static_cast<uint16_t>(crc ^ (bytes[i] << 8));
-    for (int bit = 0; bit < 8; ++bit) crc = static_cast<uint16_t>(crc & 0x8000 ? (crc << 1) ^ 0xA097 : crc << 1);
-  }
+  for (std::size_t i = 0; i < count; ++i) crc = static_cast<uint16_t>((crc << 8) ^ crcTable[((crc >> 8) ^ bytes[i]) & 0xFF]);
   return crc;
 }
 
@@ -123,6 +133,15 @@ bool ExpandBlock(std::span<const uint8_t> block, std::size_t size, std::vector<u
     out.insert(out.end(), bytes, bytes + std::min(count, room));
     return count <= room;
   };
+  // times copies of the pattern, in one go: as many bytes of them as there is room for.
+  auto repeat = [&](const uint8_t* pattern, std::size_t length, std::size_t times) {
+    std::size_t room = size - out.size();
+    std::size_t wanted = length * times;
+    std::size_t start = out.size();
+    out.resize(start + std::min(wanted, room));
+    for (std::size_t i = 0; start + i < out.size(); ++i) out[start + i] = pattern[i % length];
+    return wanted <= room;
+  };
   if (block.empty()) return false;
   std::span<const uint8_t> rest = block.subspan(1);
   switch (block[0]) {
@@ -131,10 +150,7 @@ bool ExpandBlock(std::span<const uint8_t> block, std::size_t size, std::vector<u
     case methodPattern: {
       // Bytes after the pattern are not looked at, as Teledisk does.
       if (rest.size() < 4) return false;
-      for (unsigned count = Word(rest.data()); count > 0; --count) {
-        if (!append(rest.data() + 2, 2)) return false;
-      }
-      return true;
+      return repeat(rest.data() + 2, 2, Word(rest.data()));
     }
     case methodRle: {
       std::size_t at = 0;
@@ -151,9 +167,7 @@ bool ExpandBlock(std::span<const uint8_t> block, std::size_t size, std::vector<u
         if (kind > largestFragmentShift) return false;
         std::size_t fragment = std::size_t{1} << kind;
         if (rest.size() - at < fragment) return false;
-        for (; count > 0; --count) {
-          if (!append(rest.data() + at, fragment)) return false;
-        }
+        if (!repeat(rest.data() + at, fragment, count)) return false;
         at += fragment;
       }
       return true;

@@ -49,12 +49,21 @@ uint32_t Le32(const uint8_t* bytes) { return Le16(bytes) | (Le16(bytes + 2) << 1
 
 // CRC-16 with polynomial 0x1021, starting at 0xFFFF: the controller's CRC of
 // an ID or data field, marks included.
+// A byte at a time through a table of what the eight shifts of each high
+// byte give: every sector's data is checked, and a listing opens many disks.
+constexpr std::array<uint16_t, 256> fieldCrcTable = [] {
+  std::array<uint16_t, 256> table{};
+  for (unsigned high = 0; high < 256; ++high) {
+    uint16_t crc = static_cast<uint16_t>(high << 8);
+    for (int bit = 0; bit < 8; ++bit) crc = static_cast<uint16_t>(crc & 0x8000 ? (crc << 1) ^ 0x1021 : crc << 1);
+    table[high] = crc;
+  }
+  return table;
+}();
+
 uint16_t FieldCrc(std::span<const uint8_t> bytes) {
   uint16_t crc = 0xFFFF;
-  for (uint8_t byte : bytes) {
-    crc = static_cast<uint16_t>(crc ^ (byte << 8));
-    for (int bit = 0; bit < 8; ++bit) crc = static_cast<uint16_t>(crc & 0x8000 ? (crc << 1) ^ 0x1021 : crc << 1);
-  }
+  for (uint8_t byte : bytes) crc = static_cast<uint16_t>((crc << 8) ^ fieldCrcTable[((crc >> 8) ^ byte) & 0xFF]);
   return crc;
 }
 
@@ -273,16 +282,35 @@ std::string Track0Text(const TrackFindings& findings) {
 
 }  // namespace
 
+namespace {
+
+// The eight steps the UDI CRC takes for a byte. A step shifts the signed
+// value (the sign bit stays) and adds the polynomial when bit 0 was set.
+constexpr uint32_t UdiCrcSteps(uint32_t crc) {
+  for (int k = 0; k < 8; ++k) {
+    uint32_t low = 0u - (crc & 1);
+    crc = (crc >> 1) | (crc & 0x80000000);
+    crc ^= 0xEDB88320 & low;
+  }
+  return crc;
+}
+
+// The steps are linear over the bits of the value, and bits above the low
+// byte only move down by eight, the sign bit copied: what is left to look
+// up is what the steps make of the low byte.
+constexpr std::array<uint32_t, 256> udiCrcTable = [] {
+  std::array<uint32_t, 256> table{};
+  for (uint32_t value = 0; value < 256; ++value) table[value] = UdiCrcSteps(value);
+  return table;
+}();
+
+}  // namespace
+
 uint32_t UdiCrc(std::span<const uint8_t> bytes) {
   uint32_t crc = 0xFFFFFFFF;
   for (uint8_t byte : bytes) {
-    crc ^= ~static_cast<uint32_t>(byte);
-    for (int k = 0; k < 8; ++k) {
-      uint32_t low = 0u - (crc & 1);
-      // A shift of the signed value: the sign bit stays.
-      crc = (crc >> 1) | (crc & 0x80000000);
-      crc ^= 0xEDB88320 & low;
-    }
+    uint32_t value = crc ^ ~static_cast<uint32_t>(byte);
+    crc = static_cast<uint32_t>(static_cast<int32_t>(value) >> 8) ^ udiCrcTable[value & 0xFF];
     crc ^= 0xFFFFFFFF;
   }
   return crc;

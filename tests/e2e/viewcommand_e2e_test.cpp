@@ -34,9 +34,8 @@ Shown RunView(Session& session, const std::vector<std::string>& arguments, Start
   Shown shown;
   shown.directory = testsupport::MakeTempDir();
   diskbuilder::WriteFileBytes(shown.directory + "/views.trd", disk.Trd());
-  options.program = TROVIK_VIEW_DRIVER;
   options.directory = shown.directory;
-  options.arguments = {"--query-ms", "5000"};
+  options.arguments = {"view", "--wait", "5000"};
   options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
   Start(session, options);
   shown.status = WaitForExit(session);

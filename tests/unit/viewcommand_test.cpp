@@ -1,9 +1,9 @@
-// trovik view, called as the command line calls it, with its standard output
-// and error caught in files: each view of a disk of a BASIC program, a
+// trovik view, called as the command line calls it once it has parsed the
+// options, with its standard output and error caught in files: each view of a disk of a BASIC program, a
 // SCREEN$, a text and code compared whole with the text worked out here, the
 // PNG read back by pngtopnm pixel by pixel, the names it takes, and what it
 // says of bad requests.
-#include "cli/viewcommand.h"
+#include "cli/commands.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -22,6 +22,7 @@
 #include "headless.h"
 #include "platform/render.h"
 #include "pngreader.h"
+#include "run.h"
 #include "screenbuilder.h"
 #include "viewdisk.h"
 #include "views/screenart.h"
@@ -53,7 +54,7 @@ Result View(const cli::ViewOptions& options) {
   int savedOut = dup(STDOUT_FILENO), savedErr = dup(STDERR_FILENO);
   dup2(out, STDOUT_FILENO);
   dup2(err, STDERR_FILENO);
-  int status = cli::ViewCommand(options);
+  int status = cli::RunView(options);
   dup2(savedOut, STDOUT_FILENO);
   dup2(savedErr, STDERR_FILENO);
   for (int fd : {out, err, savedOut, savedErr}) close(fd);
@@ -302,7 +303,7 @@ TEST(ViewCommand, SaysWhyItShowsNothing) {
        "trovik: " + image + ": code.C: no screen view: it holds 300 bytes, a SCREEN$ 6912\n"},
       {"a PNG of code", pngOfCode, 1,
        "trovik: " + image + ": code.C: no screen view: it holds 300 bytes, a SCREEN$ 6912\n"},
-      {"--png with --as text", pngAsText, 2, "trovik: view: --png writes a SCREEN$; it takes no --as text\n"},
+      {"--png with --as text", pngAsText, 2, "trovik: --png writes a SCREEN$; --as text does not go with it\nTry 'trovik view --help'.\n"},
       {"a PNG into no directory", noDirectory, 1,
        "trovik: " + noDirectory.png.substr(0, noDirectory.png.rfind('/')) + ": No such file or directory\n"},
   };
@@ -361,6 +362,38 @@ TEST(ViewCommand, NotesWhatTheImageLacksOnStandardError) {
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.out, HexText(std::vector<uint8_t>(disk.code.bytes.begin(), disk.code.bytes.begin() + 256)));
   EXPECT_EQ(result.err, "trovik: " + path + ": code.C: the image holds 256 of the file's 300 bytes\n");
+}
+
+// ---------------------------------------------------------------- the command line
+
+TEST(ViewCommandLine, RunsAsTrovikView) {
+  const std::string image = ImagePath();
+  testsupport::RunResult listing = testsupport::RunProgram({"view", image, "prog.B"});
+  EXPECT_EQ(listing.status, 0);
+  EXPECT_EQ(listing.out, Joined(testsupport::viewProgramListing));
+  EXPECT_EQ(listing.err, "");
+  testsupport::RunResult hex = testsupport::RunProgram({"view", "--as", "HEX", "--wait", "0", image, "notes.txt"});
+  EXPECT_EQ(hex.status, 0);
+  EXPECT_EQ(hex.out, HexText(Disk().text.bytes));
+
+  const struct {
+    const char* what;
+    std::vector<std::string> arguments;
+    std::string errStart;
+  } usages[] = {
+      {"no such view", {"view", "--as", "picture", image, "prog.B"}, "trovik: --as: picture not in {basic,screen,text,hex}"},
+      {"no name", {"view", image}, "trovik: NAME is required"},
+      {"--png with --as text", {"view", "--png", "x.png", "--as", "text", image, "picture.C"},
+       "trovik: --png writes a SCREEN$; --as text does not go with it"},
+      {"a wait out of range", {"view", "--wait", "-1", image, "prog.B"}, "trovik: --wait: Value -1 not in range"},
+  };
+  for (const auto& u : usages) {
+    testsupport::RunResult result = testsupport::RunProgram(u.arguments, testsupport::MakeTempDir());
+    EXPECT_EQ(result.status, 2) << u.what;
+    EXPECT_EQ(result.out, "") << u.what;
+    EXPECT_EQ(result.err.rfind(u.errStart, 0), 0u) << u.what << ": " << result.err;
+    EXPECT_NE(result.err.find("Try 'trovik view --help'.\n"), std::string::npos) << u.what;
+  }
 }
 
 }  // namespace

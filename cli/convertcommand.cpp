@@ -1,0 +1,101 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstring>
+#include <optional>
+
+#include "cli/commands.h"
+#include "cli/listing.h"
+#include "cli/output.h"
+#include "extract/writefile.h"
+#include "image/open.h"
+#include "image/write.h"
+
+namespace cli {
+
+namespace {
+
+// The formats convert writes, by the extension of OUT.
+std::optional<image::Format> OutputFormat(const std::string& path) {
+  std::optional<image::Format> format = image::FormatFromExtension(path);
+  if (format == image::Format::Trd || format == image::Format::Scl || format == image::Format::Fdi) return format;
+  return std::nullopt;
+}
+
+image::Written ImageBytes(const image::Disk& disk, image::Format format) {
+  switch (format) {
+    case image::Format::Scl:
+      return image::SclBytes(disk);
+    case image::Format::Fdi:
+      return image::FdiBytes(disk);
+    default:
+      return image::TrdBytes(disk);
+  }
+}
+
+// OUT split into the directory it goes into and its name there.
+std::pair<std::string, std::string> Place(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return {".", path};
+  return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
+}
+
+}  // namespace
+
+int RunConvert(const ConvertOptions& options) {
+  // A size limit must fail the write (EFBIG), not end the program.
+  std::signal(SIGXFSZ, SIG_IGN);
+  std::optional<image::Format> format = OutputFormat(options.output);
+  if (!format) {
+    Complain("trovik: " + options.output +
+             ": the name ends in no extension of a format convert writes (.trd, .scl, .fdi)\n");
+    return statusUsage;
+  }
+  image::Opened opened = image::OpenImage(options.input.c_str());
+  if (!opened.Ok()) {
+    Complain(ImageErrorLine(options.input, opened.error));
+    return statusFailed;
+  }
+  struct stat status;
+  if (stat(options.output.c_str(), &status) == 0) {
+    if (static_cast<uint64_t>(status.st_dev) == opened.disk.fileDevice &&
+        static_cast<uint64_t>(status.st_ino) == opened.disk.fileInode) {
+      Complain("trovik: " + options.output + ": not written: it is the image read (" + options.input + ")\n");
+      return statusFailed;
+    }
+    if (!options.force) {
+      Complain("trovik: " + options.output + ": kept: a file of that name exists (--force replaces it)\n");
+      return statusFailed;
+    }
+  }
+  image::Written made = ImageBytes(opened.disk, *format);
+  if (!made.Ok()) {
+    Complain("trovik: " + options.output + ": not written: " + made.error.detail + "\n");
+    return statusFailed;
+  }
+  auto [directoryPath, name] = Place(options.output);
+  int directory = open(directoryPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (directory < 0) {
+    Complain("trovik: " + directoryPath + ": " + std::strerror(errno) + "\n");
+    return statusFailed;
+  }
+  extract::WriteError error = extract::WriteFileAtomically(directory, name.c_str(), {}, made.bytes, options.force);
+  close(directory);
+  if (!error.Ok()) {
+    Complain("trovik: " + options.output + ": " + std::string(error.operation) + ": " + std::strerror(error.errnoValue) +
+             "\n");
+    return statusFailed;
+  }
+  Output out(STDOUT_FILENO);
+  out.Add(options.input + " -> " + options.output + "\n");
+  if (ReportOutputError(out)) return statusFailed;
+  // What the writer had to make up: the image is written, but not whole.
+  for (const image::Warning& warning : made.warnings) {
+    Complain("trovik: " + options.output + ": written in part: " + warning.text + "\n");
+  }
+  return made.warnings.empty() ? statusDone : statusFailed;
+}
+
+}  // namespace cli

@@ -1,0 +1,118 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstring>
+
+#include "cli/commands.h"
+#include "cli/listing.h"
+#include "cli/output.h"
+#include "cli/selection.h"
+#include "extract/writefile.h"
+#include "image/open.h"
+
+namespace cli {
+
+namespace {
+
+std::string Reason(int errnoValue) { return std::strerror(errnoValue); }
+
+// The name as the user will find it: under the directory given, as given.
+std::string PathIn(const std::string& directory, std::string_view name) {
+  if (directory == ".") return std::string(name);
+  return directory + (directory.back() == '/' ? "" : "/") + std::string(name);
+}
+
+bool IsTheImage(int directory, const char* name, const image::Disk& disk) {
+  struct stat status;
+  if (disk.fileInode == 0 || fstatat(directory, name, &status, AT_SYMLINK_NOFOLLOW) != 0) return false;
+  return static_cast<uint64_t>(status.st_dev) == disk.fileDevice && static_cast<uint64_t>(status.st_ino) == disk.fileInode;
+}
+
+std::string UnmatchedLine(const std::string& image, const std::string& pattern, int deletedMatches) {
+  std::string line = "trovik: " + image + ": no file matches '" + pattern + "'";
+  if (deletedMatches > 0) {
+    line += " (" + std::to_string(deletedMatches) + (deletedMatches == 1 ? " deleted file does" : " deleted files do") +
+            "; --deleted takes them)";
+  }
+  return line + "\n";
+}
+
+}  // namespace
+
+int RunExtract(const ExtractOptions& options) {
+  // A size limit must fail the write (EFBIG), not end the program.
+  std::signal(SIGXFSZ, SIG_IGN);
+  image::Opened opened = image::OpenImage(options.image.c_str());
+  if (!opened.Ok()) {
+    Complain(ImageErrorLine(options.image, opened.error));
+    return statusFailed;
+  }
+  const image::Disk& disk = opened.disk;
+  const std::string& directoryPath = options.directory;
+  int directory = open(directoryPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (directory < 0) {
+    Complain("trovik: " + directoryPath + ": " + Reason(errno) + "\n");
+    return statusFailed;
+  }
+  if (faccessat(directory, ".", W_OK | X_OK, AT_EACCESS) != 0) {
+    int error = errno;
+    close(directory);
+    Complain("trovik: " + directoryPath + ": cannot write into it: " + Reason(error) + "\n");
+    return statusFailed;
+  }
+
+  Output out(STDOUT_FILENO);
+  // What was written stays before the message that follows it.
+  auto complain = [&out](const std::string& line) {
+    out.Flush();
+    Complain(line);
+  };
+  bool failed = false;
+  Selection selection = SelectFiles(disk, options.patterns, options.deleted);
+  for (std::size_t i = 0; i < selection.unmatched.size(); ++i) {
+    complain(UnmatchedLine(options.image, selection.unmatched[i], selection.deletedMatches[i]));
+    failed = true;
+  }
+  for (const PlannedFile& file : PlanFiles(disk, selection.numbers, options.mode)) {
+    const image::CatalogEntry& entry = disk.catalog[static_cast<std::size_t>(file.number - 1)];
+    std::string path = PathIn(directoryPath, file.name.View());
+    if (file.Empty()) {
+      complain("trovik: " + options.image + ": " + file.display + ": no bytes to write (length " +
+               std::to_string(entry.length) + ", " + std::to_string(entry.sectorCount) + " sectors)\n");
+      failed = true;
+      continue;
+    }
+    if (IsTheImage(directory, file.name.text, disk)) {
+      complain("trovik: " + path + ": not written: it is the image itself\n");
+      failed = true;
+      continue;
+    }
+    extract::HobetaHeader header = extract::MakeHobetaHeader(entry);
+    std::span<const uint8_t> head(header.bytes, options.mode == extract::Mode::Hobeta ? extract::hobetaHeaderBytes : 0);
+    std::span<const uint8_t> body(disk.data.data() + (file.held > 0 ? file.extent.position : 0), file.held);
+    extract::WriteError error = extract::WriteFileAtomically(directory, file.name.text, head, body, options.force);
+    if (!error.Ok()) {
+      if (error.errnoValue == EEXIST && !options.force) {
+        complain("trovik: " + path + ": kept: a file of that name exists (--force replaces it)\n");
+      } else {
+        complain("trovik: " + path + ": " + std::string(error.operation) + ": " + Reason(error.errnoValue) + "\n");
+      }
+      failed = true;
+      continue;
+    }
+    out.Add(file.display + " -> " + path + "\n");
+    if (file.held < file.extent.byteCount) {
+      complain("trovik: " + options.image + ": " + file.display + ": written in part to " + path +
+               ": the image lacks " + std::to_string(file.extent.byteCount - file.held) + " of its " +
+               std::to_string(file.extent.byteCount) + " bytes\n");
+      failed = true;
+    }
+  }
+  close(directory);
+  if (ReportOutputError(out)) return statusFailed;
+  return failed ? statusFailed : statusDone;
+}
+
+}  // namespace cli

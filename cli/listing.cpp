@@ -1,0 +1,185 @@
+#include "cli/listing.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+
+#include "cli/catalog.h"
+#include "cli/entrytext.h"
+#include "cli/json.h"
+#include "cli/selection.h"
+
+namespace cli {
+
+namespace {
+
+constexpr std::size_t nameColumnGlyphs = 12;  // 8 name bytes, a full stop, 3 extension bytes
+
+std::string Padded(std::string text, std::size_t glyphs) {
+  std::size_t count = GlyphCount(text);
+  if (count < glyphs) text.append(glyphs - count, ' ');
+  return text;
+}
+
+std::string FileLine(const image::CatalogEntry& entry) {
+  char numbers[64];
+  std::snprintf(numbers, sizeof numbers, " %5s %5u %3u %3u %2u", StartText(entry).c_str(), entry.length,
+                entry.sectorCount, entry.firstTrack, entry.firstSector);
+  std::string line = "  " + Padded(DisplayName(entry), nameColumnGlyphs) + " " + TypeText(entry) + numbers;
+  if (image::IsDeleted(entry)) line += "  deleted";
+  return line + "\n";
+}
+
+int DeletedCount(const image::Disk& disk) {
+  int count = 0;
+  for (int number : FileNumbers(disk, true)) count += image::IsDeleted(Entry(disk, number)) ? 1 : 0;
+  return count;
+}
+
+// One object's members appended to out, each after a comma but the first.
+class JsonMembers {
+ public:
+  explicit JsonMembers(std::string& out) : out_(out) { out_.push_back('{'); }
+  ~JsonMembers() { out_.push_back('}'); }
+  JsonMembers(const JsonMembers&) = delete;
+  JsonMembers& operator=(const JsonMembers&) = delete;
+
+  // The comma when one is due, and "name": in one piece.
+  std::string& Key(std::string_view name) {
+    char key[40];
+    std::size_t length = 0;
+    if (!first_) key[length++] = ',';
+    first_ = false;
+    key[length++] = '"';
+    name.copy(key + length, sizeof key - length - 2);
+    length += std::min(name.size(), sizeof key - length - 2);
+    key[length++] = '"';
+    key[length++] = ':';
+    out_.append(key, length);
+    return out_;
+  }
+  void Number(std::string_view name, long long value) {
+    char digits[24];
+    auto result = std::to_chars(digits, digits + sizeof digits, value);
+    Key(name).append(digits, static_cast<std::size_t>(result.ptr - digits));
+  }
+  void Text(std::string_view name, std::string_view utf8) { AppendJsonText(Key(name), utf8); }
+  void Bytes(std::string_view name, std::span<const uint8_t> bytes) { AppendJsonBytes(Key(name), bytes); }
+  void Boolean(std::string_view name, bool value) { Key(name).append(value ? "true" : "false"); }
+
+ private:
+  std::string& out_;
+  bool first_ = true;
+};
+
+char* Put(char* at, std::string_view text) {
+  std::memcpy(at, text.data(), text.size());
+  return at + text.size();
+}
+
+char* PutNumber(char* at, long long value) { return std::to_chars(at, at + 24, value).ptr; }
+
+// One file's object, made in a buffer of room enough and appended at once:
+// a listing of many images writes many of them.
+void AppendEntryJson(std::string& out, int number, const image::CatalogEntry& entry) {
+  std::string display = DisplayName(entry);
+  // The keys and seven numbers take under 200 bytes; a display name is at
+  // most 12 glyphs of 3 bytes.
+  char buffer[256 + JsonRoom(sizeof entry.name) + JsonRoom(1) + JsonRoom(12 * 3)];
+  char* start = buffer;
+  char* at = buffer;
+  at = PutNumber(Put(at, "{\"number\":"), number);
+  at = PutJsonBytes(Put(at, ",\"name\":"), entry.name);
+  at = PutJsonText(Put(at, ",\"display\":"), display);
+  at = PutJsonBytes(Put(at, ",\"type\":"), std::span<const uint8_t>(&entry.type, 1));
+  at = PutNumber(Put(at, ",\"start\":"), entry.start);
+  at = PutNumber(Put(at, ",\"length\":"), entry.length);
+  at = PutNumber(Put(at, ",\"sectors\":"), entry.sectorCount);
+  at = PutNumber(Put(at, ",\"track\":"), entry.firstTrack);
+  at = PutNumber(Put(at, ",\"sector\":"), entry.firstSector);
+  at = Put(at, image::IsDeleted(entry) ? ",\"deleted\":true}" : ",\"deleted\":false}");
+  out.append(start, static_cast<std::size_t>(at - start));
+}
+
+}  // namespace
+
+std::string ListingText(std::string_view path, const image::Disk& disk, bool withDeleted) {
+  std::vector<int> files = FileNumbers(disk, withDeleted);
+  int deleted = DeletedCount(disk);
+  int live = static_cast<int>(FileNumbers(disk, false).size());
+  std::string text(path);
+  text += ": " + std::string(image::FormatName(disk.format)) + ", label \"" + LabelText(disk.info) + "\", " +
+          std::to_string(live) + (live == 1 ? " file, " : " files, ");
+  if (deleted > 0) text += std::to_string(deleted) + " deleted, ";
+  text += std::to_string(disk.info.freeSectors) + " free sectors\n";
+  for (int number : files) text += FileLine(Entry(disk, number));
+  return text;
+}
+
+std::string ListingJson(std::string_view path, const image::Disk& disk, bool withDeleted) {
+  const image::DiskInfo& info = disk.info;
+  std::string json;
+  json.reserve(1024);
+  {
+    JsonMembers members(json);
+    members.Text("path", path);
+    members.Text("format", image::FormatName(disk.format));
+    members.Number("size", disk.fileSize);
+    members.Number("cylinders", disk.geometry.cylinders);
+    members.Number("heads", disk.geometry.heads);
+    members.Bytes("label", info.diskLabel);
+    members.Text("labelText", LabelText(info));
+    members.Number("diskType", info.diskType);
+    members.Number("fileCount", info.fileCount);
+    members.Number("deletedCount", info.deletedCount);
+    members.Number("freeSectors", info.freeSectors);
+    members.Number("firstFreeTrack", info.firstFreeTrack);
+    members.Number("firstFreeSector", info.firstFreeSector);
+    members.Key("warnings").push_back('[');
+    for (std::size_t i = 0; i < disk.warnings.size(); ++i) {
+      if (i > 0) json.push_back(',');
+      JsonMembers warning(json);
+      warning.Text("text", disk.warnings[i].text);
+      if (disk.warnings[i].offset >= 0) warning.Number("offset", disk.warnings[i].offset);
+    }
+    json.push_back(']');
+    members.Key("files").push_back('[');
+    bool first = true;
+    for (int number : FileNumbers(disk, withDeleted)) {
+      if (!first) json.push_back(',');
+      first = false;
+      AppendEntryJson(json, number, Entry(disk, number));
+    }
+    json.push_back(']');
+  }
+  json.push_back('\n');
+  return json;
+}
+
+std::string ExtfsListing(const image::Disk& disk) {
+  // The date is the catalog's, which has none: a fixed one keeps the
+  // listing the same from run to run.
+  constexpr const char* fileLead = "-r--r--r-- 1 0 0 ";
+  constexpr const char* dateText = " 01-01-1980 00:00 ";
+  std::vector<int> files = FileNumbers(disk, false);
+  std::string text;
+  for (extract::Mode mode : {extract::Mode::Raw, extract::Mode::Hobeta}) {
+    bool hobeta = mode == extract::Mode::Hobeta;
+    if (hobeta) text += std::string("dr-xr-xr-x 1 0 0 0") + dateText + "hobeta\n";
+    for (const PlannedFile& file : PlanFiles(disk, files, mode)) {
+      if (file.Empty()) continue;
+      uint32_t size = file.held + (hobeta ? extract::hobetaHeaderBytes : 0);
+      text += fileLead + std::to_string(size) + dateText + (hobeta ? "hobeta/" : "") + std::string(file.name.View()) + "\n";
+    }
+  }
+  return text;
+}
+
+std::string ImageErrorLine(std::string_view path, const image::Error& error) {
+  std::string line = "trovik: " + std::string(path) + ": " + error.detail;
+  if (error.detail.empty()) line += "cannot be read";
+  return line + "\n";
+}
+
+}  // namespace cli

@@ -1,0 +1,31 @@
+// What list prints for one image: as lines for people, or as one JSON
+// object on one line. Text in, text out; the command prints it.
+#pragma once
+#include <string>
+#include <string_view>
+
+#include "image/disk.h"
+
+namespace cli {
+
+// A header line, "PATH: FORMAT, label "LABEL", N files, M free sectors",
+// and one line per file: display name, type, start, length, sectors, first
+// track, first sector, and "deleted" for a deleted one (listed only when
+// withDeleted is set).
+std::string ListingText(std::string_view path, const image::Disk& disk, bool withDeleted);
+
+// One line: {"path", "format", "size", "tracks", the geometry, the disk
+// information fields, "warnings", "files": [...]}; each file with its catalog
+// number, its name as the 8 stored bytes and as display text, type, start,
+// length, sectors, first track and sector, and whether it is deleted.
+std::string ListingJson(std::string_view path, const image::Disk& disk, bool withDeleted);
+
+// Midnight Commander's extfs list, lines in the form of ls -l: the files
+// that extract of every file writes, named and sized as it writes them (raw),
+// and the same as Hobeta files in a directory hobeta/.
+std::string ExtfsListing(const image::Disk& disk);
+
+// "trovik: PATH: reason" and a line feed, for an image that cannot be read.
+std::string ImageErrorLine(std::string_view path, const image::Error& error);
+
+}  // namespace cli

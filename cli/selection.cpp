@@ -1,0 +1,125 @@
+#include "cli/selection.h"
+
+#include <fnmatch.h>
+#include <locale.h>
+
+#include "cli/catalog.h"
+#include "cli/entrytext.h"
+
+namespace cli {
+
+namespace {
+
+bool Matches(const std::string& pattern, const std::string& display) {
+  return fnmatch(pattern.c_str(), display.c_str(), 0) == 0;
+}
+
+// Display names are UTF-8, and a ? or a [...] of a pattern stands for one of
+// their glyphs, whatever the locale of the process: the matching runs in
+// C.UTF-8 (bytes one by one where the system lacks it).
+class Utf8Matching {
+ public:
+  Utf8Matching() : utf8_(newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0))) {
+    if (utf8_ != static_cast<locale_t>(0)) before_ = uselocale(utf8_);
+  }
+  ~Utf8Matching() {
+    if (utf8_ == static_cast<locale_t>(0)) return;
+    uselocale(before_);
+    freelocale(utf8_);
+  }
+  Utf8Matching(const Utf8Matching&) = delete;
+  Utf8Matching& operator=(const Utf8Matching&) = delete;
+
+ private:
+  locale_t utf8_;
+  locale_t before_ = static_cast<locale_t>(0);
+};
+
+}  // namespace
+
+Selection SelectFiles(const image::Disk& disk, const std::vector<std::string>& patterns, bool withDeleted) {
+  Selection selection;
+  Utf8Matching utf8;
+  std::vector<int> candidates = FileNumbers(disk, true);
+  std::vector<bool> matched(patterns.size(), false);
+  std::vector<int> deletedMatches(patterns.size(), 0);
+  for (int number : candidates) {
+    const image::CatalogEntry& entry = Entry(disk, number);
+    bool usable = withDeleted || !image::IsDeleted(entry);
+    bool taken = patterns.empty() && usable;
+    std::string display = DisplayName(entry);
+    for (std::size_t p = 0; p < patterns.size(); ++p) {
+      if (!Matches(patterns[p], display)) continue;
+      if (usable) {
+        matched[p] = true;
+        taken = true;
+      } else {
+        ++deletedMatches[p];
+      }
+    }
+    if (taken) selection.numbers.push_back(number);
+  }
+  for (std::size_t p = 0; p < patterns.size(); ++p) {
+    if (matched[p]) continue;
+    selection.unmatched.push_back(patterns[p]);
+    selection.deletedMatches.push_back(deletedMatches[p]);
+  }
+  return selection;
+}
+
+namespace {
+
+// As the viewer's list has it: all 8 name bytes, the full stop, and the type
+// with two blanks or the three-letter extension.
+std::string ListName(const image::CatalogEntry& entry) {
+  std::string display = DisplayName(entry);
+  std::string type = display.substr(display.rfind('.') + 1);
+  if (!image::ThreeLetterExtension(entry)) type += "  ";
+  return Glyphs(entry.name) + "." + type;
+}
+
+std::string WithoutPadding(std::string pattern) {
+  while (!pattern.empty() && pattern.back() == ' ') pattern.pop_back();
+  std::size_t dot = pattern.rfind('.');
+  if (dot == std::string::npos) return pattern;
+  std::size_t start = dot;
+  while (start > 0 && pattern[start - 1] == ' ') --start;
+  return pattern.erase(start, dot - start);
+}
+
+}  // namespace
+
+std::vector<int> FilesNamed(const image::Disk& disk, const std::string& pattern) {
+  Utf8Matching utf8;
+  std::string unpadded = WithoutPadding(pattern);
+  std::vector<int> numbers;
+  for (int number : FileNumbers(disk, false)) {
+    const image::CatalogEntry& entry = Entry(disk, number);
+    std::string display = DisplayName(entry);
+    if (Matches(pattern, display) || Matches(pattern, ListName(entry)) || Matches(unpadded, display)) {
+      numbers.push_back(number);
+    }
+  }
+  return numbers;
+}
+
+std::vector<PlannedFile> PlanFiles(const image::Disk& disk, const std::vector<int>& numbers, extract::Mode mode) {
+  std::vector<PlannedFile> plan;
+  std::vector<extract::StoredName> taken;
+  for (int number : numbers) {
+    const image::CatalogEntry& entry = Entry(disk, number);
+    PlannedFile file;
+    file.number = number;
+    file.display = DisplayName(entry);
+    file.extent = extract::ExtentOf(entry, mode);
+    if (!file.Empty()) {
+      file.name = extract::ChooseStoredName(extract::MakeOutputName(entry, mode), taken);
+      taken.push_back(file.name);
+      file.held = extract::HeldBytes(disk, file.extent);
+    }
+    plan.push_back(file);
+  }
+  return plan;
+}
+
+}  // namespace cli

@@ -1,0 +1,229 @@
+// The Midnight Commander backend, tools/mc/trovik: in a real mc, in a
+// terminal, Enter on an image shows its files and F5 copies one out byte
+// for byte; and the script run exactly as mc runs it. Skipped where mc is
+// not installed.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "expected.h"
+#include "headless.h"
+#include "imagebuilder.h"
+#include "run.h"
+#include "support/session.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+constexpr const char* mcProgram = "/usr/bin/mc";
+const std::string backend = std::string(TROVIK_SOURCE_DIR) + "/tools/mc/trovik";
+constexpr std::string_view f5 = "\x1b[15~";
+// mc asks for application cursor keys, in which xterm sends these.
+constexpr std::string_view down = "\x1bOB", end = "\x1bOF";
+
+// The lines the README and the man page give for mc.ext.ini.
+constexpr const char* extensionFile =
+    "[mc.ext.ini]\n"
+    "Version=4.0\n"
+    "\n"
+    "[trovik]\n"
+    "Regex=\\.(trd|scl|fdi|td0|udi|\\$.)$\n"
+    "RegexIgnoreCase=true\n"
+    "Open=%cd %p/trovik://\n"
+    "View=%view{ascii} trovik list %f\n";
+
+diskbuilder::Disk GameDisk() {
+  diskbuilder::Disk disk = diskbuilder::EmptyDisk("MC GAME");
+  diskbuilder::AddFile(disk, "boot", 'B', 10, 300);
+  diskbuilder::AddFile(disk, "code", 'C', 32768, 4000);
+  diskbuilder::AddFile(disk, "CODE", 'C', 24576, 100);
+  return disk;
+}
+
+Bytes RawOf(const Bytes& image, const image::CatalogEntry& entry, std::size_t count) {
+  std::size_t at = image::DataAreaPosition(entry);
+  return Bytes(image.begin() + static_cast<long>(at), image.begin() + static_cast<long>(at + count));
+}
+
+Bytes HobetaOf(const Bytes& image, const image::CatalogEntry& entry) {
+  Bytes bytes = testsupport::HobetaHeaderOf(entry);
+  Bytes body = RawOf(image, entry, static_cast<std::size_t>(entry.sectorCount) * 256);
+  bytes.insert(bytes.end(), body.begin(), body.end());
+  return bytes;
+}
+
+bool Installed(const char* program) { return access(program, X_OK) == 0; }
+
+void MakeDirectories(const std::string& path) {
+  for (std::size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
+    mkdir(path.substr(0, slash).c_str(), 0755);
+  }
+  mkdir(path.c_str(), 0755);
+}
+
+// A home of its own for mc: the backend among its user's extfs backends, the
+// extension lines, and trovik on the PATH.
+struct McHome {
+  std::string home;
+  std::string bin;
+  std::vector<std::string> environment;
+};
+
+McHome MakeHome() {
+  McHome made;
+  made.home = testsupport::MakeTempDir();
+  MakeDirectories(made.home + "/.local/share/mc/extfs.d");
+  MakeDirectories(made.home + "/.config/mc");
+  MakeDirectories(made.home + "/.cache");
+  made.bin = made.home + "/bin";
+  mkdir(made.bin.c_str(), 0755);
+  symlink(backend.c_str(), (made.home + "/.local/share/mc/extfs.d/trovik").c_str());
+  symlink(TROVIK_BINARY, (made.bin + "/trovik").c_str());
+  diskbuilder::WriteFileBytes(made.home + "/.config/mc/mc.ext.ini",
+                              Bytes(extensionFile, extensionFile + std::string_view(extensionFile).size()));
+  const char* path = std::getenv("PATH");
+  made.environment = {"HOME=" + made.home,
+                      "XDG_CONFIG_HOME=" + made.home + "/.config",
+                      "XDG_DATA_HOME=" + made.home + "/.local/share",
+                      "XDG_CACHE_HOME=" + made.home + "/.cache",
+                      "PATH=" + made.bin + ":" + (path != nullptr ? path : "/usr/bin:/bin"),
+                      "SHELL=/bin/sh",
+                      "TROVIK"};
+  return made;
+}
+
+// The backend as mc runs it: the command, the archive, and the rest.
+testsupport::RunResult RunBackend(const McHome& home, const std::vector<std::string>& arguments) {
+  int out[2], err[2];
+  if (pipe(out) != 0 || pipe(err) != 0) return {-1, "", ""};
+  pid_t child = fork();
+  if (child == 0) {
+    dup2(out[1], 1);
+    dup2(err[1], 2);
+    close(out[0]);
+    close(err[0]);
+    setenv("PATH", (home.bin + ":/usr/bin:/bin").c_str(), 1);
+    unsetenv("TROVIK");
+    std::vector<std::string> copies = {"/bin/sh", backend};
+    copies.insert(copies.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& argument : copies) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    execv("/bin/sh", argv.data());
+    _exit(127);
+  }
+  close(out[1]);
+  close(err[1]);
+  testsupport::RunResult result{0, "", ""};
+  char buffer[4096];
+  ssize_t got;
+  while ((got = read(out[0], buffer, sizeof buffer)) > 0) result.out.append(buffer, static_cast<std::size_t>(got));
+  while ((got = read(err[0], buffer, sizeof buffer)) > 0) result.err.append(buffer, static_cast<std::size_t>(got));
+  close(out[0]);
+  close(err[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return result;
+}
+
+TEST(McBackend, ListsAndCopiesOutAsMcAsks) {
+  McHome home = MakeHome();
+  std::string images = testsupport::MakeTempDir();
+  diskbuilder::Disk disk = GameDisk();
+  Bytes image = diskbuilder::TrdBytes(disk);
+  diskbuilder::WriteFileBytes(images + "/game.trd", image);
+  testsupport::RunResult listed = RunBackend(home, {"list", images + "/game.trd"});
+  EXPECT_EQ(listed.status, 0) << listed.err;
+  EXPECT_EQ(listed.out,
+            "-r--r--r-- 1 0 0 300 01-01-1980 00:00 boot____.B\n"
+            "-r--r--r-- 1 0 0 4000 01-01-1980 00:00 code____.C\n"
+            "-r--r--r-- 1 0 0 100 01-01-1980 00:00 CODE____~2.C\n"
+            "dr-xr-xr-x 1 0 0 0 01-01-1980 00:00 hobeta\n"
+            "-r--r--r-- 1 0 0 529 01-01-1980 00:00 hobeta/boot____.$B\n"
+            "-r--r--r-- 1 0 0 4113 01-01-1980 00:00 hobeta/code____.$C\n"
+            "-r--r--r-- 1 0 0 273 01-01-1980 00:00 hobeta/CODE____~2.$C\n");
+  struct Copy {
+    std::string name;
+    Bytes bytes;
+  };
+  const Copy copies[] = {{"code____.C", RawOf(image, disk.entries[1], 4000)},
+                         {"CODE____~2.C", RawOf(image, disk.entries[2], 100)},
+                         {"hobeta/boot____.$B", HobetaOf(image, disk.entries[0])}};
+  for (const Copy& copy : copies) {
+    std::string target = images + "/copied";
+    testsupport::RunResult result = RunBackend(home, {"copyout", images + "/game.trd", copy.name, target});
+    EXPECT_EQ(result.status, 0) << copy.name << ": " << result.err;
+    EXPECT_EQ(diskbuilder::ReadFileBytes(target), copy.bytes) << copy.name;
+  }
+  testsupport::RunResult missing = RunBackend(home, {"copyout", images + "/game.trd", "none.C", images + "/none"});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.err, "trovik: " + images + "/game.trd: no file none.C\n");
+  testsupport::RunResult refused = RunBackend(home, {"rm", images + "/game.trd", "boot____.B"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(diskbuilder::ReadFileBytes(images + "/game.trd"), image);
+}
+
+TEST(McBackend, EnterShowsTheFilesAndF5CopiesOneOut) {
+  if (!Installed(mcProgram)) GTEST_SKIP() << "Midnight Commander (" << mcProgram << ") is not installed";
+  McHome home = MakeHome();
+  std::string images = testsupport::MakeTempDir();
+  std::string target = testsupport::MakeTempDir();
+  // Two files, so that the last entry is the same in any order of names.
+  diskbuilder::Disk disk = diskbuilder::EmptyDisk("MC GAME");
+  diskbuilder::AddFile(disk, "boot", 'B', 10, 300);
+  diskbuilder::AddFile(disk, "code", 'C', 32768, 4000);
+  Bytes image = diskbuilder::TrdBytes(disk);
+  diskbuilder::WriteFileBytes(images + "/game.trd", image);
+
+  e2e::StartOptions options;
+  options.program = mcProgram;
+  // No subshell, no mouse: the panels and the keys alone; narrow enough
+  // for a screen dump to stay within 100 columns.
+  options.arguments = {"-u", "-d", images, target};
+  options.directory = images;
+  options.columns = 94;
+  options.rows = 40;
+  options.environment = home.environment;
+  e2e::Session session;
+  e2e::Start(session, options);
+  ASSERT_TRUE(e2e::WaitForScreenText(session, "game.trd", 15000)) << e2e::ScreenDump(session);
+  e2e::Pump(session, 300, 3000);
+  // From ".." down to the image, and into it.
+  e2e::Type(session, down);
+  e2e::Pump(session, 200, 2000);
+  e2e::Type(session, e2e::keys::enter);
+  ASSERT_TRUE(e2e::WaitForScreenText(session, "code____.C", 15000)) << e2e::ScreenDump(session);
+  EXPECT_TRUE(e2e::WaitForScreenText(session, "boot____.B", 2000)) << e2e::ScreenDump(session);
+  EXPECT_TRUE(e2e::WaitForScreenText(session, "hobeta", 2000)) << e2e::ScreenDump(session);
+  e2e::Pump(session, 300, 3000);
+
+  // The last entry: code____.C, after the directory and boot____.B.
+  e2e::Type(session, end);
+  e2e::Pump(session, 200, 2000);
+  e2e::Type(session, f5);
+  ASSERT_TRUE(e2e::WaitForScreenText(session, "Copy", 10000)) << e2e::ScreenDump(session);
+  e2e::Pump(session, 300, 3000);
+  e2e::Type(session, e2e::keys::enter);
+  std::string copied = target + "/code____.C";
+  Bytes expected = RawOf(image, disk.entries[1], 4000);
+  bool arrived = e2e::WaitFor(
+      session,
+      [&] {
+        struct stat status;
+        return stat(copied.c_str(), &status) == 0 && static_cast<std::size_t>(status.st_size) == expected.size();
+      },
+      15000);
+  ASSERT_TRUE(arrived) << e2e::ScreenDump(session);
+  e2e::Pump(session, 300, 3000);
+  EXPECT_EQ(diskbuilder::ReadFileBytes(copied), expected);
+  EXPECT_EQ(diskbuilder::ReadFileBytes(images + "/game.trd"), image);
+}
+
+}  // namespace

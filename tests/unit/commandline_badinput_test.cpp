@@ -1,0 +1,367 @@
+// Every command of the command line, run as a script runs it, on input that
+// goes wrong: files that are missing, directories, unreadable, cut short or
+// broken in each format's own way, options nobody knows, directories that
+// cannot be written, a full file system or a size limit, patterns that
+// match nothing. Each gives one clear line on standard error naming the file
+// and the reason, the documented exit status, and leaves no partial file.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "headless.h"
+#include "imagebuilder.h"
+#include "tools/fdibuilder.h"
+#include "tools/udibuilder.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// The user the child runs as when the test runs as root, so that file
+// permissions apply to it.
+constexpr uid_t nobody = 65534;
+
+struct Limits {
+  bool asNobody = false;         // permissions must hold: drop root
+  std::string standardOutput;    // a file for standard output (/dev/full); empty: a pipe
+  rlim_t fileSizeLimit = 0;      // RLIMIT_FSIZE in bytes; 0: none
+};
+
+struct Ran {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string ReadAllOf(int file) {
+  std::string text;
+  char buffer[4096];
+  ssize_t got;
+  while ((got = read(file, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(got));
+  return text;
+}
+
+Ran RunLimited(const std::vector<std::string>& arguments, const std::string& directory, const Limits& limits) {
+  int out[2], err[2];
+  if (pipe(out) != 0 || pipe(err) != 0) return {};
+  pid_t child = fork();
+  if (child == 0) {
+    if (chdir(directory.c_str()) != 0) _exit(126);
+    int nothing = open("/dev/null", O_RDONLY);
+    dup2(nothing, 0);
+    int output = limits.standardOutput.empty() ? out[1] : open(limits.standardOutput.c_str(), O_WRONLY);
+    dup2(output, 1);
+    dup2(err[1], 2);
+    if (limits.fileSizeLimit > 0) {
+      rlimit limit{limits.fileSizeLimit, limits.fileSizeLimit};
+      setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    if (limits.asNobody && getuid() == 0) {
+      if (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0) _exit(125);
+    }
+    std::vector<std::string> copies = arguments;
+    std::string program = TROVIK_BINARY;
+    std::vector<char*> argv{program.data()};
+    for (std::string& argument : copies) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  close(out[1]);
+  close(err[1]);
+  Ran ran;
+  // Both pipes are small enough for what the commands say here; standard
+  // error is read after standard output has ended.
+  ran.out = ReadAllOf(out[0]);
+  ran.err = ReadAllOf(err[0]);
+  close(out[0]);
+  close(err[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  ran.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return ran;
+}
+
+// Every name under the directory, with the subdirectory it is in.
+std::set<std::string> Names(const std::string& directory, const std::string& prefix = "") {
+  std::set<std::string> names;
+  DIR* dir = opendir(directory.c_str());
+  if (dir == nullptr) return names;
+  while (dirent* entry = readdir(dir)) {
+    std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    names.insert(prefix + name);
+    struct stat status;
+    if (lstat((directory + "/" + name).c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
+      std::set<std::string> inner = Names(directory + "/" + name, prefix + name + "/");
+      names.insert(inner.begin(), inner.end());
+    }
+  }
+  closedir(dir);
+  return names;
+}
+
+diskbuilder::Disk TwoFiles() {
+  diskbuilder::Disk disk = diskbuilder::EmptyDisk("BAD");
+  diskbuilder::AddFile(disk, "boot", 'B', 10, 200);
+  diskbuilder::AddFile(disk, "code", 'C', 32768, 5000);
+  return disk;
+}
+
+// ---------------------------------------------------------------- images that cannot be read
+
+struct BadImage {
+  const char* name;
+  const char* file;
+  std::function<void(const std::string& directory)> make;  // puts file into the directory
+  std::string reason;                                      // after "trovik: FILE: "; empty: any one clause
+  bool asNobody = false;
+};
+
+void PutBytes(const std::string& directory, const char* file, const Bytes& bytes) {
+  diskbuilder::WriteFileBytes(directory + "/" + file, bytes);
+}
+
+// The bytes of a literal, NULs included, without the closing one.
+template <std::size_t size>
+Bytes Text(const char (&text)[size]) {
+  return Bytes(text, text + size - 1);
+}
+
+const std::vector<BadImage>& BadImages() {
+  static const std::vector<BadImage> images = {
+      {"missing", "missing.trd", [](const std::string&) {}, "No such file or directory"},
+      {"directory", "folder.trd", [](const std::string& d) { mkdir((d + "/folder.trd").c_str(), 0755); },
+       "it is a directory"},
+      {"unreadable", "secret.trd",
+       [](const std::string& d) {
+         PutBytes(d, "secret.trd", diskbuilder::TrdBytes(TwoFiles()));
+         chmod((d + "/secret.trd").c_str(), 0);
+       },
+       "Permission denied", true},
+      {"fifo", "pipe.trd", [](const std::string& d) { mkfifo((d + "/pipe.trd").c_str(), 0644); },
+       "it is a named pipe, not a file"},
+      {"noextension", "image.bin", [](const std::string& d) { PutBytes(d, "image.bin", Bytes(2304, 0)); },
+       "the name ends in no extension of a disk image (.trd, .fdi, .scl, .td0, .udi, .$ and a letter)"},
+      {"empty", "empty.trd", [](const std::string& d) { PutBytes(d, "empty.trd", {}); },
+       "the image ends inside the catalog (track 0, sectors 0 to 7)"},
+      {"trdcatalogcut", "cut.trd",
+       [](const std::string& d) { PutBytes(d, "cut.trd", diskbuilder::TrdBytes(TwoFiles(), 1000)); },
+       "the image ends inside the catalog (track 0, sectors 0 to 7)"},
+      {"trdinfocut", "cut.trd",
+       [](const std::string& d) { PutBytes(d, "cut.trd", diskbuilder::TrdBytes(TwoFiles(), 2100)); },
+       "the image ends inside the disk information (track 0, sector 8)"},
+      {"trdisscl", "scl.trd",
+       [](const std::string& d) { PutBytes(d, "scl.trd", Text("SINCLAIR\x01" "boot    B\x0a\0\xc8\0\x01")); },
+       "the name says TRD but the content is an SCL archive"},
+      {"fdiheadercut", "cut.fdi", [](const std::string& d) { PutBytes(d, "cut.fdi", Bytes(5000, 0)); }, ""},
+      {"fdinonsense", "bad.fdi",
+       [](const std::string& d) {
+         Bytes bytes = diskbuilder::FdiBytes(TwoFiles());
+         bytes.resize(300);
+         PutBytes(d, "bad.fdi", bytes);
+       },
+       ""},
+      {"udithreeheads", "heads.udi",
+       [](const std::string& d) {
+         Bytes bytes = diskbuilder::UdiBytes(TwoFiles());
+         bytes[10] = 2;
+         PutBytes(d, "heads.udi", bytes);
+       },
+       ""},
+      {"udiblanktrack0", "blank.udi",
+       [](const std::string& d) { PutBytes(d, "blank.udi", diskbuilder::UdiBytes(TwoFiles(), {.blankTracks = {0}})); },
+       ""},
+      {"udisignatureonly", "sig.udi", [](const std::string& d) { PutBytes(d, "sig.udi", Text("UDI!")); }, ""},
+      {"sclcut", "cut.scl",
+       [](const std::string& d) { PutBytes(d, "cut.scl", Text("SINCLAIR\x05" "boot    B\x0a\0\xc8\0")); }, ""},
+      {"sclnotscl", "bad.scl", [](const std::string& d) { PutBytes(d, "bad.scl", Bytes(3000, 0x41)); }, ""},
+      {"hobetashort", "short.$C", [](const std::string& d) { PutBytes(d, "short.$C", Text("code    C\0\x80")); }, ""},
+      {"td0cut", "cut.td0", [](const std::string& d) { PutBytes(d, "cut.td0", Text("TD\0\x15")); }, ""},
+  };
+  return images;
+}
+
+// A command over one image, and the status it gives when the image cannot be read.
+struct Command {
+  const char* name;
+  std::function<std::vector<std::string>(const std::string& image)> arguments;
+  int status;
+};
+
+const std::vector<Command>& Commands() {
+  static const std::vector<Command> commands = {
+      {"list", [](const std::string& image) { return std::vector<std::string>{"list", image}; }, 1},
+      {"json", [](const std::string& image) { return std::vector<std::string>{"list", "--json", image}; }, 1},
+      {"extract", [](const std::string& image) { return std::vector<std::string>{"extract", "-C", "out", image}; }, 1},
+      {"check", [](const std::string& image) { return std::vector<std::string>{"check", "--map", image}; }, 2},
+      {"convert", [](const std::string& image) { return std::vector<std::string>{"convert", image, "out/new.trd"}; },
+       1},
+  };
+  return commands;
+}
+
+struct ImageRow {
+  BadImage image;
+  Command command;
+};
+
+std::vector<ImageRow> ImageRows() {
+  std::vector<ImageRow> rows;
+  for (const BadImage& image : BadImages()) {
+    for (const Command& command : Commands()) rows.push_back({image, command});
+  }
+  return rows;
+}
+
+void PrintTo(const ImageRow& row, std::ostream* out) { *out << row.image.name << " " << row.command.name; }
+
+class Unreadable : public testing::TestWithParam<ImageRow> {};
+
+TEST_P(Unreadable, SaysWhyWritesNothing) {
+  const ImageRow& row = GetParam();
+  std::string directory = testsupport::MakeTempDir();
+  chmod(directory.c_str(), 0777);
+  mkdir((directory + "/out").c_str(), 0777);
+  chmod((directory + "/out").c_str(), 0777);
+  row.image.make(directory);
+  std::set<std::string> before = Names(directory);
+  Limits limits;
+  limits.asNobody = row.image.asNobody;
+  Ran ran = RunLimited(row.command.arguments(row.image.file), directory, limits);
+  EXPECT_EQ(ran.status, row.command.status) << ran.err;
+  EXPECT_EQ(ran.out, "");
+  std::string lead = std::string("trovik: ") + row.image.file + ": ";
+  if (row.image.reason.empty()) {
+    // The reader's own clause: one line, and more than a word.
+    EXPECT_EQ(ran.err.rfind(lead, 0), 0u) << ran.err;
+    EXPECT_GT(ran.err.size(), lead.size() + 10) << ran.err;
+    EXPECT_EQ(ran.err.find('\n'), ran.err.size() - 1) << ran.err;
+  } else {
+    EXPECT_EQ(ran.err, lead + row.image.reason + "\n");
+  }
+  EXPECT_EQ(Names(directory), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Image, Unreadable, testing::ValuesIn(ImageRows()),
+                         [](const testing::TestParamInfo<ImageRow>& info) {
+                           return std::string(info.param.image.name) + "_" + info.param.command.name;
+                         });
+
+// ---------------------------------------------------------------- everything else that goes wrong
+
+struct Situation {
+  const char* name;
+  std::function<void(const std::string& directory)> make;  // besides good.trd, a sound image of two files
+  std::vector<std::string> arguments;
+  Limits limits;
+  int status;
+  std::string err;                 // standard error, whole
+  std::string out;                 // whole
+  std::vector<std::string> added;  // names the run leaves that were not there before
+};
+
+void Nothing(const std::string&) {}
+
+void ReadOnlyDirectory(const std::string& d) {
+  mkdir((d + "/ro").c_str(), 0555);
+  chmod((d + "/ro").c_str(), 0555);
+}
+
+const std::vector<Situation>& Situations() {
+  static const std::vector<Situation> situations = {
+      {"unknownlist", Nothing, {"list", "--bogus", "good.trd"}, {}, 2,
+       "trovik: unknown option --bogus\nTry 'trovik list --help'.\n", "", {}},
+      {"unknownextract", Nothing, {"extract", "-Z", "good.trd"}, {}, 2,
+       "trovik: unknown option -Z\nTry 'trovik extract --help'.\n", "", {}},
+      {"unknowncheck", Nothing, {"check", "--mapp", "good.trd"}, {}, 2,
+       "trovik: unknown option --mapp\nTry 'trovik check --help'.\n", "", {}},
+      {"unknownconvert", Nothing, {"convert", "--overwrite", "good.trd", "x.scl"}, {}, 2,
+       "trovik: unknown option --overwrite\nTry 'trovik convert --help'.\n", "", {}},
+      {"unwritabledir", ReadOnlyDirectory, {"extract", "-C", "ro", "good.trd"}, {true, "", 0}, 1,
+       "trovik: ro: cannot write into it: Permission denied\n", "", {}},
+      {"missingdir", Nothing, {"extract", "-C", "nowhere", "good.trd"}, {}, 1,
+       "trovik: nowhere: No such file or directory\n", "", {}},
+      {"fileasdir", Nothing, {"extract", "-C", "good.trd", "good.trd"}, {}, 1, "trovik: good.trd: Not a directory\n",
+       "", {}},
+      {"sizelimit", Nothing, {"extract", "good.trd"}, {false, "", 1000}, 1,
+       "trovik: code____.C: writing: File too large\n", "boot.B -> boot____.B\n", {"boot____.B"}},
+      {"sizelimithobeta", Nothing, {"extract", "--hobeta", "good.trd", "boot.B"}, {false, "", 100}, 1,
+       "trovik: boot____.$B: writing: File too large\n", "", {}},
+      {"fulllist", Nothing, {"list", "good.trd"}, {false, "/dev/full", 0}, 1,
+       "trovik: standard output: No space left on device\n", "", {}},
+      {"fulljson", Nothing, {"list", "--json", "good.trd"}, {false, "/dev/full", 0}, 1,
+       "trovik: standard output: No space left on device\n", "", {}},
+      {"fullcheck", Nothing, {"check", "good.trd"}, {false, "/dev/full", 0}, 2,
+       "trovik: standard output: No space left on device\n", "", {}},
+      {"fullextract", Nothing, {"extract", "good.trd", "boot.B"}, {false, "/dev/full", 0}, 1,
+       "trovik: standard output: No space left on device\n", "", {"boot____.B"}},
+      {"nomatch", Nothing, {"extract", "good.trd", "*.Z"}, {}, 1, "trovik: good.trd: no file matches '*.Z'\n", "", {}},
+      {"nomatchbesides", Nothing, {"extract", "good.trd", "*.Z", "boot.B"}, {}, 1,
+       "trovik: good.trd: no file matches '*.Z'\n", "boot.B -> boot____.B\n", {"boot____.B"}},
+      {"inpart",
+       [](const std::string& d) { diskbuilder::WriteFileBytes(d + "/cut.trd", diskbuilder::TrdBytes(TwoFiles(), 4096 + 256 * 3)); },
+       {"extract", "cut.trd", "code.C"}, {}, 1,
+       "trovik: cut.trd: code.C: written in part to code____.C: the image lacks 4488 of its 5000 bytes\n",
+       "code.C -> code____.C\n", {"code____.C"}},
+      {"convertsizelimit", Nothing, {"convert", "good.trd", "new.trd"}, {false, "", 1000}, 1,
+       "trovik: new.trd: writing: File too large\n", "", {}},
+      {"convertsizelimitscl", Nothing, {"convert", "good.trd", "new.scl"}, {false, "", 1000}, 1,
+       "trovik: new.scl: writing: File too large\n", "", {}},
+      {"convertexists", [](const std::string& d) { diskbuilder::WriteFileBytes(d + "/old.scl", {1, 2, 3}); },
+       {"convert", "good.trd", "old.scl"}, {}, 1,
+       "trovik: old.scl: kept: a file of that name exists (--force replaces it)\n", "", {}},
+      {"convertitself", Nothing, {"convert", "--force", "good.trd", "./good.trd"}, {}, 1,
+       "trovik: ./good.trd: not written: it is the image read (good.trd)\n", "", {}},
+      {"convertformat", Nothing, {"convert", "good.trd", "new.dsk"}, {}, 2,
+       "trovik: new.dsk: the name ends in no extension of a format convert writes (.trd, .scl, .fdi)\n", "", {}},
+      {"convertunwritable", ReadOnlyDirectory, {"convert", "good.trd", "ro/new.trd"}, {true, "", 0}, 1,
+       "trovik: ro/new.trd: creating: Permission denied\n", "", {}},
+      {"convertfull", Nothing, {"convert", "good.trd", "new.fdi"}, {false, "/dev/full", 0}, 1,
+       "trovik: standard output: No space left on device\n", "", {"new.fdi"}},
+  };
+  return situations;
+}
+
+void PrintTo(const Situation& situation, std::ostream* out) { *out << situation.name; }
+
+class Failing : public testing::TestWithParam<Situation> {};
+
+TEST_P(Failing, SaysWhyLeavesNoPartialFile) {
+  const Situation& s = GetParam();
+  std::string directory = testsupport::MakeTempDir();
+  chmod(directory.c_str(), 0777);
+  diskbuilder::WriteFileBytes(directory + "/good.trd", diskbuilder::TrdBytes(TwoFiles()));
+  s.make(directory);
+  std::set<std::string> before = Names(directory);
+  Ran ran = RunLimited(s.arguments, directory, s.limits);
+  EXPECT_EQ(ran.status, s.status) << ran.err;
+  EXPECT_EQ(ran.err, s.err);
+  if (s.limits.standardOutput.empty()) {
+    EXPECT_EQ(ran.out, s.out);
+  }
+  std::set<std::string> after = Names(directory);
+  std::set<std::string> added;
+  for (const std::string& name : after) {
+    if (before.count(name) == 0) added.insert(name);
+  }
+  EXPECT_EQ(added, std::set<std::string>(s.added.begin(), s.added.end()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Run, Failing, testing::ValuesIn(Situations()),
+                         [](const testing::TestParamInfo<Situation>& info) { return std::string(info.param.name); });
+
+}  // namespace

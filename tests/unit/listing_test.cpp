@@ -1,0 +1,151 @@
+// What trovik list prints for a disk: the display names, the lines for
+// people, the JSON object, the extfs lines, and the strings that carry the
+// image's bytes.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cli/entrytext.h"
+#include "cli/json.h"
+#include "cli/listing.h"
+#include "image/open.h"
+#include "imagebuilder.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+image::Disk Read(const Bytes& bytes, const char* name = "games.trd") {
+  image::Opened opened = image::ReadImage(bytes, name);
+  EXPECT_TRUE(opened.Ok()) << opened.error.detail;
+  return opened.disk;
+}
+
+uint16_t Letters(char low, char high) { return static_cast<uint16_t>(low | high << 8); }
+
+// Five live files of every kind of name, and one deleted.
+diskbuilder::Disk GamesDisk() {
+  diskbuilder::Disk disk = diskbuilder::EmptyDisk("GAMES");
+  diskbuilder::AddFile(disk, "boot", 'B', 10, 200);
+  diskbuilder::AddFile(disk, "screen", 'C', 16384, 6912);
+  diskbuilder::AddFile(disk, "readme", 't', Letters('x', 't'), 90);
+  int gone = diskbuilder::AddFile(disk, "old", 'C', 32768, 300);
+  diskbuilder::DeleteFile(disk, gone);
+  diskbuilder::AddFile(disk, "my game", 'C', 24576, 1000);
+  diskbuilder::AddFile(disk, "a\x01\xE9z", '#', 0, 256);
+  return disk;
+}
+
+struct NameCase {
+  const char* name;
+  const char* bytes;  // 8 name bytes
+  uint8_t type;
+  uint16_t start;
+  const char* display;
+};
+
+void PrintTo(const NameCase& c, std::ostream* out) { *out << c.name; }
+
+class DisplayNames : public testing::TestWithParam<NameCase> {};
+
+TEST_P(DisplayNames, AreTheNameWithoutItsClosingBlanksAndTheType) {
+  const NameCase& c = GetParam();
+  image::CatalogEntry entry = diskbuilder::MakeEntry(std::string_view(c.bytes, 8), c.type, c.start, 1, 1, 0, 1);
+  EXPECT_EQ(cli::DisplayName(entry), c.display);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DisplayNames,
+    testing::Values(NameCase{"plain", "boot    ", 'B', 10, "boot.B"}, NameCase{"full", "LOADER12", 'C', 0, "LOADER12.C"},
+                    NameCase{"inner", "my game ", 'C', 0, "my game.C"},
+                    NameCase{"ext", "readme  ", 't', 0x7478, "readme.txt"},
+                    NameCase{"notext", "readme  ", 't', 0x7458, "readme.t"},
+                    NameCase{"deleted", "\x01oot    ", 'B', 0, "\xE2\x98\xBAoot.B"},
+                    NameCase{"control", "a\x1b[2J   ", 'C', 0, "a\xE2\x86\x90[2J.C"},
+                    NameCase{"high", "\xE9t\x7F     ", 'C', 0, "\xCE\x98t\xE2\x8C\x82.C"},
+                    NameCase{"zero", "ab\0\0    ", 'C', 0, "ab.C"}, NameCase{"inzero", "a\0b     ", 'C', 0, "a b.C"}, NameCase{"blank", "        ", ' ', 0, ". "}),
+    [](const testing::TestParamInfo<NameCase>& info) { return std::string(info.param.name); });
+
+TEST(JsonStrings, TextKeepsUtf8AndEscapesTheRest) {
+  EXPECT_EQ(cli::JsonText("a\"b\\c\n\t\x01\x7F"), "\"a\\\"b\\\\c\\n\\t\\u0001\\u007F\"");
+  EXPECT_EQ(cli::JsonText("\xE2\x98\xBA \xCE\x98"), "\"\xE2\x98\xBA \xCE\x98\"");
+  // Not UTF-8: a lone continuation byte, a cut sequence, an overlong form, a surrogate.
+  EXPECT_EQ(cli::JsonText("\x80|\xE2\x98|\xC0\xAF|\xED\xA0\x80"),
+            "\"\xEF\xBF\xBD|\xEF\xBF\xBD\xEF\xBF\xBD|\xEF\xBF\xBD\xEF\xBF\xBD|\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\"");
+}
+
+TEST(JsonStrings, BytesAreOneCharacterEach) {
+  const uint8_t bytes[] = {'b', 'o', ' ', '"', '\\', 0x00, 0x01, 0x7F, 0x80, 0xFF};
+  EXPECT_EQ(cli::JsonBytes(bytes), "\"bo \\\"\\\\\\u0000\\u0001\\u007F\\u0080\\u00FF\"");
+}
+
+TEST(Listing, TextHasAHeaderAndALinePerFile) {
+  image::Disk disk = Read(diskbuilder::TrdBytes(GamesDisk()));
+  EXPECT_EQ(cli::ListingText("games.trd", disk, false),
+            "games.trd: TRD, label \"GAMES\", 5 files, 1 deleted, 2508 free sectors\n"
+            "  boot.B       B    10   200   1   1  0\n"
+            "  screen.C     C 16384  6912  27   1  1\n"
+            "  readme.txt   t     -    90   1   2 12\n"
+            "  my game.C    C 24576  1000   4   2 15\n"
+            "  a\xE2\x98\xBA\xCE\x98z.#       #     0   256   1   3  3\n");
+}
+
+TEST(Listing, DeletedFilesOnlyWhenAsked) {
+  image::Disk disk = Read(diskbuilder::TrdBytes(GamesDisk()));
+  std::string text = cli::ListingText("games.trd", disk, true);
+  EXPECT_NE(text.find("  \xE2\x98\xBAld.C        C 32768   300   2   2 13  deleted\n"), std::string::npos) << text;
+  EXPECT_EQ(cli::ListingText("x.trd", Read(diskbuilder::TrdBytes(diskbuilder::EmptyDisk("")), "x.trd"), true),
+            "x.trd: TRD, label \"\", 0 files, 2544 free sectors\n");
+}
+
+TEST(Listing, JsonIsOneLineWithEveryField) {
+  diskbuilder::Disk built = diskbuilder::EmptyDisk("A\"B");
+  diskbuilder::AddFile(built, "boot", 'B', 10, 200);
+  int gone = diskbuilder::AddFile(built, "x\xE9", 'C', 32768, 300);
+  diskbuilder::DeleteFile(built, gone);
+  image::Disk disk = Read(diskbuilder::TrdBytes(built, 8 * 4096), "d\xC3\xA9.trd");
+  EXPECT_EQ(cli::ListingJson("d\xC3\xA9.trd", disk, true),
+            "{\"path\":\"d\xC3\xA9.trd\",\"format\":\"TRD\",\"size\":32768,\"cylinders\":80,\"heads\":2,"
+            "\"label\":\"A\\\"B        \",\"labelText\":\"A\\\"B\",\"diskType\":22,\"fileCount\":2,"
+            "\"deletedCount\":1,\"freeSectors\":2541,\"firstFreeTrack\":1,\"firstFreeSector\":3,\"warnings\":[],"
+            "\"files\":[{\"number\":1,\"name\":\"boot    \",\"display\":\"boot.B\",\"type\":\"B\",\"start\":10,"
+            "\"length\":200,\"sectors\":1,\"track\":1,\"sector\":0,\"deleted\":false},"
+            "{\"number\":2,\"name\":\"\\u0001\\u00E9      \",\"display\":\"\xE2\x98\xBA\xCE\x98.C\",\"type\":\"C\","
+            "\"start\":32768,\"length\":300,\"sectors\":2,\"track\":1,\"sector\":1,\"deleted\":true}]}\n");
+}
+
+TEST(Listing, JsonCarriesTheContainersWarnings) {
+  image::Disk disk = Read(diskbuilder::TrdBytes(diskbuilder::EmptyDisk("W")));
+  disk.warnings.push_back(image::Warning{"the sum is 0x0001, the bytes sum to 0x0002", 1234});
+  disk.warnings.push_back(image::Warning{"3 sectors are missing", -1});
+  std::string json = cli::ListingJson("w.trd", disk, false);
+  EXPECT_NE(json.find("\"warnings\":[{\"text\":\"the sum is 0x0001, the bytes sum to 0x0002\",\"offset\":1234},"
+                      "{\"text\":\"3 sectors are missing\"}]"),
+            std::string::npos)
+      << json;
+}
+
+TEST(Listing, ExtfsLinesNameTheFilesAsExtractWritesThem) {
+  diskbuilder::Disk built = diskbuilder::EmptyDisk("MC");
+  diskbuilder::AddFile(built, "boot", 'B', 10, 200);
+  diskbuilder::AddFile(built, "BOOT", 'B', 10, 300);
+  diskbuilder::AddFile(built, "empty", 'C', 0, 0, {}, 0);
+  int gone = diskbuilder::AddFile(built, "gone", 'C', 0, 100);
+  diskbuilder::DeleteFile(built, gone);
+  // The image ends 20 bytes into the second sector of the second file.
+  image::Disk disk = Read(diskbuilder::TrdBytes(built, 4096 + 256 * 2 + 20));
+  EXPECT_EQ(cli::ExtfsListing(disk),
+            "-r--r--r-- 1 0 0 200 01-01-1980 00:00 boot____.B\n"
+            "-r--r--r-- 1 0 0 276 01-01-1980 00:00 BOOT____~2.B\n"
+            "dr-xr-xr-x 1 0 0 0 01-01-1980 00:00 hobeta\n"
+            "-r--r--r-- 1 0 0 273 01-01-1980 00:00 hobeta/boot____.$B\n"
+            "-r--r--r-- 1 0 0 293 01-01-1980 00:00 hobeta/BOOT____~2.$B\n");
+}
+
+TEST(Listing, AnErrorNamesThePathAndTheReason) {
+  image::Error error{image::Problem::CannotOpen, "No such file or directory", -1, 2};
+  EXPECT_EQ(cli::ImageErrorLine("x/y.trd", error), "trovik: x/y.trd: No such file or directory\n");
+}
+
+}  // namespace
