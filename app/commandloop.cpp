@@ -1,5 +1,6 @@
 #include "app/commandloop.h"
 
+#include "browser/fileview.h"
 #include "browser/marks.h"
 #include "browser/navigation.h"
 #include "browser/visiblelist.h"
@@ -37,8 +38,23 @@ void ExtractAs(uint8_t hobeta) {
   extract::ExtractFiles();
 }
 
-// The key table. Its KeyCodes are all different, so the first equal row is the only one.
-void Dispatch(screen::KeyCode key) {
+// F3: the file under the bar over the whole screen until a key closes it;
+// false when that key was Alt+X, which ends the program as well.
+bool ViewCurrentFile() {
+  int position = browser::CurrentPosition();
+  if (position == 0) return true;
+  browser::OpenFileView(browser::visibleList[position].catalogIndex);
+  do {
+    screen::ReadCommandKey();
+  } while (browser::FileViewKey(screen::lastKey));
+  browser::CloseFileView();
+  return screen::lastKey != platform::keyAltX;
+}
+
+// The key table. Its KeyCodes are all different, so the first equal row is
+// the only one. false: the program ends.
+bool Dispatch(screen::KeyCode key) {
+  if (platform::IsQuitKey(key)) return false;
   switch (key) {
     case platform::keyPageUp: browser::PageUp(); break;
     case platform::keyPageDown: browser::PageDown(); break;
@@ -51,6 +67,7 @@ void Dispatch(screen::KeyCode key) {
     case platform::keyDown: browser::CursorDown(); break;
     case platform::keyAltF4: ExtractAs(0); break;
     case platform::keyF4: ExtractAs(1); break;
+    case platform::keyF3: return ViewCurrentFile();
     case platform::keyInsert: browser::ToggleMarkAndAdvance(); break;
     case platform::keySpace: browser::ToggleMarkAndAdvance(); break;
     // F8, Del and F9 are taken and do nothing (Del is still named on the key line).
@@ -64,6 +81,7 @@ void Dispatch(screen::KeyCode key) {
     case platform::keyPadAsterisk: browser::InvertMarks(); break;
     default: break;
   }
+  return true;
 }
 
 }  // namespace
@@ -76,8 +94,7 @@ void CommandLoop() {
   do {
     browser::UpdateScrollIndicator();
     screen::ReadCommandKey();
-    Dispatch(screen::lastKey);
-  } while (!platform::IsQuitKey(screen::lastKey));
+  } while (Dispatch(screen::lastKey));
 }
 
 void Refresh() {

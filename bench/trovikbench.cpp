@@ -1,7 +1,7 @@
 // The benchmarks: what a key press costs on the terminal, how fast the program
 // is on screen and gone again, how fast it extracts a full disk, how much
-// memory it takes and whether it allocates while it runs, and how fast its
-// key decoder is. Every figure stands beside its floor, measured in the same
+// memory it takes and whether it allocates while it runs, how fast its key
+// decoder is, and what the file view costs (bench/viewbench.h). Every figure stands beside its floor, measured in the same
 // run. Nothing is asserted: the table is for people to read.
 //
 //   trovikbench [--runs N] [--extract-runs N] [--program PATH] [--per-key]
@@ -26,6 +26,7 @@
 #include "bench/floor.h"
 #include "bench/fulldisk.h"
 #include "bench/ptyrun.h"
+#include "bench/viewbench.h"
 #include "headless.h"
 #include "platform/keycodes.h"
 #include "platform/render.h"
@@ -667,6 +668,9 @@ int main(int argumentCount, char** arguments) {
   DecoderSpeed decoder = MeasureDecoder(typed);
   bool perKey = false;
   for (int i = 1; i < argumentCount; ++i) perKey = perKey || std::strcmp(arguments[i], "--per-key") == 0;
+  std::fprintf(stderr, "trovikbench: the file view...\n");
+  ViewFigures view = MeasureFileView(program, BENCH_COUNTING_BINARY, runs);
   PrintTable(bytes, trueColourBytes, times, extraction, counts, decoder, listed, perKey);
+  PrintFileView(view);
   return 0;
 }

@@ -21,13 +21,13 @@ struct Subcommand {
   std::string_view summary;
 };
 
-// The viewer keeps the bare form, trovik IMAGE; "view" would join here as
-// one more subcommand with its own setup below.
+// The viewer keeps the bare form, trovik IMAGE.
 constexpr Subcommand subcommands[] = {
     {"list", "list the files of images, as lines or as JSON"},
     {"extract", "write files of an image into a directory"},
     {"check", "report what is wrong with images, with a map of the disk"},
     {"convert", "write an image in another format"},
+    {"view", "show a file: a BASIC listing, a SCREEN$, a text, a hex dump"},
 };
 
 constexpr std::string_view topHelp = R"(Usage: trovik IMAGE
@@ -44,6 +44,9 @@ trovik IMAGE opens the full-screen viewer (a terminal of 80x25 or more):
   + - *                            mark all, unmark all, invert the marks
   Alt+D                            show or hide deleted files
   Ctrl+R, Alt+R                    read the list anew
+  F3                               view the file under the bar: BASIC, SCREEN$,
+                                   text or hex; Tab the next view; Esc, F3 or
+                                   F10 back to the list
   F4                               extract the marked files, or the one under
                                    the bar, as Hobeta files
   Alt+F4, or Esc then F4           the same as raw files
@@ -105,6 +108,7 @@ struct Request {
   ExtractOptions extract;
   CheckOptions check;
   ConvertOptions convert;
+  ViewOptions view;
 };
 
 CLI::App* AddCommand(CLI::App& app, std::string_view name) {
@@ -172,6 +176,30 @@ void SetUpConvert(CLI::App& app, ConvertOptions& options) {
       "status: 0 written, 1 failed, 2 a usage error."));
 }
 
+void SetUpView(CLI::App& app, ViewOptions& options) {
+  CLI::App* command = AddCommand(app, "view");
+  command
+      ->add_option_function<std::string>(
+          "--as", [&options](const std::string& word) { options.as = views::ParseViewKind(word); },
+          "the view to show (default: the one the file calls for)")
+      ->type_name("VIEW")
+      ->check(CLI::IsMember({"basic", "screen", "text", "hex"}, CLI::ignore_case));
+  command->add_option("--png", options.png, "write the SCREEN$ as a 256x192 PNG file instead")->type_name("OUT");
+  command->add_flag("-f,--force", options.force, "replace OUT when it exists");
+  command->add_option("--wait", options.waitMs, "ms a terminal may take to answer the picture query (200)")
+      ->type_name("MS")
+      ->check(CLI::Range(0, 60000));
+  command->add_option("IMAGE", options.image, "the disk image")->required()->type_name("");
+  command->add_option("NAME", options.name, "the file, as list shows it: 'boot.B'; wildcards may name one file")
+      ->required()
+      ->type_name("");
+  command->footer(Wrapped(
+      "The view as UTF-8 text on standard output: a BASIC program as the Spectrum lists it, with its autostart "
+      "line and variables; a text with its lines as they are; a hex dump as hexdump -C; a SCREEN$ as character "
+      "art in 16 colours, or as sixels or a kitty image on a terminal that answers that it has them. Notes on "
+      "the bytes go to standard error. Exit status: 0 shown or written, 1 failed, 2 a usage error."));
+}
+
 std::string UsageErrorText(const CLI::App& app, const CLI::ParseError& error) {
   std::string command = "trovik";
   for (const CLI::App* chosen : app.get_subcommands()) command += " " + chosen->get_name();
@@ -215,6 +243,7 @@ int RunCommandLine(int argumentCount, char** arguments) {
   SetUpExtract(app, request.extract);
   SetUpCheck(app, request.check);
   SetUpConvert(app, request.convert);
+  SetUpView(app, request.view);
   try {
     app.parse(argumentCount, arguments);
   } catch (const CLI::CallForHelp&) {
@@ -228,6 +257,7 @@ int RunCommandLine(int argumentCount, char** arguments) {
   if (chosen == "list") return RunList(request.list);
   if (chosen == "extract") return RunExtract(request.extract);
   if (chosen == "check") return RunCheck(request.check);
+  if (chosen == "view") return RunView(request.view);
   return RunConvert(request.convert);
 }
 

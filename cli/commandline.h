@@ -1,4 +1,4 @@
-// The command line of trovik: list, extract, check and convert for scripts
+// The command line of trovik: list, extract, check, convert and view for scripts
 // and file managers, --help and --version. One argument that is none of
 // these is an image for the full-screen viewer, which main() starts instead.
 #pragma once

@@ -1,10 +1,12 @@
 // The subcommands, each run with its options already parsed: each prints
 // what it has to say and returns the exit status.
 #pragma once
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "extract/filedata.h"
+#include "views/choose.h"
 
 namespace cli {
 
@@ -35,6 +37,15 @@ struct ConvertOptions {
   std::string output;
 };
 
+struct ViewOptions {
+  std::optional<views::ViewKind> as;  // --as; none: the view the file's type and bytes call for
+  std::string png;                    // --png OUT: the SCREEN$ as a 256 x 192 PNG file
+  bool force = false;                 // OUT may replace a file
+  int waitMs = 200;                   // how long the terminal may take to answer the graphics query
+  std::string image;
+  std::string name;  // names one file, as FilesNamed (cli/selection.h) reads it
+};
+
 // Exit statuses of every command.
 constexpr int statusDone = 0;
 constexpr int statusFailed = 1;  // check: findings
@@ -44,5 +55,6 @@ int RunList(const ListOptions& options);
 int RunExtract(const ExtractOptions& options);
 int RunCheck(const CheckOptions& options);
 int RunConvert(const ConvertOptions& options);
+int RunView(const ViewOptions& options);
 
 }  // namespace cli

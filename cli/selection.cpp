@@ -67,6 +67,42 @@ Selection SelectFiles(const image::Disk& disk, const std::vector<std::string>& p
   return selection;
 }
 
+namespace {
+
+// As the viewer's list has it: all 8 name bytes, the full stop, and the type
+// with two blanks or the three-letter extension.
+std::string ListName(const image::CatalogEntry& entry) {
+  std::string display = DisplayName(entry);
+  std::string type = display.substr(display.rfind('.') + 1);
+  if (!image::ThreeLetterExtension(entry)) type += "  ";
+  return Glyphs(entry.name) + "." + type;
+}
+
+std::string WithoutPadding(std::string pattern) {
+  while (!pattern.empty() && pattern.back() == ' ') pattern.pop_back();
+  std::size_t dot = pattern.rfind('.');
+  if (dot == std::string::npos) return pattern;
+  std::size_t start = dot;
+  while (start > 0 && pattern[start - 1] == ' ') --start;
+  return pattern.erase(start, dot - start);
+}
+
+}  // namespace
+
+std::vector<int> FilesNamed(const image::Disk& disk, const std::string& pattern) {
+  Utf8Matching utf8;
+  std::string unpadded = WithoutPadding(pattern);
+  std::vector<int> numbers;
+  for (int number : FileNumbers(disk, false)) {
+    const image::CatalogEntry& entry = Entry(disk, number);
+    std::string display = DisplayName(entry);
+    if (Matches(pattern, display) || Matches(pattern, ListName(entry)) || Matches(unpadded, display)) {
+      numbers.push_back(number);
+    }
+  }
+  return numbers;
+}
+
 std::vector<PlannedFile> PlanFiles(const image::Disk& disk, const std::vector<int>& numbers, extract::Mode mode) {
   std::vector<PlannedFile> plan;
   std::vector<extract::StoredName> taken;

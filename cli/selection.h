@@ -1,6 +1,6 @@
 // Which files an extract request takes, and what each of them becomes:
-// its stored name in the directory and the bytes of its body. Values only;
-// the command writes them.
+// its stored name in the directory and the bytes of its body; and which file
+// a view request names. Values only; the commands write them.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -21,6 +21,13 @@ struct Selection {
 // Shell wildcards (fnmatch) over the display names; no pattern: every file.
 // Deleted files only with withDeleted.
 Selection SelectFiles(const image::Disk& disk, const std::vector<std::string>& patterns, bool withDeleted);
+
+// The files, not deleted, that one name given to view may mean: the pattern
+// matched against the display name ("boot.B") and against the name as the
+// viewer's list has it (all 8 name bytes, the full stop, three more:
+// "boot    .B  "), and the pattern with the blanks before its last full stop
+// and at its end dropped against the display name. In catalog order.
+std::vector<int> FilesNamed(const image::Disk& disk, const std::string& pattern);
 
 struct PlannedFile {
   int number = 0;

@@ -1,7 +1,8 @@
 // Arbitrary bytes as an image, through everything the command line makes of
 // a disk: the listing as lines, as JSON and as extfs lines, the findings of
-// check and the map, the selection and plan of extract. Nothing may read
-// outside the disk, and the JSON must be one line with its strings closed.
+// check and the map, the selection and plan of extract, the files a name
+// given to view picks. Nothing may read outside the disk, and the JSON must
+// be one line with its strings closed.
 // With TROVIK_FUZZ_SEEDS set to a directory it writes its seed images there
 // and exits.
 #include <cstddef>
@@ -109,6 +110,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   cli::Selection selection = cli::SelectFiles(disk, {"*.B", "?*", "[a-z]*"}, true);
   for (const cli::PlannedFile& file : cli::PlanFiles(disk, selection.numbers, extract::Mode::Hobeta)) {
     Check(file.held <= file.extent.byteCount);
+  }
+  // The names view takes: live files only, in catalog order.
+  for (const char* name : {"*", "?*.B", "* .?  "}) {
+    std::vector<int> named = cli::FilesNamed(disk, name);
+    for (std::size_t k = 0; k < named.size(); ++k) {
+      Check(named[k] >= 1 && named[k] <= image::catalogEntries && (k == 0 || named[k] > named[k - 1]));
+      Check(!image::IsDeleted(disk.catalog[static_cast<std::size_t>(named[k] - 1)]));
+    }
   }
   return 0;
 }

@@ -500,6 +500,10 @@ void RunInput(const uint8_t* data, std::size_t size) {
     Keys({keyPadMinus, keyPadMinus});
     // Keys that run nothing.
     Keys({keyF8, keyDelete, keyF9, keyEnter, keyTab, keyBackspace, keyF1, 0x1E61});
+    // The file view of the first file, whatever its entry says: each of its
+    // views scrolled both ways, closed with F10; the list must be as it was.
+    // (One file: a view that draws a picture takes long for a fuzz run.)
+    Keys({keyHome, keyF3, keyEnd, keyUp, keyTab, keyPageDown, keyShiftTab, keyF10});
 
     // Every entry, in both modes; then the file under the bar alone.
     Keys({keyPadPlus});

@@ -18,6 +18,12 @@ constexpr uint16_t keyUp = 0x4800;
 constexpr uint16_t keyDown = 0x5000;
 constexpr uint16_t keyAltF4 = 0x6B00;
 constexpr uint16_t keyF4 = 0x3E00;
+// The file view: F3 opens it; Esc, F3 and F10 close it; Tab and Shift+Tab
+// step through its views.
+constexpr uint16_t keyF3 = 0x3D00;
+constexpr uint16_t keyF10 = 0x4400;
+constexpr uint16_t keyTab = 0x0F09;
+constexpr uint16_t keyShiftTab = 0x0F00;
 constexpr uint16_t keyInsert = 0x5200;
 constexpr uint16_t keySpace = 0x3920;
 constexpr uint16_t keyF8 = 0x4200;
@@ -31,7 +37,6 @@ constexpr uint16_t keyPadAsterisk = 0x372A;
 
 // Other keys a user may press; they run nothing.
 constexpr uint16_t keyEnter = 0x1C0D;
-constexpr uint16_t keyTab = 0x0F09;
 constexpr uint16_t keyBackspace = 0x0E08;
 constexpr uint16_t keyF1 = 0x3B00;
 

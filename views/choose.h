@@ -6,12 +6,13 @@
 #include <string_view>
 #include <vector>
 
+#include "views/screenpixels.h"
+
 namespace views {
 
 enum class ViewKind { Basic, Screen, Text, Hex };
 
-// A SCREEN$: the bitmap and the attributes of the Spectrum's display.
-constexpr std::size_t screenBytes = 6912;
+// screenBytes, the size of a SCREEN$, comes from screenpixels.h.
 
 // The views that fit a file, the one to open it in first: Basic for type B;
 // Screen for type C of length exactly 6912; else Text when its bytes are

@@ -99,6 +99,14 @@ TEST(TerminalHarness, ReadsGlyphsAndColoursBackAsAVideoBuffer) {
   EXPECT_EQ(WaitForExit(session).code, 0);
 }
 
+TEST(TerminalHarness, PassesOverApplicationCommandsAsXtermDoes) {
+  Session session;
+  // A kitty graphics command, then text with another one in it written in two pieces.
+  Start(session, Shell("printf '\\033_Ga=T,f=24;AAAA\\033\\\\'; printf 'o\\033_G\\033'; printf '\\\\k'"));
+  EXPECT_EQ(WaitForExit(session).code, 0);
+  EXPECT_EQ(Line(session, 1), "ok") << ScreenDump(session);
+}
+
 TEST(TerminalHarness, ReportsExitCodesSignalsAndTimeouts) {
   {
     Session session;

@@ -54,15 +54,15 @@ TEST(Help, TheTopHelpTellsTheViewerTheCommandsAndWhereFilesGo) {
     RunResult result = RunProgram({flag});
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err, "");
-    for (const char* part : {"Usage: trovik IMAGE", "Alt+D", "F4", "  list ", "  extract ", "  check ", "  convert ",
-                             "Where files go", "Exit status"}) {
+    for (const char* part : {"Usage: trovik IMAGE", "Alt+D", "F3", "F4", "  list ", "  extract ", "  check ",
+                             "  convert ", "  view ", "Where files go", "Exit status"}) {
       EXPECT_NE(result.out.find(part), std::string::npos) << flag << ": " << part;
     }
   }
 }
 
 TEST(Help, EachCommandHasItsOwnHelpOnStandardOutput) {
-  for (const char* command : {"list", "extract", "check", "convert"}) {
+  for (const char* command : {"list", "extract", "check", "convert", "view"}) {
     RunResult result = RunProgram({command, "--help"});
     EXPECT_EQ(result.status, 0) << command;
     EXPECT_EQ(result.err, "") << command;

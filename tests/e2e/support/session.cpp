@@ -59,7 +59,11 @@ void WriteAll(int fd, const char* bytes, std::size_t count) {
 
 // Answers the program's queries (cursor position, device attributes) as the terminal would.
 void Reply(const char* bytes, std::size_t count, void* user) {
-  WriteAll(static_cast<Session*>(user)->master, bytes, count);
+  Session& session = *static_cast<Session*>(user);
+  std::string_view reply(bytes, count);
+  bool deviceAttributes = reply.size() > 3 && reply.substr(0, 3) == "\x1b[?" && reply.back() == 'c';
+  if (deviceAttributes && !session.deviceAttributesReply.empty()) reply = session.deviceAttributesReply;
+  WriteAll(session.master, reply.data(), reply.size());
 }
 
 int OnTermProp(VTermProp property, VTermValue* value, void* user) {
@@ -200,14 +204,55 @@ std::size_t CompleteUtf8End(const std::string& bytes) {
   return end;
 }
 
+// Application program commands (ESC _ ... ESC \: the kitty graphics
+// protocol) are taken out before libvterm sees them: this libvterm writes
+// them as text, where xterm and VTE pass over them and kitty draws them.
+void PassOverApplicationCommands(Session& session, const char* bytes, std::size_t count) {
+  constexpr char esc = '\x1b';
+  for (std::size_t i = 0; i < count; ++i) {
+    char c = bytes[i];
+    switch (session.commandState) {
+      case Session::CommandState::none:
+        if (c == esc) {
+          session.commandState = Session::CommandState::escape;
+        } else {
+          session.shown += c;
+        }
+        break;
+      case Session::CommandState::escape:
+        if (c == '_') {
+          session.commandState = Session::CommandState::inside;
+        } else {
+          session.shown += esc;
+          if (c != esc) {
+            session.shown += c;
+            session.commandState = Session::CommandState::none;
+          }
+        }
+        break;
+      case Session::CommandState::inside:
+        if (c == esc) session.commandState = Session::CommandState::insideEscape;
+        break;
+      case Session::CommandState::insideEscape:
+        if (c == '\\') {
+          session.commandState = Session::CommandState::none;
+        } else if (c != esc) {
+          session.commandState = Session::CommandState::inside;
+        }
+        break;
+    }
+  }
+}
+
 void Feed(Session& session, const char* bytes, std::size_t count) {
   session.output.append(bytes, count);
   session.bytesReceived += count;
+  PassOverApplicationCommands(session, bytes, count);
   // libvterm shows a character cut between two writes as U+FFFD, so it is
   // given whole characters only; a cut one waits for the rest.
-  std::size_t end = CompleteUtf8End(session.output);
+  std::size_t end = CompleteUtf8End(session.shown);
   if (end > session.fedToTerminal) {
-    vterm_input_write(session.terminal, session.output.data() + session.fedToTerminal, end - session.fedToTerminal);
+    vterm_input_write(session.terminal, session.shown.data() + session.fedToTerminal, end - session.fedToTerminal);
     session.fedToTerminal = end;
   }
 }
@@ -263,12 +308,15 @@ void Start(Session& session, const StartOptions& options) {
   winsize size{};
   size.ws_row = static_cast<unsigned short>(options.rows);
   size.ws_col = static_cast<unsigned short>(options.columns);
+  size.ws_xpixel = static_cast<unsigned short>(options.columns * options.cellWidth);
+  size.ws_ypixel = static_cast<unsigned short>(options.rows * options.cellHeight);
   int master = -1, slave = -1;
   const termios* settings = options.settings ? &*options.settings : nullptr;
   if (openpty(&master, &slave, nullptr, settings, &size) != 0) Fail("openpty");
   fcntl(master, F_SETFD, FD_CLOEXEC);
   fcntl(slave, F_SETFD, FD_CLOEXEC);
   session.master = master;
+  session.deviceAttributesReply = options.deviceAttributesReply;
   session.columns = options.columns;
   session.rows = options.rows;
   if (tcgetattr(master, &session.before) != 0) Fail("tcgetattr");

@@ -34,6 +34,15 @@ struct StartOptions {
   std::string colorTerm;                // COLORTERM; empty: unset
   std::vector<std::string> environment; // further NAME=value entries, or NAME alone to unset
   std::optional<termios> settings;      // the terminal's settings to start with; none: the system's
+  // The size of a cell in pixels the terminal reports with its window size;
+  // 0: none, as a pseudo-terminal has by default.
+  int cellWidth = 0;
+  int cellHeight = 0;
+  // What the terminal answers to a primary device attributes request (CSI c)
+  // in place of libvterm's own "CSI ? 1 ; 2 c": a sixel terminal's, or that
+  // of one with kitty graphics, whose reply to the query before it comes
+  // first. Empty: libvterm's.
+  std::string deviceAttributesReply;
 };
 
 // One colour of a cell as the emulator holds it.
@@ -72,9 +81,12 @@ struct Session {
 
   termios before{};           // the terminal's settings before the program started
   std::string output;         // every byte the program wrote to the terminal
-  std::size_t fedToTerminal = 0;  // how much of it the emulator has been given
+  std::string shown;          // the output as the emulator is given it: application program commands taken out
+  std::size_t fedToTerminal = 0;  // how much of shown the emulator has been given
+  enum class CommandState { none, escape, inside, insideEscape } commandState = CommandState::none;
   std::size_t bytesReceived = 0;
   bool outputEnded = false;   // the terminal's last user has closed it
+  std::string deviceAttributesReply;  // as StartOptions gives it
 
   // Terminal properties as the program last set them.
   bool altScreen = false;
@@ -191,6 +203,12 @@ Video CurrentVideo();
 // key queue together with the closing Esc); more throw std::length_error.
 Video ExpectedVideo(const std::vector<uint8_t>& image, const std::string& fileName,
                     const std::vector<uint16_t>& keys = {});
+// The screen of the file view (F3) of catalog entry 1..128 opened after the
+// list keys, then given the view keys, as the program's own view draws it in
+// this process. The view's keys are not typed through the command loop: there
+// the closing Esc would close the view before the screen is taken.
+Video ExpectedFileView(const std::vector<uint8_t>& image, const std::string& fileName,
+                       const std::vector<uint16_t>& listKeys, int catalogIndex, const std::vector<uint16_t>& viewKeys);
 // The cells as above, and the hardware cursor.
 std::string VideoDifferences(const Session& session, const Video& video, int maxReported = 20);
 // Reads output until the screen equals the video; false after timeoutMs.

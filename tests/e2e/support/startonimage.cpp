@@ -2,6 +2,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "browser/fileview.h"
 #include "headless.h"
 #include "imagebuilder.h"
 #include "platform/keyboard.h"
@@ -44,6 +45,16 @@ Video ExpectedVideo(const std::vector<uint8_t>& image, const std::string& fileNa
   // the program shows while it waits for the key after the last.
   testsupport::RunKeys(keys);
   return CurrentVideo();
+}
+
+Video ExpectedFileView(const std::vector<uint8_t>& image, const std::string& fileName,
+                       const std::vector<uint16_t>& listKeys, int catalogIndex, const std::vector<uint16_t>& viewKeys) {
+  ExpectedVideo(image, fileName, listKeys);  // the list the view opens over
+  browser::OpenFileView(catalogIndex);
+  for (uint16_t key : viewKeys) browser::FileViewKey(key);
+  Video view = CurrentVideo();
+  browser::CloseFileView();
+  return view;
 }
 
 std::string VideoDifferences(const Session& session, const Video& video, int maxReported) {

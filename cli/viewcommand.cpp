@@ -1,0 +1,276 @@
+// trovik view: one file of an image on standard output in the views of the
+// viewer's F3 (views/choose.h), as UTF-8 text: a BASIC listing, the text, a
+// hex dump, or a SCREEN$ as a picture; or a SCREEN$ written as a PNG file.
+//
+// The picture: when standard output is a terminal, the terminal is asked
+// whether it shows pictures (views/screenquery.h; its answer awaited for
+// waitMs with the terminal in raw mode, which is then put back as it was)
+// and, when it answers that it has the kitty graphics protocol or sixels,
+// the picture is sent so, at a whole multiple of its size that fits the
+// window; elsewhere, and into a pipe, it is character art in the 16 colours,
+// scaled to the window (80 x 24 for a pipe). FLASH is shown in its first
+// phase. What the view has to say about the bytes (a line cut off, bytes the
+// image lacks) goes to standard error after the view, with status 0.
+#include "cli/commands.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <span>
+
+#include "cli/entrytext.h"
+#include "cli/listing.h"
+#include "cli/output.h"
+#include "cli/selection.h"
+#include "extract/filedata.h"
+#include "extract/writefile.h"
+#include "image/open.h"
+#include "views/fileview.h"
+#include "views/screenart.h"
+#include "views/screenpixels.h"
+#include "views/screenpng.h"
+#include "views/screenquery.h"
+
+namespace cli {
+
+namespace {
+
+std::string Reason(int errnoValue) { return std::strerror(errnoValue); }
+
+void ComplainAbout(const std::string& path, const std::string& reason) {
+  Complain("trovik: " + path + ": " + reason + "\n");
+}
+
+// ---------------------------------------------------------------- the file
+
+struct ViewedFile {
+  views::FileFacts facts;
+  std::span<const uint8_t> bytes;  // what the image holds of it
+  std::size_t expected = 0;        // what it should hold
+};
+
+ViewedFile FileOf(const image::Disk& disk, const image::CatalogEntry& entry) {
+  ViewedFile file;
+  file.facts = views::FileFacts{entry.type, entry.start, entry.length, entry.sectorCount};
+  extract::FileExtent extent = extract::ExtentOf(entry, extract::Mode::Raw);
+  extent.byteCount = static_cast<uint32_t>(views::ViewedBytes(file.facts, extent.byteCount));
+  uint32_t held = extract::HeldBytes(disk, extent);
+  if (held > 0) file.bytes = std::span<const uint8_t>(disk.data.data() + extent.position, held);
+  file.expected = extent.byteCount;
+  return file;
+}
+
+// Why the file has no such view.
+std::string NoViewReason(views::ViewKind kind, const image::CatalogEntry& entry, const ViewedFile& file) {
+  if (kind == views::ViewKind::Basic) {
+    return "no basic view: it is of type " + TypeText(entry) + ", a BASIC program is of type B";
+  }
+  return "no screen view: it holds " + std::to_string(std::max<std::size_t>(entry.length, file.bytes.size())) +
+         " bytes, a SCREEN$ " + std::to_string(views::screenBytes);
+}
+
+// ---------------------------------------------------------------- the terminal
+
+struct Terminal {
+  bool isTerminal = false;
+  int columns = 80;
+  int rows = 24;
+  views::CellPixels cell;
+  views::ArtMode mode = views::ArtMode::symbols16;
+};
+
+// Asks the terminal behind standard output what it shows: the graphics
+// query written, the answer read in raw mode for at most timeoutMs, the
+// terminal's settings put back. The signals that would end the program wait
+// meanwhile, so that no way out leaves the terminal raw.
+bool WriteQuery(int tty) {
+  std::string_view query = views::graphicsQuery;
+  while (!query.empty()) {
+    ssize_t written = write(tty, query.data(), query.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    query.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return true;
+}
+
+views::GraphicsReply AskTerminal(int timeoutMs) {
+  views::GraphicsReply reply;
+  // The terminal behind standard output, opened anew for reading as well.
+  const char* name = ttyname(STDOUT_FILENO);
+  int tty = name == nullptr ? -1 : open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (tty < 0) return reply;
+  termios before;
+  if (tcgetattr(tty, &before) != 0) {
+    close(tty);
+    return reply;
+  }
+  sigset_t held, mask;
+  sigemptyset(&held);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGTTIN, SIGTTOU}) sigaddset(&held, signal);
+  sigprocmask(SIG_BLOCK, &held, &mask);
+  termios raw = before;
+  raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+  raw.c_cc[VMIN] = 0;
+  raw.c_cc[VTIME] = 0;
+  if (tcsetattr(tty, TCSANOW, &raw) == 0) {
+    if (WriteQuery(tty)) {
+      uint8_t answer[512];
+      std::size_t got = 0;
+      auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+      while (got < sizeof answer) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) break;
+        pollfd input{tty, POLLIN, 0};
+        if (poll(&input, 1, static_cast<int>(left.count())) <= 0) break;
+        ssize_t count = read(tty, answer + got, sizeof answer - got);
+        if (count <= 0) break;
+        got += static_cast<std::size_t>(count);
+        reply = views::ParseGraphicsReply(std::span<const uint8_t>(answer, got));
+        if (reply.complete) break;
+      }
+    }
+    tcsetattr(tty, TCSANOW, &before);
+  }
+  sigprocmask(SIG_SETMASK, &mask, nullptr);
+  close(tty);
+  return reply;
+}
+
+Terminal OutputTerminal(int timeoutMs) {
+  Terminal terminal;
+  if (!isatty(STDOUT_FILENO)) return terminal;
+  terminal.isTerminal = true;
+  winsize size{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 1) {
+    terminal.columns = size.ws_col;
+    // One row stays for the shell's prompt after the picture.
+    terminal.rows = size.ws_row - 1;
+    if (size.ws_xpixel > 0 && size.ws_ypixel > 0) {
+      terminal.cell = {size.ws_xpixel / size.ws_col, size.ws_ypixel / size.ws_row};
+    }
+  }
+  views::GraphicsReply reply = AskTerminal(timeoutMs);
+  if (reply.kitty) {
+    terminal.mode = views::ArtMode::kitty;
+  } else if (reply.sixel) {
+    terminal.mode = views::ArtMode::sixel;
+  }
+  return terminal;
+}
+
+// ---------------------------------------------------------------- the views
+
+std::string ViewTextOf(views::ViewKind kind, const ViewedFile& file, std::vector<std::string>& notes,
+                       int timeoutMs) {
+  if (kind == views::ViewKind::Screen) {
+    Terminal terminal = OutputTerminal(timeoutMs);
+    views::Picture picture = views::ScreenPixels(file.bytes, false).picture;
+    views::Art art = views::ScreenArt(picture, terminal.columns, terminal.rows, terminal.mode, terminal.cell);
+    if (file.bytes.size() < views::screenBytes) {
+      notes.push_back("the image holds " + std::to_string(file.bytes.size()) + " of the screen's " +
+                      std::to_string(views::screenBytes) + " bytes");
+    }
+    return art.bytes.empty() ? art.bytes : art.bytes + "\n";
+  }
+  views::ViewText text = views::FileViewText(kind, file.facts, file.bytes, file.expected, 0);
+  notes = std::move(text.notes);
+  std::string out;
+  for (const views::Line& line : text.lines) out += views::Utf8(line) + "\n";
+  return out;
+}
+
+// The directory part of a path ("." for none) and the name in it.
+std::pair<std::string, std::string> SplitPath(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return {".", path};
+  return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
+}
+
+int WritePng(const ViewOptions& options, const ViewedFile& file) {
+  views::PngBytes png = views::EncodePng(views::ScreenPixels(file.bytes, false).picture);
+  if (!png.error.empty()) {
+    ComplainAbout(options.png, png.error);
+    return statusFailed;
+  }
+  auto [directoryPath, name] = SplitPath(options.png);
+  if (name.empty()) {
+    ComplainAbout(options.png, "names a directory, not a file");
+    return statusFailed;
+  }
+  int directory = open(directoryPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (directory < 0) {
+    ComplainAbout(directoryPath, Reason(errno));
+    return statusFailed;
+  }
+  extract::WriteError error = extract::WriteFileAtomically(directory, name.c_str(), {}, png.bytes, options.force);
+  close(directory);
+  if (error.errnoValue == EEXIST && !options.force) {
+    ComplainAbout(options.png, "kept: a file of that name exists (--force replaces it)");
+    return statusFailed;
+  }
+  if (!error.Ok()) {
+    ComplainAbout(options.png, std::string(error.operation) + ": " + Reason(error.errnoValue));
+    return statusFailed;
+  }
+  return statusDone;
+}
+
+}  // namespace
+
+int RunView(const ViewOptions& options) {
+  if (!options.png.empty() && options.as && *options.as != views::ViewKind::Screen) {
+    Complain("trovik: --png writes a SCREEN$; --as " + std::string(views::ViewKindName(*options.as)) +
+             " does not go with it\nTry 'trovik view --help'.\n");
+    return statusUsage;
+  }
+  // A size limit must fail the write (EFBIG), not end the program.
+  std::signal(SIGXFSZ, SIG_IGN);
+  image::Opened opened = image::OpenImage(options.image.c_str());
+  if (!opened.Ok()) {
+    Complain(ImageErrorLine(options.image, opened.error));
+    return statusFailed;
+  }
+  const image::Disk& disk = opened.disk;
+  std::vector<int> numbers = FilesNamed(disk, options.name);
+  if (numbers.empty()) {
+    ComplainAbout(options.image, "no file matches '" + options.name + "'");
+    return statusFailed;
+  }
+  if (numbers.size() > 1) {
+    std::string names;
+    for (int number : numbers) {
+      names += (names.empty() ? "" : ", ") + DisplayName(disk.catalog[static_cast<std::size_t>(number - 1)]);
+    }
+    ComplainAbout(options.image, "'" + options.name + "' matches " + std::to_string(numbers.size()) + " files (" + names +
+                                "): it must name one");
+    return statusFailed;
+  }
+  const image::CatalogEntry& entry = disk.catalog[static_cast<std::size_t>(numbers.front() - 1)];
+  std::string where = options.image + ": " + DisplayName(entry);
+  ViewedFile file = FileOf(disk, entry);
+  std::vector<views::ViewKind> kinds = views::ViewsFor(entry.type, entry.length, file.bytes);
+  views::ViewKind kind = !options.png.empty() ? views::ViewKind::Screen : options.as ? *options.as : kinds.front();
+  if (std::find(kinds.begin(), kinds.end(), kind) == kinds.end()) {
+    ComplainAbout(where, NoViewReason(kind, entry, file));
+    return statusFailed;
+  }
+  if (!options.png.empty()) return WritePng(options, file);
+
+  std::vector<std::string> notes;
+  Output out(STDOUT_FILENO);
+  out.Add(ViewTextOf(kind, file, notes, options.waitMs));
+  if (ReportOutputError(out)) return statusFailed;
+  for (const std::string& note : notes) ComplainAbout(where, note);
+  return statusDone;
+}
+
+}  // namespace cli

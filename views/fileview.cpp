@@ -1,0 +1,48 @@
+#include "views/fileview.h"
+
+#include <algorithm>
+
+#include "views/basic.h"
+#include "views/hex.h"
+#include "views/text.h"
+
+namespace views {
+
+namespace {
+constexpr std::size_t autostartTailBytes = 4;  // 0x80, 0xAA, the line number
+constexpr std::size_t sectorBytes = 256;
+}  // namespace
+
+std::size_t ViewedBytes(FileFacts file, std::size_t rawBytes) {
+  if (file.type != 'B') return rawBytes;
+  std::size_t withTail = std::min<std::size_t>(file.start + autostartTailBytes, file.sectorCount * sectorBytes);
+  return std::max(rawBytes, withTail);
+}
+
+ViewText FileViewText(ViewKind kind, FileFacts file, std::span<const uint8_t> bytes, std::size_t expectedBytes,
+                      std::size_t textWidth) {
+  ViewText text;
+  switch (kind) {
+    case ViewKind::Basic: {
+      BasicListing listing = ListBasic(bytes, file.length, file.start);
+      text.lines = std::move(listing.lines);
+      text.notes = std::move(listing.notes);
+      break;
+    }
+    case ViewKind::Text:
+      text.lines = TextView(bytes, textWidth);
+      break;
+    case ViewKind::Hex:
+      text.lines = HexView(bytes);
+      break;
+    case ViewKind::Screen:
+      break;
+  }
+  if (bytes.size() < expectedBytes) {
+    text.notes.push_back("the image holds " + std::to_string(bytes.size()) + " of the file's " +
+                         std::to_string(expectedBytes) + " bytes");
+  }
+  return text;
+}
+
+}  // namespace views

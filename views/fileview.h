@@ -1,0 +1,43 @@
+// The lines of one view of a file, as both the full-screen viewer (F3) and
+// the command line's view show them: one call that picks the view's maker
+// and gathers what it has to say about the bytes.
+#pragma once
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "views/choose.h"
+#include "views/lines.h"
+
+namespace views {
+
+// What a catalog entry says of a file, as far as its views need it.
+struct FileFacts {
+  uint8_t type = 0;
+  uint16_t start = 0;   // of a BASIC program: the length of program and variables
+  uint16_t length = 0;  // of a BASIC program: the program alone
+  uint8_t sectorCount = 0;
+};
+
+// Of a BASIC program TR-DOS copies program and variables (rawBytes, as an
+// extraction takes them) and keeps the autostart line in the four bytes
+// after them: a view takes those too while the file's sectors hold them.
+// Other files: rawBytes.
+std::size_t ViewedBytes(FileFacts file, std::size_t rawBytes);
+
+struct ViewText {
+  Lines lines;
+  // Plain ASCII sentences about the bytes (a line cut off, bytes the image
+  // lacks): not part of the lines, so that a caller shows them its own way.
+  std::vector<std::string> notes;
+};
+
+// Basic: ListBasic(bytes, length, start). Text: TextView(bytes, textWidth)
+// (0: no wrapping). Hex: HexView(bytes). Screen gives no lines: a picture is
+// drawn, not listed. expectedBytes: what the file should hold; when bytes
+// has fewer (the image lacks some of its sectors) a note says how many.
+ViewText FileViewText(ViewKind kind, FileFacts file, std::span<const uint8_t> bytes, std::size_t expectedBytes,
+                      std::size_t textWidth);
+
+}  // namespace views
