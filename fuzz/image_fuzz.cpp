@@ -31,6 +31,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <span>
 #include <initializer_list>
 #include <string>
 #include <utility>
@@ -46,6 +48,7 @@
 #include "extract/extract.h"
 #include "image/fdi.h"
 #include "browser/loadeddisk.h"
+#include "image/open.h"
 #include "image/records.h"
 #include "platform/keyboard.h"
 #include "platform/keycodes.h"
@@ -157,10 +160,20 @@ int DataAreaByte(uint64_t position) {
 
 // What an extracted file must hold: the Hobeta header in that mode, then the
 // entry's data from its first sector on, as far as the image reaches.
+// The bytes of a raw file: its sectors when they hold more than one sector
+// beyond its length, else its length; a program keeps its variables, which
+// the start field counts with it.
+uint32_t RawCount(const image::CatalogEntry& entry) {
+  uint32_t sectors = entry.sectorCount * 256u;
+  uint32_t count = sectors > entry.length + 256u ? sectors : entry.length;
+  if (entry.type == 'B' && entry.start > count && entry.start <= sectors) count = entry.start;
+  return count;
+}
+
 Bytes ExpectedFile(const image::CatalogEntry& entry, bool hobeta) {
   Bytes file;
   uint32_t sectors = entry.sectorCount * 256u;
-  uint32_t count = sectors > entry.length + 256u ? sectors : entry.length;
+  uint32_t count = RawCount(entry);
   if (hobeta) {
     uint8_t header[image::catalogEntryBytes];
     image::EncodeCatalogEntry(entry, header);
@@ -172,6 +185,8 @@ Bytes ExpectedFile(const image::CatalogEntry& entry, bool hobeta) {
     file.push_back(static_cast<uint8_t>(sum & 0xFF));
     file.push_back(static_cast<uint8_t>(sum >> 8));
     count = (count + 255) / 256 * 256;
+    // Never fewer sectors than the header declares.
+    if (count > 0 && count < sectors) count = sectors;
   }
   uint64_t position = (entry.firstTrack * 16u + entry.firstSector) * 256u;
   for (uint32_t i = 0; i < count; ++i) {
@@ -371,7 +386,7 @@ void Extract(uint16_t key) {
     if (browser::markedCount > 0 ? !listed.marked : position != current) continue;
     const image::CatalogEntry& entry = loadedCatalog[listed.catalogIndex];
     if (image::IsDeleted(entry)) continue;
-    if (entry.length == 0 && entry.sectorCount <= 1) continue;  // "Incorrect File Length"
+    if (RawCount(entry) == 0) continue;  // "Incorrect File Length"
     expected.push_back(ExpectedFile(entry, hobeta));
   }
   Keys({key});
@@ -435,6 +450,14 @@ void RunInput(const uint8_t* data, std::size_t size) {
   bool started = RunStage(StartUp);
   // Without the FDI signature the size alone decides.
   bool signature = fdi && imageSize >= 3 && std::memcmp(imageBytes, "FDI", 3) == 0;
+  // Content of another format than the name says is refused whatever its size.
+  std::optional<image::Format> found = image::FormatFromContent(std::span<const uint8_t>(imageBytes, imageSize));
+  bool otherFormat = found && *found != image::Format::Hobeta && *found != (fdi ? image::Format::Fdi : image::Format::Trd);
+  if (otherFormat) {
+    Check(!started && platform::trappedStatus == 1, "content of another format was not refused",
+          started ? 0 : platform::trappedStatus);
+    return;
+  }
   if (!signature) {
     int expected = StatusBySize(imageSize, fdi ? image::fdiFallbackDataOffset : 0);
     Check(started ? expected == 0 : expected == platform::trappedStatus, "the image size gave the wrong answer",
