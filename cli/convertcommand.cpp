@@ -45,23 +45,18 @@ std::pair<std::string, std::string> Place(const std::string& path) {
 }  // namespace
 
 int RunConvert(const ConvertOptions& options) {
-  // A size limit must fail the write (EFBIG), not end the program.
-  std::signal(SIGXFSZ, SIG_IGN);
   std::optional<image::Format> format = OutputFormat(options.output);
   if (!format) {
     Complain("trovik: " + options.output +
              ": the name ends in no extension of a format convert writes (.trd, .scl, .fdi)\n");
     return statusUsage;
   }
-  image::Opened opened = image::OpenImage(options.input.c_str());
-  if (!opened.Ok()) {
-    Complain(ImageErrorLine(options.input, opened.error));
-    return statusFailed;
-  }
+  std::optional<image::Disk> opened = OpenImageForWriting(options.input);
+  if (!opened) return statusFailed;
   struct stat status;
   if (stat(options.output.c_str(), &status) == 0) {
-    if (static_cast<uint64_t>(status.st_dev) == opened.disk.fileDevice &&
-        static_cast<uint64_t>(status.st_ino) == opened.disk.fileInode) {
+    if (static_cast<uint64_t>(status.st_dev) == opened->fileDevice &&
+        static_cast<uint64_t>(status.st_ino) == opened->fileInode) {
       Complain("trovik: " + options.output + ": not written: it is the image read (" + options.input + ")\n");
       return statusFailed;
     }
@@ -70,7 +65,7 @@ int RunConvert(const ConvertOptions& options) {
       return statusFailed;
     }
   }
-  image::Written made = ImageBytes(opened.disk, *format);
+  image::Written made = ImageBytes(*opened, *format);
   if (!made.Ok()) {
     Complain("trovik: " + options.output + ": not written: " + made.error.detail + "\n");
     return statusFailed;

@@ -42,14 +42,9 @@ std::string UnmatchedLine(const std::string& image, const std::string& pattern, 
 }  // namespace
 
 int RunExtract(const ExtractOptions& options) {
-  // A size limit must fail the write (EFBIG), not end the program.
-  std::signal(SIGXFSZ, SIG_IGN);
-  image::Opened opened = image::OpenImage(options.image.c_str());
-  if (!opened.Ok()) {
-    Complain(ImageErrorLine(options.image, opened.error));
-    return statusFailed;
-  }
-  const image::Disk& disk = opened.disk;
+  std::optional<image::Disk> opened = OpenImageForWriting(options.image);
+  if (!opened) return statusFailed;
+  const image::Disk& disk = *opened;
   const std::string& directoryPath = options.directory;
   int directory = open(directoryPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (directory < 0) {

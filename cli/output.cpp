@@ -1,8 +1,12 @@
 #include "cli/output.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <unistd.h>
+
+#include "cli/listing.h"
+#include "image/open.h"
 
 namespace cli {
 
@@ -42,6 +46,16 @@ bool ReportOutputError(Output& out) {
   if (out.Flush()) return false;
   Complain("trovik: standard output: " + std::string(std::strerror(out.Error())) + "\n");
   return true;
+}
+
+std::optional<image::Disk> OpenImageForWriting(const std::string& path) {
+  std::signal(SIGXFSZ, SIG_IGN);
+  image::Opened opened = image::OpenImage(path.c_str());
+  if (!opened.Ok()) {
+    Complain(ImageErrorLine(path, opened.error));
+    return std::nullopt;
+  }
+  return std::move(opened.disk);
 }
 
 }  // namespace cli

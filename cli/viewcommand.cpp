@@ -232,14 +232,9 @@ int RunView(const ViewOptions& options) {
              " does not go with it\nTry 'trovik view --help'.\n");
     return statusUsage;
   }
-  // A size limit must fail the write (EFBIG), not end the program.
-  std::signal(SIGXFSZ, SIG_IGN);
-  image::Opened opened = image::OpenImage(options.image.c_str());
-  if (!opened.Ok()) {
-    Complain(ImageErrorLine(options.image, opened.error));
-    return statusFailed;
-  }
-  const image::Disk& disk = opened.disk;
+  std::optional<image::Disk> opened = OpenImageForWriting(options.image);
+  if (!opened) return statusFailed;
+  const image::Disk& disk = *opened;
   std::vector<int> numbers = FilesNamed(disk, options.name);
   if (numbers.empty()) {
     ComplainAbout(options.image, "no file matches '" + options.name + "'");

@@ -60,12 +60,6 @@ void CheckJsonLine(const std::string& json) {
   Check(!inString && depth == 0);
 }
 
-void WriteSeed(const std::string& dir, int nameIndex, const std::string& file, const std::vector<uint8_t>& bytes) {
-  std::vector<uint8_t> input(1, static_cast<uint8_t>(nameIndex));
-  input.insert(input.end(), bytes.begin(), bytes.end());
-  diskbuilder::WriteFileBytes(dir + "/" + file, input);
-}
-
 // Small disks with what check looks for: a deleted file, two files over one
 // another, a BASIC program with variables, an entry after the end marker.
 void WriteSeeds(const std::string& dir) {
@@ -76,14 +70,14 @@ void WriteSeeds(const std::string& dir) {
   diskbuilder::AddFile(disk, "text", 't', 'x' | 't' << 8, 90);
   diskbuilder::PutEntry(disk, diskbuilder::MakeEntry("over", 'C', 0, 512, 2, 1, 1));
   std::vector<uint8_t> trd = diskbuilder::TrdBytes(disk);
-  WriteSeed(dir, 0, "small.trd", trd);
-  WriteSeed(dir, 0, "cut.trd", diskbuilder::TrdBytes(disk, 4096 + 600));
-  WriteSeed(dir, 1, "small.fdi", diskbuilder::FdiBytes(disk));
-  WriteSeed(dir, 5, "small.udi", diskbuilder::UdiBytes(disk));
+  fuzzseeds::WriteNamedSeed(dir, 0, "small.trd", trd);
+  fuzzseeds::WriteNamedSeed(dir, 0, "cut.trd", diskbuilder::TrdBytes(disk, 4096 + 600));
+  fuzzseeds::WriteNamedSeed(dir, 1, "small.fdi", diskbuilder::FdiBytes(disk));
+  fuzzseeds::WriteNamedSeed(dir, 5, "small.udi", diskbuilder::UdiBytes(disk));
   std::vector<diskbuilder::ArchiveFile> files = diskbuilder::ArchiveFilesOf(disk);
-  WriteSeed(dir, 2, "small.scl", diskbuilder::SclBytes(files));
-  WriteSeed(dir, 3, "boot.hobeta", diskbuilder::HobetaBytes(files[0]));
-  WriteSeed(dir, 4, "small.td0", diskbuilder::Td0Bytes(disk));
+  fuzzseeds::WriteNamedSeed(dir, 2, "small.scl", diskbuilder::SclBytes(files));
+  fuzzseeds::WriteNamedSeed(dir, 3, "boot.hobeta", diskbuilder::HobetaBytes(files[0]));
+  fuzzseeds::WriteNamedSeed(dir, 4, "small.td0", diskbuilder::Td0Bytes(disk));
 }
 
 }  // namespace

@@ -59,27 +59,21 @@ void CheckOpened(const image::Opened& opened, std::size_t size) {
   }
 }
 
-void WriteSeed(const std::string& dir, int nameIndex, const std::string& file, const std::vector<uint8_t>& bytes) {
-  std::vector<uint8_t> input(1, static_cast<uint8_t>(nameIndex));
-  input.insert(input.end(), bytes.begin(), bytes.end());
-  diskbuilder::WriteFileBytes(dir + "/" + file, input);
-}
-
 void WriteSeeds(const std::string& dir) {
   diskbuilder::Disk disk = diskbuilder::EmptyDisk("SEEDS", 4);
   diskbuilder::AddFile(disk, "boot", 'B', 10, 300);
   diskbuilder::AddFile(disk, "code", 'C', 32768, 700);
   diskbuilder::DeleteFile(disk, 2);
-  WriteSeed(dir, 0, "small.trd", diskbuilder::TrdBytes(disk));
-  WriteSeed(dir, 1, "small.fdi", diskbuilder::FdiBytes(disk));
+  fuzzseeds::WriteNamedSeed(dir, 0, "small.trd", diskbuilder::TrdBytes(disk));
+  fuzzseeds::WriteNamedSeed(dir, 1, "small.fdi", diskbuilder::FdiBytes(disk));
   std::vector<diskbuilder::ArchiveFile> files = diskbuilder::ArchiveFilesOf(disk);
-  WriteSeed(dir, 2, "small.scl", diskbuilder::SclBytes(files));
-  WriteSeed(dir, 3, "boot.hobeta", diskbuilder::HobetaBytes(files[0]));
+  fuzzseeds::WriteNamedSeed(dir, 2, "small.scl", diskbuilder::SclBytes(files));
+  fuzzseeds::WriteNamedSeed(dir, 3, "boot.hobeta", diskbuilder::HobetaBytes(files[0]));
   diskbuilder::Td0Layout packed;
   packed.packing = diskbuilder::Td0Packing::Lzhuf;
-  WriteSeed(dir, 4, "small.td0", diskbuilder::Td0Bytes(disk));
-  WriteSeed(dir, 4, "packed.td0", diskbuilder::Td0Bytes(disk, packed));
-  WriteSeed(dir, 5, "small.udi", diskbuilder::UdiBytes(disk));
+  fuzzseeds::WriteNamedSeed(dir, 4, "small.td0", diskbuilder::Td0Bytes(disk));
+  fuzzseeds::WriteNamedSeed(dir, 4, "packed.td0", diskbuilder::Td0Bytes(disk, packed));
+  fuzzseeds::WriteNamedSeed(dir, 5, "small.udi", diskbuilder::UdiBytes(disk));
 }
 
 }  // namespace

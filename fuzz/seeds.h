@@ -4,8 +4,12 @@
 #pragma once
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
+
+#include "tools/diskbuilder.h"
 
 namespace fuzzseeds {
 
@@ -15,6 +19,14 @@ inline void WriteWhenAsked(void (*write)(const std::string& directory)) {
   mkdir(directory, 0755);
   write(directory);
   std::exit(0);
+}
+
+// A seed of a target whose first byte chooses the name the rest goes by.
+inline void WriteNamedSeed(const std::string& directory, int nameIndex, const std::string& file,
+                           const std::vector<uint8_t>& bytes) {
+  std::vector<uint8_t> input(1, static_cast<uint8_t>(nameIndex));
+  input.insert(input.end(), bytes.begin(), bytes.end());
+  diskbuilder::WriteFileBytes(directory + "/" + file, input);
 }
 
 }  // namespace fuzzseeds
