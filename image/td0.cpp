@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <utility>
 
@@ -53,23 +54,38 @@ constexpr int trdosSizeCode = 1;  // 256 bytes
 
 uint16_t Word(const uint8_t* bytes) { return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8)); }
 
-// CRC-16, polynomial 0xA097, as every CRC of the image is made: a byte at a
-// time through a table of what the eight shifts of each high byte give, as
-// every sector's data is checked.
-constexpr std::array<uint16_t, 256> crcTable = [] {
-  std::array<uint16_t, 256> table{};
+// CRC-16, polynomial 0xA097, as every CRC of the image is made. crcTables[0]
+// holds what the eight shifts of each high byte give; crcTables[k] what a
+// byte followed by k zero bytes gives, so that eight bytes of a sector's data
+// go through the register in one step of eight look-ups.
+constexpr int crcSlices = 8;
+constexpr std::array<std::array<uint16_t, 256>, crcSlices> crcTables = [] {
+  std::array<std::array<uint16_t, 256>, crcSlices> tables{};
   for (unsigned high = 0; high < 256; ++high) {
     uint16_t crc = static_cast<uint16_t>(high << 8);
     for (int bit = 0; bit < 8; ++bit) crc = static_cast<uint16_t>(crc & 0x8000 ? (crc << 1) ^ 0xA097 : crc << 1);
-    table[high] = crc;
+    tables[0][high] = crc;
   }
-  return table;
+  for (std::size_t k = 1; k < crcSlices; ++k) {
+    for (unsigned byte = 0; byte < 256; ++byte) {
+      uint16_t before = tables[k - 1][byte];
+      tables[k][byte] = static_cast<uint16_t>((before << 8) ^ tables[0][before >> 8]);
+    }
+  }
+  return tables;
 }();
 
 uint16_t Crc(const uint8_t* bytes, std::size_t count) {
-  uint16_t crc = 0;
-  for (std::size_t i = 0; i < count; ++i) crc = static_cast<uint16_t>((crc << 8) ^ crcTable[((crc >> 8) ^ bytes[i]) & 0xFF]);
-  return crc;
+  const auto& t = crcTables;
+  unsigned crc = 0;
+  std::size_t i = 0;
+  for (; count - i >= crcSlices; i += crcSlices) {
+    const uint8_t* b = bytes + i;
+    crc = t[7][(crc >> 8) ^ b[0]] ^ t[6][(crc & 0xFF) ^ b[1]] ^ t[5][b[2]] ^ t[4][b[3]] ^ t[3][b[4]] ^ t[2][b[5]] ^
+          t[1][b[6]] ^ t[0][b[7]];
+  }
+  for (; i < count; ++i) crc = ((crc << 8) ^ t[0][((crc >> 8) ^ bytes[i]) & 0xFF]) & 0xFFFF;
+  return static_cast<uint16_t>(crc);
 }
 
 std::string Hex(unsigned value, int digits) {
@@ -87,15 +103,17 @@ std::string TrackPlace(int cylinder, int head) {
   return "cylinder " + std::to_string(cylinder) + " head " + std::to_string(head);
 }
 
-// How often a fault was met, and where first.
+// How often a fault was met, and where first; the place is worded only for
+// the first.
 struct Tally {
   int count = 0;
   int64_t firstAt = -1;
   std::string firstWhere;
-  void Add(int64_t at, std::string where) {
+  template <typename Where>
+  void Add(int64_t at, Where where) {
     if (count++ == 0) {
       firstAt = at;
-      firstWhere = std::move(where);
+      firstWhere = where();
     }
   }
   // "1 sector does not match its CRC, at cylinder 1 head 0 sector 4", "3
@@ -128,18 +146,32 @@ struct Stream {
 // bytes; false when the block cannot be read as a whole or expands to more.
 bool ExpandBlock(std::span<const uint8_t> block, std::size_t size, std::vector<uint8_t>& out) {
   out.clear();
+  out.reserve(size);
   auto append = [&](const uint8_t* bytes, std::size_t count) {
     std::size_t room = size - out.size();
     out.insert(out.end(), bytes, bytes + std::min(count, room));
     return count <= room;
   };
-  // times copies of the pattern, in one go: as many bytes of them as there is room for.
+  // times copies of the pattern, in one go: as many bytes of them as there is
+  // room for; the first copy is doubled up until the run is filled.
   auto repeat = [&](const uint8_t* pattern, std::size_t length, std::size_t times) {
     std::size_t room = size - out.size();
     std::size_t wanted = length * times;
     std::size_t start = out.size();
-    out.resize(start + std::min(wanted, room));
-    for (std::size_t i = 0; start + i < out.size(); ++i) out[start + i] = pattern[i % length];
+    std::size_t run = std::min(wanted, room);
+    out.resize(start + run);
+    uint8_t* to = out.data() + start;
+    if (length == 1) {
+      std::memset(to, pattern[0], run);
+    } else if (run > 0) {
+      std::size_t done = std::min(length, run);
+      std::memcpy(to, pattern, done);
+      while (done < run) {
+        std::size_t step = std::min(done, run - done);
+        std::memcpy(to + done, to, step);
+        done += step;
+      }
+    }
     return wanted <= room;
   };
   if (block.empty()) return false;
@@ -182,7 +214,6 @@ void ReadTracks(Stream& stream, Td0Contents& contents) {
   Tally trackCrcs;
   Tally sectorCrcs;
   Tally brokenBlocks;
-  std::vector<uint8_t> expanded;
   for (int track = 0;; ++track) {
     if (!stream.Has(1)) {
       contents.warnings.push_back(
@@ -207,7 +238,7 @@ void ReadTracks(Stream& stream, Td0Contents& contents) {
     int sectors = header[0];
     int cylinder = header[1];
     int head = header[2] & 1;
-    if ((Crc(header, 3) & 0xFF) != header[3]) trackCrcs.Add(stream.Offset(trackAt), TrackPlace(cylinder, head));
+    if ((Crc(header, 3) & 0xFF) != header[3]) trackCrcs.Add(stream.Offset(trackAt), [&] { return TrackPlace(cylinder, head); });
     contents.tracks.push_back(Td0Track{cylinder, head, sectors, stream.Offset(trackAt)});
     bool cut = false;
     for (int slot = 0; slot < sectors; ++slot) {
@@ -229,7 +260,7 @@ void ReadTracks(Stream& stream, Td0Contents& contents) {
       sector.offset = stream.Offset(sectorAt);
       bool dataBlock = (sector.flags & (td0Skipped | td0NoData)) == 0 && sector.sizeCode <= largestDataSizeCode;
       if (!dataBlock) {
-        if ((Crc(id, 5) & 0xFF) != id[5]) sectorCrcs.Add(sector.offset, Place(sector));
+        if ((Crc(id, 5) & 0xFF) != id[5]) sectorCrcs.Add(sector.offset, [&] { return Place(sector); });
         contents.sectors.push_back(std::move(sector));
         continue;
       }
@@ -244,13 +275,12 @@ void ReadTracks(Stream& stream, Td0Contents& contents) {
       }
       std::span<const uint8_t> block(stream.Take(length), length);
       std::size_t size = std::size_t{128} << sector.sizeCode;
-      bool whole = ExpandBlock(block, size, expanded);
-      sector.data = expanded;
+      bool whole = ExpandBlock(block, size, sector.data);
       sector.hasData = whole && sector.data.size() == size;
       if (!sector.hasData) {
-        brokenBlocks.Add(sector.offset, Place(sector));
+        brokenBlocks.Add(sector.offset, [&] { return Place(sector); });
       } else if ((Crc(sector.data.data(), size) & 0xFF) != id[5]) {
-        sectorCrcs.Add(sector.offset, Place(sector));
+        sectorCrcs.Add(sector.offset, [&] { return Place(sector); });
       }
       contents.sectors.push_back(std::move(sector));
     }
@@ -309,7 +339,7 @@ Disk DiskFor(const Td0Contents& contents) {
     mostSectors = std::max(mostSectors, track.sectors);
     if (track.head < heads) lastLogical = std::max(lastLogical, track.cylinder * heads + track.head);
   }
-  std::map<int, int> sizes;
+  std::array<int, 256> sizes{};  // sectors of each size code
   for (const Td0Sector& sector : contents.sectors) {
     ++sizes[sector.sizeCode];
     if (TrdosSector(sector) && sector.head < heads) {
@@ -318,8 +348,9 @@ Disk DiskFor(const Td0Contents& contents) {
   }
   int commonSize = 0;
   int commonCount = 0;
-  for (const auto& [code, count] : sizes) {
-    if (count > commonCount && code <= largestDataSizeCode) {
+  for (int code = 0; code <= largestDataSizeCode; ++code) {
+    int count = sizes[static_cast<std::size_t>(code)];
+    if (count > commonCount) {
       commonCount = count;
       commonSize = 128 << code;
     }
@@ -342,7 +373,7 @@ void PlaceSectors(const Td0Contents& contents, Disk& disk) {
   Tally deletedMarks;
   std::vector<bool> listed(disk.held.size(), false);
   for (const Td0Sector& sector : contents.sectors) {
-    std::string where = Place(sector);
+    auto where = [&] { return Place(sector); };
     if (sector.sizeCode != trdosSizeCode) {
       otherSize.Add(sector.offset, where);
       continue;
@@ -389,7 +420,7 @@ void PlaceSectors(const Td0Contents& contents, Disk& disk) {
       std::size_t index = static_cast<std::size_t>(logical * sectorsPerTrack + number - 1);
       if (listed[index]) continue;
       listed[index] = true;
-      missing.Add(track.offset, TrackPlace(track.cylinder, track.head) + " sector " + std::to_string(number));
+      missing.Add(track.offset, [&] { return TrackPlace(track.cylinder, track.head) + " sector " + std::to_string(number); });
     }
   }
   std::vector<Warning>& warnings = disk.warnings;

@@ -46,34 +46,53 @@ constexpr PositionCodes MakePositionCodes() {
 constexpr PositionCodes positionCodes = MakePositionCodes();
 
 // Bits from the first byte's top bit on; past the end they read as 0 and
-// are counted, so that the caller sees that a symbol ran over.
+// are counted, so that the caller sees that a symbol ran over. The bits are
+// taken from a 64-bit word, filled a byte at a time, its next bit on top.
 class BitReader {
  public:
-  explicit BitReader(std::span<const uint8_t> bytes) : bytes_(bytes) {}
+  explicit BitReader(std::span<const uint8_t> bytes) : bytes_(bytes), endBits_(bytes.size() * 8) {}
   unsigned Bit() {
-    std::size_t byte = position_ >> 3;
-    unsigned bit = byte < bytes_.size() ? (bytes_[byte] >> (7 - (position_ & 7))) & 1u : 0u;
-    ++position_;
+    if (count_ == 0) Fill();
+    unsigned bit = static_cast<unsigned>(word_ >> 63);
+    word_ <<= 1;
+    --count_;
     return bit;
   }
-  unsigned Byte() {
-    unsigned value = 0;
-    for (int i = 0; i < 8; ++i) value = (value << 1) | Bit();
+  // The next count bits (1 to 8), the first the highest.
+  unsigned Bits(int count) {
+    if (count_ < count) Fill();
+    unsigned value = static_cast<unsigned>(word_ >> (64 - count));
+    word_ <<= count;
+    count_ -= count;
     return value;
   }
-  bool Over() const { return position_ > bytes_.size() * 8; }
-  bool AtEnd() const { return position_ >= bytes_.size() * 8; }
-  std::size_t ByteAt() const { return std::min(position_ >> 3, bytes_.size()); }
+  unsigned Byte() { return Bits(8); }
+  bool Over() const { return Position() > endBits_; }
+  bool AtEnd() const { return Position() >= endBits_; }
+  std::size_t ByteAt() const { return std::min(Position() >> 3, bytes_.size()); }
 
  private:
+  std::size_t Position() const { return filled_ * 8 - static_cast<std::size_t>(count_); }
+  // Tops the word up to at least 57 bits; bytes past the end are 0.
+  void Fill() {
+    while (count_ <= 56) {
+      uint64_t byte = filled_ < bytes_.size() ? bytes_[filled_] : 0;
+      word_ |= byte << (56 - count_);
+      count_ += 8;
+      ++filled_;
+    }
+  }
   std::span<const uint8_t> bytes_;
-  std::size_t position_ = 0;
+  std::size_t endBits_;
+  uint64_t word_ = 0;
+  int count_ = 0;            // bits left in word_
+  std::size_t filled_ = 0;   // bytes put into word_ so far
 };
 
 unsigned DecodePosition(BitReader& bits) {
   unsigned first = bits.Byte();
-  unsigned value = first;
-  for (int i = positionCodes.bits[first] - 2; i > 0; --i) value = (value << 1) | bits.Bit();
+  int more = positionCodes.bits[first] - 2;
+  unsigned value = (first << more) | bits.Bits(more);
   return (static_cast<unsigned>(positionCodes.upper[first]) << 6) | (value & 0x3F);
 }
 
@@ -100,17 +119,27 @@ class LzwTable {
     prefix_[static_cast<std::size_t>(next_)] = static_cast<uint16_t>(prefix);
     last_[static_cast<std::size_t>(next_)] = last;
     first_[static_cast<std::size_t>(next_)] = First(prefix);
+    length_[static_cast<std::size_t>(next_)] = static_cast<uint16_t>(Length(prefix) + 1);
     ++next_;
   }
   uint8_t First(unsigned code) const { return code < 256 ? static_cast<uint8_t>(code) : first_[code]; }
-  // Appends the string of a known code to out, no further than limit.
+  std::size_t Length(unsigned code) const { return code < 256 ? 1 : length_[code]; }
+  // Appends the string of a known code to out, no further than limit: its
+  // bytes are written from the last back, those past the limit skipped.
   void Append(unsigned code, std::vector<uint8_t>& out, std::size_t limit) {
-    std::size_t length = 0;
-    for (unsigned c = code;; c = prefix_[c]) {
-      stack_[length++] = c < 256 ? static_cast<uint8_t>(c) : last_[c];
-      if (c < 256) break;
+    std::size_t start = out.size();
+    if (start >= limit) return;
+    std::size_t length = Length(code);
+    std::size_t kept = std::min(length, limit - start);
+    out.resize(start + kept);
+    uint8_t* to = out.data() + start;
+    unsigned c = code;
+    for (std::size_t i = length; i > kept; --i) c = prefix_[c];
+    for (std::size_t i = kept; i > 1; --i) {
+      to[i - 1] = last_[c];
+      c = prefix_[c];
     }
-    while (length > 0 && out.size() < limit) out.push_back(stack_[--length]);
+    to[0] = static_cast<uint8_t>(c);
   }
 
  private:
@@ -118,7 +147,7 @@ class LzwTable {
   std::array<uint16_t, tableEntries> prefix_{};
   std::array<uint8_t, tableEntries> last_{};
   std::array<uint8_t, tableEntries> first_{};
-  std::array<uint8_t, tableEntries> stack_{};  // a string is at most one byte longer than its code count
+  std::array<uint16_t, tableEntries> length_{};  // a string is at most one byte longer than its code count
 };
 
 }  // namespace
@@ -208,16 +237,25 @@ Unpacked UnpackLzhuf(std::span<const uint8_t> packed, std::size_t limit) {
   std::array<uint8_t, ringBytes> ring;
   ring.fill(' ');
   unsigned r = ringBytes - lookAhead;
-  auto put = [&](uint8_t byte) {
-    result.bytes.push_back(byte);
-    ring[r] = byte;
-    r = (r + 1) & (ringBytes - 1);
+  // The output is written through a pointer into bytes grown ahead of it, a
+  // match at a time, and cut to what was written at the end.
+  std::vector<uint8_t>& out = result.bytes;
+  std::size_t size = 0;
+  std::size_t reach = std::min(limit, packed.size() * 4 + lookAhead);
+  out.resize(reach);
+  auto finish = [&] {
+    out.resize(size);
+    return std::move(result);
   };
   while (!bits.AtEnd()) {
-    if (result.bytes.size() >= limit) {
+    if (size >= limit) {
       result.end = UnpackEnd::Limit;
       result.at = bits.ByteAt();
-      return result;
+      return finish();
+    }
+    if (reach - size < lookAhead && reach < limit) {
+      reach = std::min(limit, std::max(reach * 2, size + lookAhead));
+      out.resize(reach);
     }
     int node = LzhufModel::root;
     while (!tree.IsLeaf(node)) node = tree.Child(node, bits.Bit());
@@ -225,17 +263,25 @@ Unpacked UnpackLzhuf(std::span<const uint8_t> packed, std::size_t limit) {
     tree.Update(symbol);
     if (bits.Over()) break;
     if (symbol < 256) {
-      put(static_cast<uint8_t>(symbol));
+      out[size++] = static_cast<uint8_t>(symbol);
+      ring[r] = static_cast<uint8_t>(symbol);
+      r = (r + 1) & (ringBytes - 1);
       continue;
     }
     unsigned position = DecodePosition(bits);
     if (bits.Over()) break;
     unsigned from = (r - position - 1) & (ringBytes - 1);
-    int length = symbol - 255 + threshold;
-    for (int k = 0; k < length && result.bytes.size() < limit; ++k)
-      put(ring[(from + static_cast<unsigned>(k)) & (ringBytes - 1)]);
+    std::size_t length = std::min(static_cast<std::size_t>(symbol - 255 + threshold), limit - size);
+    uint8_t* to = out.data() + size;
+    for (std::size_t k = 0; k < length; ++k) {
+      uint8_t byte = ring[(from + k) & (ringBytes - 1)];
+      to[k] = byte;
+      ring[r] = byte;
+      r = (r + 1) & (ringBytes - 1);
+    }
+    size += length;
   }
-  return result;
+  return finish();
 }
 
 Unpacked UnpackLzw(std::span<const uint8_t> packed, std::size_t limit) {
