@@ -56,9 +56,9 @@ uint16_t Word(const uint8_t* bytes) { return static_cast<uint16_t>(bytes[0] | (b
 
 // CRC-16, polynomial 0xA097, as every CRC of the image is made. crcTables[0]
 // holds what the eight shifts of each high byte give; crcTables[k] what a
-// byte followed by k zero bytes gives, so that eight bytes of a sector's data
-// go through the register in one step of eight look-ups.
-constexpr int crcSlices = 8;
+// byte followed by k zero bytes gives, so that sixteen bytes of a sector's
+// data go through the register in one step of sixteen look-ups.
+constexpr int crcSlices = 16;
 constexpr std::array<std::array<uint16_t, 256>, crcSlices> crcTables = [] {
   std::array<std::array<uint16_t, 256>, crcSlices> tables{};
   for (unsigned high = 0; high < 256; ++high) {
@@ -81,8 +81,9 @@ uint16_t Crc(const uint8_t* bytes, std::size_t count) {
   std::size_t i = 0;
   for (; count - i >= crcSlices; i += crcSlices) {
     const uint8_t* b = bytes + i;
-    crc = t[7][(crc >> 8) ^ b[0]] ^ t[6][(crc & 0xFF) ^ b[1]] ^ t[5][b[2]] ^ t[4][b[3]] ^ t[3][b[4]] ^ t[2][b[5]] ^
-          t[1][b[6]] ^ t[0][b[7]];
+    crc = t[15][(crc >> 8) ^ b[0]] ^ t[14][(crc & 0xFF) ^ b[1]] ^ t[13][b[2]] ^ t[12][b[3]] ^ t[11][b[4]] ^
+          t[10][b[5]] ^ t[9][b[6]] ^ t[8][b[7]] ^ t[7][b[8]] ^ t[6][b[9]] ^ t[5][b[10]] ^ t[4][b[11]] ^ t[3][b[12]] ^
+          t[2][b[13]] ^ t[1][b[14]] ^ t[0][b[15]];
   }
   for (; i < count; ++i) crc = ((crc << 8) ^ t[0][((crc >> 8) ^ bytes[i]) & 0xFF]) & 0xFFFF;
   return static_cast<uint16_t>(crc);
