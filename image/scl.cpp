@@ -39,9 +39,23 @@ std::string FileNamed(std::size_t index, std::size_t count, const CatalogEntry& 
 }  // namespace
 
 uint32_t SclSum(std::span<const uint8_t> bytes) {
-  uint32_t sum = 0;
-  for (uint8_t byte : bytes) sum += byte;
-  return sum;
+  // Eight bytes a step: the even and the odd bytes of each word added into
+  // four 16-bit lanes, which 128 steps cannot overflow (128 * 2 * 255).
+  constexpr uint64_t lowBytes = 0x00FF00FF00FF00FFull;
+  constexpr std::size_t stepsPerFlush = 128;
+  uint64_t sum = 0;
+  std::size_t at = 0;
+  while (bytes.size() - at >= 8) {
+    uint64_t lanes = 0;
+    for (std::size_t step = 0; step < stepsPerFlush && bytes.size() - at >= 8; ++step, at += 8) {
+      uint64_t word;
+      std::memcpy(&word, bytes.data() + at, sizeof word);
+      lanes += (word & lowBytes) + ((word >> 8) & lowBytes);
+    }
+    for (int lane = 0; lane < 4; ++lane) sum += (lanes >> (16 * lane)) & 0xFFFF;
+  }
+  for (; at < bytes.size(); ++at) sum += bytes[at];
+  return static_cast<uint32_t>(sum);
 }
 
 Opened ReadScl(std::span<const uint8_t> bytes) {

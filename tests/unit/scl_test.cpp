@@ -578,3 +578,33 @@ TEST(SclShared, EveryEntryAndItsDataAsTheFactsGiveThem) {
 }
 
 }  // namespace
+
+namespace {
+
+// The sum is taken eight bytes a step: every length and offset, and bytes of
+// 0xFF that fill its lanes to the brim, give what a byte-by-byte sum gives.
+TEST(SclSum, AgreesWithAByteByByteSumAtEveryLengthAndOffset) {
+  std::vector<uint8_t> bytes(4200);
+  uint32_t seed = 12345;
+  for (uint8_t& byte : bytes) {
+    seed = seed * 1103515245u + 12345u;
+    byte = static_cast<uint8_t>(seed >> 24);
+  }
+  std::vector<uint8_t> full(70000, 0xFF);
+  for (const std::vector<uint8_t>* source : {&bytes, &full}) {
+    for (std::size_t offset : {0u, 1u, 3u, 7u}) {
+      for (std::size_t length : {0u, 1u, 7u, 8u, 9u, 1023u, 1024u, 1025u, 2049u, 4000u}) {
+        std::span<const uint8_t> part(source->data() + offset, length);
+        uint32_t plain = 0;
+        for (uint8_t byte : part) plain += byte;
+        EXPECT_EQ(image::SclSum(part), plain) << offset << "+" << length;
+      }
+    }
+    std::span<const uint8_t> whole(source->data(), source->size());
+    uint32_t plain = 0;
+    for (uint8_t byte : whole) plain += byte;
+    EXPECT_EQ(image::SclSum(whole), plain);
+  }
+}
+
+}  // namespace
