@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "bench/decoderbench.h"
+#include "bench/allocreport.h"
 #include "bench/floor.h"
 #include "bench/fulldisk.h"
 #include "bench/ptyrun.h"
@@ -360,16 +361,6 @@ ExtractFigures MeasureExtraction(const diskbuilder::Disk& disk, int runs) {
 
 // ---------------------------------------------------------------- 4. allocations
 
-using Report = std::map<std::string, unsigned long>;
-
-Report ReadReport(const std::string& path) {
-  Report report;
-  std::ifstream file(path);
-  std::string name;
-  unsigned long value = 0;
-  while (file >> name >> value) report[name] = value;
-  return report;
-}
 
 struct CountFigures {
   bool reported = false;

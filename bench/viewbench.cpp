@@ -10,6 +10,7 @@
 #include <map>
 
 #include "basicbuilder.h"
+#include "bench/allocreport.h"
 #include "bench/floor.h"
 #include "bench/ptyrun.h"
 #include "headless.h"
@@ -40,16 +41,6 @@ const std::vector<Key>& ViewKeys() {
   return keys;
 }
 
-using Report = std::map<std::string, unsigned long>;
-
-Report ReadReport(const std::string& path) {
-  Report report;
-  std::ifstream file(path);
-  std::string name;
-  unsigned long value = 0;
-  while (file >> name >> value) report[name] = value;
-  return report;
-}
 
 unsigned long At(const Report& report, const char* name) {
   auto it = report.find(name);

@@ -116,21 +116,6 @@ Bytes TrackRecord(const Track& track, uint8_t type, bool clockMarks, bool compre
   return record;
 }
 
-// The UDI 1.0 text's CRC, as it is written there: signed 32-bit values and
-// an arithmetic shift.
-uint32_t TextCrc(const Bytes& bytes) {
-  int32_t crc = -1;
-  for (uint8_t symbol : bytes) {
-    crc ^= -1 ^ symbol;
-    for (int k = 8; k--;) {
-      int32_t temp = -(crc & 1);
-      crc >>= 1;
-      crc ^= static_cast<int32_t>(0xEDB88320u & static_cast<uint32_t>(temp));
-    }
-    crc ^= -1;
-  }
-  return static_cast<uint32_t>(crc);
-}
 
 void PutLe32(Bytes& bytes, std::size_t at, uint32_t value) {
   for (int k = 0; k < 4; ++k) bytes[at + static_cast<std::size_t>(k)] = static_cast<uint8_t>(value >> (8 * k));
@@ -222,11 +207,27 @@ std::vector<uint8_t> UdiBytes(const Disk& disk, const UdiLayout& layout) {
   }
   file.insert(file.end(), layout.afterTracks.begin(), layout.afterTracks.end());
   PutLe32(file, 4, static_cast<uint32_t>(file.size()));
-  uint32_t crc = TextCrc(file) + (layout.badCrc ? 1 : 0);
+  uint32_t crc = UdiTextCrc(file) + (layout.badCrc ? 1 : 0);
   file.resize(file.size() + 4);
   PutLe32(file, file.size() - 4, crc);
   file.insert(file.end(), layout.trailing.begin(), layout.trailing.end());
   return file;
+}
+
+// The UDI 1.0 text's CRC as it is written there: signed 32-bit values and an
+// arithmetic shift, the register inverted after every byte.
+uint32_t UdiTextCrc(std::span<const uint8_t> bytes) {
+  int32_t crc = -1;
+  for (uint8_t symbol : bytes) {
+    crc ^= -1 ^ symbol;
+    for (int k = 8; k--;) {
+      int32_t temp = -(crc & 1);
+      crc >>= 1;
+      crc ^= static_cast<int32_t>(0xEDB88320u & static_cast<uint32_t>(temp));
+    }
+    crc ^= -1;
+  }
+  return static_cast<uint32_t>(crc);
 }
 
 }  // namespace diskbuilder

@@ -4,6 +4,7 @@
 // compressed tracks; and the faults a reader must cope with.
 #pragma once
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "tools/diskbuilder.h"
@@ -56,5 +57,8 @@ struct UdiLayout {
 // place), one track per logical track; tracks past the data area are
 // formatted and hold zeros.
 std::vector<uint8_t> UdiBytes(const Disk& disk, const UdiLayout& layout = {});
+
+// The UDI text's CRC, bit by bit: the builder's own, apart from the reader's.
+uint32_t UdiTextCrc(std::span<const uint8_t> bytes);
 
 }  // namespace diskbuilder

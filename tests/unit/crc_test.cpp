@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "image/crc.h"
+#include "tools/udibuilder.h"
 
 namespace {
 
@@ -29,20 +30,6 @@ uint16_t BitwiseCrc16(std::span<const uint8_t> bytes, uint16_t start) {
   return crc;
 }
 
-// The UDI 1.0 text's CRC as it is written there, in signed 32-bit values.
-uint32_t BitwiseUdiCrc(std::span<const uint8_t> bytes) {
-  int32_t crc = -1;
-  for (uint8_t symbol : bytes) {
-    crc ^= -1 ^ symbol;
-    for (int k = 8; k--;) {
-      int32_t temp = -(crc & 1);
-      crc >>= 1;
-      crc ^= static_cast<int32_t>(0xEDB88320u & static_cast<uint32_t>(temp));
-    }
-    crc ^= -1;
-  }
-  return static_cast<uint32_t>(crc);
-}
 
 Bytes RandomBytes(std::size_t count, uint32_t seed) {
   std::mt19937 random(seed);
@@ -91,7 +78,7 @@ TEST(Crc, Crc16ByEveryWayIsItsDefinition) {
 
 TEST(Crc, UdiCrcByEveryWayIsItsDefinition) {
   for (const Bytes& bytes : Inputs()) {
-    uint32_t wanted = BitwiseUdiCrc(bytes);
+    uint32_t wanted = diskbuilder::UdiTextCrc(bytes);
     for (CrcMethod method : methods) {
       ASSERT_EQ(image::UdiCrc32(bytes, method), wanted) << bytes.size() << " bytes, way " << static_cast<int>(method);
     }
