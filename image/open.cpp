@@ -100,6 +100,25 @@ Opened UnknownExtensionError() {
                 "the name ends in no extension of a disk image (.trd, .fdi, .scl, .td0, .udi, .$ and a letter)");
 }
 
+// Reads the bytes as the format the name says, or says that their content
+// is of another. A TRD's bytes, when given as owned, become its data area.
+Opened ReadNamed(Format named, std::span<const uint8_t> bytes, std::vector<uint8_t>* owned) {
+  std::optional<Format> found = FormatFromContent(bytes);
+  // A raw TRD has no signature, and its first catalog entry may pass for a
+  // Hobeta header by chance; an FDI without its signature is read behind
+  // 19328 bytes; a Hobeta file's header is checked by its own reader.
+  bool contradicts = found && *found != named && *found != Format::Hobeta;
+  if (named == Format::Hobeta && found && *found != Format::Hobeta) contradicts = true;
+  if (contradicts) return Failed(Problem::ContentMismatch, MismatchText(named, *found), 0);
+  if (named == Format::Trd && owned != nullptr) {
+    owned->resize(bytes.size());
+    return ReadTrd(std::move(*owned));
+  }
+  Opened opened = ReadAs(named, bytes);
+  opened.disk.fileSize = static_cast<int64_t>(bytes.size());
+  return opened;
+}
+
 }  // namespace
 
 std::optional<Format> FormatFromExtension(std::string_view path) {
@@ -139,16 +158,7 @@ std::optional<Format> FormatFromContent(std::span<const uint8_t> bytes) {
 Opened ReadImage(std::span<const uint8_t> bytes, std::string_view name) {
   std::optional<Format> named = FormatFromExtension(name);
   if (!named) return UnknownExtensionError();
-  std::optional<Format> found = FormatFromContent(bytes);
-  // A raw TRD has no signature, and its first catalog entry may pass for a
-  // Hobeta header by chance; an FDI without its signature is read behind
-  // 19328 bytes; a Hobeta file's header is checked by its own reader.
-  bool contradicts = found && *found != *named && *found != Format::Hobeta;
-  if (*named == Format::Hobeta && found && *found != Format::Hobeta) contradicts = true;
-  if (contradicts) return Failed(Problem::ContentMismatch, MismatchText(*named, *found), 0);
-  Opened opened = ReadAs(*named, bytes);
-  opened.disk.fileSize = static_cast<int64_t>(bytes.size());
-  return opened;
+  return ReadNamed(*named, bytes, nullptr);
 }
 
 Opened OpenImage(const char* path, Reading reading) {
@@ -204,15 +214,7 @@ Opened OpenImage(const char* path, Reading reading) {
   close(file);
   if (got < 0) return Failed(Problem::ReadFailed, std::strerror(error), -1, error);
   std::span<const uint8_t> bytes(into, static_cast<std::size_t>(got));
-  // A TRD whose content names no other format is its own data area.
-  std::optional<Format> found = FormatFromContent(bytes);
-  Opened opened;
-  if (named == Format::Trd && (!found || *found == Format::Hobeta)) {
-    trdBytes.resize(static_cast<std::size_t>(got));
-    opened = ReadTrd(std::move(trdBytes));
-  } else {
-    opened = ReadImage(bytes, path);
-  }
+  Opened opened = ReadNamed(*named, bytes, named == Format::Trd ? &trdBytes : nullptr);
   // A TRD read in part still has the size of the whole file, and as many
   // tracks as that size holds.
   opened.disk.fileSize = size;
