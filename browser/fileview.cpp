@@ -187,7 +187,12 @@ void StoreLines(views::ViewKind kind, views::FileFacts facts, std::span<const ui
   bool asides = kind == views::ViewKind::Basic;
   for (const views::Line& line : text.lines) StoreLine(line, viewTextAttribute, asides);
   if (!text.notes.empty() && !text.lines.empty()) StoreLine(U"", viewTextAttribute, false);
-  for (const std::string& note : text.notes) StoreLine(AsciiText("Note: " + note), viewNoteAttribute, false);
+  // A note is a sentence: it goes on at a blank, never inside a word.
+  for (const std::string& note : text.notes) {
+    for (const views::Line& row : views::WrapAtBlanks(AsciiText("Note: " + note), viewColumns)) {
+      StoreLine(row, viewNoteAttribute, false);
+    }
+  }
 }
 
 // The picture in the middle of the view's rows, in the colours of its cells.

@@ -181,7 +181,8 @@ std::string ViewTextOf(views::ViewKind kind, const ViewedFile& file, std::vector
     }
     return art.bytes.empty() ? art.bytes : art.bytes + "\n";
   }
-  views::ViewText text = views::FileViewText(kind, file.facts, file.bytes, file.expected, 0);
+  // The hex dump byte for byte as hexdump -C -v prints it, for scripts that compare.
+  views::ViewText text = views::FileViewText(kind, file.facts, file.bytes, file.expected, 0, views::HexGlyphs::hexdump);
   notes = std::move(text.notes);
   std::string out;
   for (const views::Line& line : text.lines) out += views::Utf8(line) + "\n";

@@ -227,7 +227,7 @@ void WriteLabels() {
 }
 
 constexpr std::string_view keyLineText =
-    " Use Keys: Up,Down,PgUp,PgDn,Home,End,Ins,Del,Space,F4,Alt+F4,+,-,*. Alt+X-Quit";
+    " Use Keys: Up,Down,PgUp,PgDn,Home,End,Ins,F3,Space,F4,Alt+F4,+,-,*.  Alt+X-Quit";
 
 }  // namespace
 

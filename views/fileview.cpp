@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "views/basic.h"
-#include "views/hex.h"
 #include "views/text.h"
 
 namespace views {
@@ -20,7 +19,7 @@ std::size_t ViewedBytes(FileFacts file, std::size_t rawBytes) {
 }
 
 ViewText FileViewText(ViewKind kind, FileFacts file, std::span<const uint8_t> bytes, std::size_t expectedBytes,
-                      std::size_t textWidth) {
+                      std::size_t textWidth, HexGlyphs hexGlyphs) {
   ViewText text;
   switch (kind) {
     case ViewKind::Basic: {
@@ -33,7 +32,7 @@ ViewText FileViewText(ViewKind kind, FileFacts file, std::span<const uint8_t> by
       text.lines = TextView(bytes, textWidth);
       break;
     case ViewKind::Hex:
-      text.lines = HexView(bytes);
+      text.lines = HexView(bytes, hexGlyphs);
       break;
     case ViewKind::Screen:
       break;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "views/choose.h"
+#include "views/hex.h"
 #include "views/lines.h"
 
 namespace views {
@@ -34,10 +35,10 @@ struct ViewText {
 };
 
 // Basic: ListBasic(bytes, length, start). Text: TextView(bytes, textWidth)
-// (0: no wrapping). Hex: HexView(bytes). Screen gives no lines: a picture is
+// (0: no wrapping). Hex: HexView(bytes, hexGlyphs). Screen gives no lines: a picture is
 // drawn, not listed. expectedBytes: what the file should hold; when bytes
 // has fewer (the image lacks some of its sectors) a note says how many.
 ViewText FileViewText(ViewKind kind, FileFacts file, std::span<const uint8_t> bytes, std::size_t expectedBytes,
-                      std::size_t textWidth);
+                      std::size_t textWidth, HexGlyphs hexGlyphs = HexGlyphs::spectrum);
 
 }  // namespace views

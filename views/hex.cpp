@@ -23,8 +23,9 @@ Line OffsetLine(std::size_t offset) {
 
 }  // namespace
 
-Lines HexView(std::span<const uint8_t> bytes) {
+Lines HexView(std::span<const uint8_t> bytes, HexGlyphs form) {
   Lines lines;
+  if (bytes.empty() && form == HexGlyphs::hexdump) return lines;
   lines.reserve(bytes.size() / bytesPerLine + 2);
   for (std::size_t at = 0; at < bytes.size(); at += bytesPerLine) {
     Line line = OffsetLine(at);
@@ -38,7 +39,12 @@ Lines HexView(std::span<const uint8_t> bytes) {
         char text[4];
         std::snprintf(text, sizeof text, "%02x ", bytes[at + k]);
         AppendAscii(line, text);
-        glyphs += ByteGlyph(bytes[at + k]);
+        const uint8_t byte = bytes[at + k];
+        if (form == HexGlyphs::spectrum) {
+          glyphs += ByteGlyph(byte);
+        } else {
+          glyphs += byte >= 0x20 && byte <= 0x7E ? static_cast<char32_t>(byte) : U'.';
+        }
       } else {
         AppendAscii(line, "   ");
       }

@@ -89,4 +89,27 @@ char32_t ByteGlyph(uint8_t byte) {
   return highGlyphs[byte - 0x80];
 }
 
+Lines WrapAtBlanks(std::u32string_view line, std::size_t width) {
+  Lines rows;
+  if (width == 0 || line.size() <= width) {
+    rows.emplace_back(line);
+    return rows;
+  }
+  while (line.size() > width) {
+    // A blank just past the row ends it as well as one inside it.
+    std::size_t cut = line.substr(0, width + 1).rfind(U' ');
+    std::size_t next = cut;
+    while (cut != std::u32string_view::npos && cut > 0 && line[cut - 1] == U' ') --cut;
+    if (cut == std::u32string_view::npos || cut == 0) {
+      cut = width;
+      next = width;
+    }
+    rows.emplace_back(line.substr(0, cut));
+    line.remove_prefix(next);
+    while (!line.empty() && line.front() == U' ') line.remove_prefix(1);
+  }
+  if (!line.empty()) rows.emplace_back(line);
+  return rows;
+}
+
 }  // namespace views

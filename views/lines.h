@@ -19,6 +19,12 @@ std::string Utf8(const Line& line);
 // The line of an ASCII text, byte for byte.
 Line AsciiLine(std::string_view text);
 
+// A line as rows of at most width code points, each broken at its last
+// blank that fits (the blank itself dropped, as are the blanks that would
+// begin the next row); a word longer than a whole row is cut where the row
+// ends. An empty line is one empty row; width 0 gives the line as it is.
+Lines WrapAtBlanks(std::u32string_view line, std::size_t width);
+
 // The glyph of one byte in the text and hex views: the Spectrum's character
 // set where it differs from ASCII (0x60 pound sign, 0x7F copyright sign),
 // ASCII for the other printable bytes 0x20..0x7E, and for the rest the CP437

@@ -58,8 +58,8 @@ bool UsablePicture(const Picture& picture) {
 // ---------------------------------------------------------------- symbols
 
 // chafa picks each cell's colours as the nearest of its own 16-colour
-// palette, where the Spectrum's normal 0xD7 lies nearer the bright colours
-// than the normal ones. It is given these stand-ins instead, its own values
+// palette, which need not put the Spectrum's normal level nearer the normal
+// colours than the bright ones. It is given these stand-ins instead, its own values
 // of the terminal colours each Spectrum colour stands for; any other colour
 // goes to chafa as it is.
 constexpr uint8_t standInNormal = 0x70;

@@ -28,9 +28,9 @@ constexpr std::size_t screenBitmapBytes = 6144;
 constexpr std::size_t screenAttributeBytes = 768;
 constexpr std::size_t screenBytes = screenBitmapBytes + screenAttributeBytes;
 
-// Fuse's palette: a colour's channels are 0xD7 at normal intensity and 0xFF
-// when BRIGHT; black stays black in both.
-constexpr uint8_t normalLevel = 0xD7;
+// Fuse's palette (its display code's rgb_colours): a colour's channels are
+// 0xC0 at normal intensity and 0xFF when BRIGHT; black stays black in both.
+constexpr uint8_t normalLevel = 0xC0;
 constexpr uint8_t brightLevel = 0xFF;
 
 // The attribute a cell gets when its attribute byte is missing: white INK on

@@ -380,6 +380,31 @@ TEST(FileView, SaysWhatTheImageLacksOfAFile) {
   browser::CloseFileView();
 }
 
+// A note longer than a row goes on at a blank: the length of program and
+// variables (the start field, 20) below the program's length (40) makes the
+// longest of them.
+TEST(FileView, WrapsANoteAtABlank) {
+  diskbuilder::Disk disk = diskbuilder::EmptyDisk();
+  std::vector<uint8_t> program = {0x00, 0x0A, 0x02, 0x00, 0xEA, 0x0D};  // 10 REM
+  program.resize(40, 0x0D);
+  int index = diskbuilder::AddFile(disk, "short", 'B', 20, 40, program);
+  testsupport::StartHeadless(diskbuilder::TrdBytes(disk));
+  testsupport::RunKeys({});
+  browser::OpenFileView(index);
+  // "Note: the length of program and variables (20) is less than the program
+  // length (40): no variables" is 97 characters; cut at column 80 it would
+  // split "(40)", the last blank before that stands in column 79.
+  int noteRow = 0;
+  for (int row = 2; row <= 24; ++row) {
+    if (RowText(row).rfind("Note: the length of program", 0) == 0) noteRow = row;
+  }
+  ASSERT_NE(noteRow, 0) << "no note on the screen";
+  EXPECT_EQ(RowText(noteRow), Padded("Note: the length of program and variables (20) is less than the program length"));
+  EXPECT_EQ(RowText(noteRow + 1), Padded("(40): no variables"));
+  EXPECT_EQ(AttributeAt(1, noteRow + 1), 0x0E);
+  browser::CloseFileView();
+}
+
 // The colour a cell of character art shows over its whole area: a blank is
 // its background, a full block its foreground.
 int ShownColour(int column, int row) {

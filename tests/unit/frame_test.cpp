@@ -95,7 +95,7 @@ const FrameRow frameRows[] = {
     {24, 24, "╚══════════════════════════════════════════════════╩═══════════════════════════╝"},
 };
 
-const char* const keyLine = " Use Keys: Up,Down,PgUp,PgDn,Home,End,Ins,Del,Space,F4,Alt+F4,+,-,*. Alt+X-Quit";
+const char* const keyLine = " Use Keys: Up,Down,PgUp,PgDn,Home,End,Ins,F3,Space,F4,Alt+F4,+,-,*.  Alt+X-Quit";
 
 struct Label {
   int column;

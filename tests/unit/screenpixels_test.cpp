@@ -87,13 +87,13 @@ constexpr Rgb black = {0, 0, 0};
 INSTANTIATE_TEST_SUITE_P(
     Attributes, CellColours,
     testing::Values(CellCase{"BlackOnBlack", 0x00, false, black, black},
-                    CellCase{"BlueOnRed", 0x11, false, {0, 0, 0xD7}, {0xD7, 0, 0}},
-                    CellCase{"GreenOnMagenta", 0x1C, false, {0, 0xD7, 0}, {0xD7, 0, 0xD7}},
-                    CellCase{"WhiteOnYellow", 0x37, false, {0xD7, 0xD7, 0xD7}, {0xD7, 0xD7, 0}},
+                    CellCase{"BlueOnRed", 0x11, false, {0, 0, 0xC0}, {0xC0, 0, 0}},
+                    CellCase{"GreenOnMagenta", 0x1C, false, {0, 0xC0, 0}, {0xC0, 0, 0xC0}},
+                    CellCase{"WhiteOnYellow", 0x37, false, {0xC0, 0xC0, 0xC0}, {0xC0, 0xC0, 0}},
                     CellCase{"BrightCyanOnBlack", 0x45, false, {0, 0xFF, 0xFF}, black},
                     CellCase{"BrightBlackOnWhite", 0x78, false, black, {0xFF, 0xFF, 0xFF}},
-                    CellCase{"FlashFirstPhase", 0x96, false, {0xD7, 0xD7, 0}, {0xD7, 0, 0}},
-                    CellCase{"FlashSecondPhase", 0x96, true, {0xD7, 0, 0}, {0xD7, 0xD7, 0}},
+                    CellCase{"FlashFirstPhase", 0x96, false, {0xC0, 0xC0, 0}, {0xC0, 0, 0}},
+                    CellCase{"FlashSecondPhase", 0x96, true, {0xC0, 0, 0}, {0xC0, 0xC0, 0}},
                     CellCase{"BrightFlashSecond", 0xCA, true, {0, 0, 0xFF}, {0xFF, 0, 0}},
                     CellCase{"NoFlashSecondPhase", 0x4A, true, {0xFF, 0, 0}, {0, 0, 0xFF}}),
     [](const testing::TestParamInfo<CellCase>& info) { return std::string(info.param.name); });
@@ -131,7 +131,7 @@ TEST(ScreenPixels, ShortAndLongInputs) {
   // Bitmap only: the ink is white, the rest black.
   const views::Picture bitmapOnly =
       views::ScreenPixels(std::span<const uint8_t>(whole.data(), 6144), false).picture;
-  EXPECT_EQ(PixelAt(bitmapOnly, 0, 0), (Rgb{0xD7, 0xD7, 0xD7}));
+  EXPECT_EQ(PixelAt(bitmapOnly, 0, 0), (Rgb{0xC0, 0xC0, 0xC0}));
   EXPECT_EQ(PixelAt(bitmapOnly, 1, 0), black);
 }
 
@@ -170,14 +170,8 @@ Bytes TrdFile(const Bytes& image, const std::string& name, char type) {
   return {};
 }
 
-// The renders were made with 0xC0 for normal colours, and with FLASH left
-// out: in our colours, they are the first phase.
-Bytes InFusesLevels(Bytes rgb) {
-  for (uint8_t& channel : rgb) {
-    if (channel == 0xC0) channel = 0xD7;
-  }
-  return rgb;
-}
+// The renders were made with Fuse's 0xC0 for normal colours, and with FLASH
+// left out: in our colours, they are the first phase, byte for byte.
 
 TEST(ScreenPixels, TheRuleMadePatternIsTheOneOnTheRealImage) {
   if (!SharedFileThere("sjasm-basic.trd")) GTEST_SKIP() << "sjasm-basic.trd is not in " << sharedFolder;
@@ -206,10 +200,10 @@ TEST_P(RealRenders, Agree) {
   ASSERT_EQ(render.height, 192);
   const Bytes screen = TrdFile(diskbuilder::ReadFileBytes(sharedFolder + "/sjasm-basic.trd"), GetParam().name, 'C');
   ASSERT_EQ(screen.size(), 6912u);
-  EXPECT_EQ(PictureDifference(views::ScreenPixels(screen, false).picture.rgb, InFusesLevels(render.rgb), 256), "");
+  EXPECT_EQ(PictureDifference(views::ScreenPixels(screen, false).picture.rgb, render.rgb, 256), "");
   if (GetParam().ruleMade) {
     EXPECT_EQ(PictureDifference(views::ScreenPixels(testsupport::PatternScreen(), false).picture.rgb,
-                                InFusesLevels(render.rgb), 256),
+                                render.rgb, 256),
               "");
   }
 }

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "headless.h"
+#include "hexdump.h"
 #include "platform/render.h"
 #include "pngreader.h"
 #include "run.h"
@@ -127,29 +128,9 @@ std::string ByteGlyphText(uint8_t byte) {
   return Utf8Of(platform::Cp437CodePoint(byte));
 }
 
-// hexdump -C -v, with the view's glyphs between the bars.
+// The hex view of the command line is hexdump -C -v's output, byte for byte.
 std::string HexText(const std::vector<uint8_t>& bytes) {
-  std::string text;
-  for (std::size_t at = 0; at < bytes.size(); at += 16) {
-    char offset[24];
-    std::snprintf(offset, sizeof offset, "%08zx  ", at);
-    std::string line = offset, glyphs;
-    for (std::size_t k = 0; k < 16; ++k) {
-      if (k == 8) line += ' ';
-      if (at + k < bytes.size()) {
-        char hex[4];
-        std::snprintf(hex, sizeof hex, "%02x ", bytes[at + k]);
-        line += hex;
-        glyphs += ByteGlyphText(bytes[at + k]);
-      } else {
-        line += "   ";
-      }
-    }
-    text += line + " |" + glyphs + "|\n";
-  }
-  char end[24];
-  std::snprintf(end, sizeof end, "%08zx\n", bytes.size());
-  return text + end;
+  return testsupport::Hexdump(bytes).value_or("(hexdump is not installed)");
 }
 
 // ---------------------------------------------------------------- the views
@@ -170,6 +151,7 @@ TEST(ViewCommand, WritesEachViewWhole) {
       {"a text in hex", "notes.txt", ViewKind::Hex, HexText(Disk().text.bytes)},
   };
   for (const auto& c : cases) {
+    if (c.out == "(hexdump is not installed)") continue;
     Result result = View(Options(c.name, c.as));
     EXPECT_EQ(result.status, 0) << c.what;
     EXPECT_EQ(result.out, c.out) << c.what;

@@ -1,10 +1,12 @@
-// The hex view: hexdump -C's lines, with our glyphs.
+// The hex view: hexdump -C's lines, with our glyphs for the viewer, and
+// exactly hexdump -C -v's bytes for the command line.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "basicbuilder.h"
+#include "hexdump.h"
 #include "views/hex.h"
 
 namespace {
@@ -36,6 +38,34 @@ TEST(HexView, WritesHexdumpLines) {
     std::vector<std::string> lines;
     for (const views::Line& line : views::HexView(c.bytes)) lines.push_back(views::Utf8(line));
     EXPECT_EQ(lines, c.lines) << c.name;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// hexdump itself says what the command line's form must be.
+TEST(HexView, InHexdumpsFormIsWhatHexdumpPrints) {
+  if (!testsupport::HaveHexdump()) GTEST_SKIP() << "hexdump (bsdextrautils) is not installed";
+  Bytes everyByte;
+  for (int b = 0; b < 256; ++b) everyByte.push_back(static_cast<uint8_t>(b));
+  struct Case {
+    const char* name;
+    Bytes bytes;
+  };
+  const std::vector<Case> cases = {
+      {"nothing", {}},
+      {"one byte", {0x60}},
+      {"pound, copyright, controls", {0x60, 0x7F, 0x00, 0x0D, 0x1F, 0x20, 0x7E, 0x80, 0xFF}},
+      {"every byte", everyByte},
+      {"repeats", Bytes(48, 0x41)},
+      {"a short last line", Bytes(31, 0x90)},
+  };
+  for (const Case& c : cases) {
+    std::string lines;
+    for (const views::Line& line : views::HexView(c.bytes, views::HexGlyphs::hexdump)) lines += views::Utf8(line) + "\n";
+    EXPECT_EQ(lines, testsupport::Hexdump(c.bytes).value_or("hexdump failed")) << c.name;
   }
 }
 
