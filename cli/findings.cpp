@@ -5,6 +5,7 @@
 
 #include "cli/catalog.h"
 #include "cli/entrytext.h"
+#include "platform/hex.h"
 
 namespace cli {
 
@@ -33,12 +34,6 @@ int FirstSector(const image::CatalogEntry& entry) {
 }
 
 int SectorsFor(int bytes) { return (bytes + image::sectorBytes - 1) / image::sectorBytes; }
-
-std::string Hex(unsigned value) {
-  char text[8];
-  std::snprintf(text, sizeof text, "0x%02X", value);
-  return text;
-}
 
 // Where TR-DOS would put the next file: after the last entry in use, or
 // track 1 sector 0 on an empty disk.
@@ -71,7 +66,7 @@ void CheckDiskInformation(const image::Disk& disk, std::vector<Finding>& finding
   }
   int tracks = TracksOfDiskType(info.diskType);
   if (tracks == 0) {
-    findings.push_back({Severity::Note, "the disk type byte is " + Hex(info.diskType) +
+    findings.push_back({Severity::Note, "the disk type byte is " + platform::Hex(info.diskType, 2) +
                                             ", none of TR-DOS's (0x16 to 0x19); the image's " +
                                             std::to_string(disk.logicalTracks) + " tracks are taken"});
     tracks = disk.logicalTracks;
@@ -83,7 +78,7 @@ void CheckDiskInformation(const image::Disk& disk, std::vector<Finding>& finding
   }
   if (info.unused[0] != trdosIdentification) {
     findings.push_back({Severity::Note, "the TR-DOS identification byte (track 0 sector 8, byte 0xE7) is " +
-                                            Hex(info.unused[0]) + ", not 0x10"});
+                                            platform::Hex(info.unused[0], 2) + ", not 0x10"});
   }
 }
 

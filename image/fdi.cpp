@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "image/trd.h"
+#include "image/tally.h"
+#include "platform/bytes.h"
 
 namespace image {
 
@@ -36,8 +38,8 @@ constexpr int largestSizeCode = 5;  // 4096 bytes, the largest a sector's flags 
 // information in 9.
 constexpr int systemSectors = 9;
 
-uint32_t Word(const uint8_t* bytes) { return static_cast<uint32_t>(bytes[0] | (bytes[1] << 8)); }
-uint32_t DoubleWord(const uint8_t* bytes) { return Word(bytes) | (Word(bytes + 2) << 16); }
+using platform::DoubleWord;
+using platform::Word;
 
 // The data area straight through from the fallback offset, for an image
 // whose header cannot be trusted.
@@ -81,16 +83,6 @@ bool ReadHeader(std::span<const uint8_t> bytes, Header& header) {
 struct ListedSector {
   int number = 0;
   int sizeCode = 0;
-};
-
-// A count of things the walk skipped or found wanting, and the byte of the
-// first of them.
-struct Tally {
-  int count = 0;
-  int64_t firstAt = -1;
-  void Add(int64_t at) {
-    if (count++ == 0) firstAt = at;
-  }
 };
 
 struct Walk {

@@ -7,18 +7,15 @@
 #include <vector>
 
 #include "image/freshdisk.h"
+#include "platform/bytes.h"
+#include "platform/hex.h"
 
 namespace image {
 
 namespace {
 
-uint16_t Word(const uint8_t* bytes) { return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8)); }
-
-std::string Hex(uint16_t value) {
-  char text[7];
-  std::snprintf(text, sizeof text, "0x%04X", value);
-  return text;
-}
+using platform::Hex;
+using platform::Word;
 
 }  // namespace
 
@@ -39,7 +36,7 @@ Opened ReadHobeta(std::span<const uint8_t> bytes) {
   uint16_t sum = HobetaChecksum(bytes.first(hobetaChecksumOffset));
   if (stored != sum) {
     warnings.push_back(
-        Warning{"the header checksum is " + Hex(stored) + ", the header bytes give " + Hex(sum), hobetaChecksumOffset});
+        Warning{"the header checksum is " + Hex(stored, 4) + ", the header bytes give " + Hex(sum, 4), hobetaChecksumOffset});
   }
   // Bytes 0..12 are those of a catalog entry; byte 13 is not read.
   uint8_t entryBytes[catalogEntryBytes] = {};

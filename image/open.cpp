@@ -8,12 +8,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "image/crc.h"
 #include "image/fdi.h"
 #include "image/hobeta.h"
 #include "image/scl.h"
 #include "image/td0.h"
 #include "image/trd.h"
 #include "image/udi.h"
+#include "platform/bytes.h"
 
 namespace image {
 
@@ -32,16 +34,11 @@ bool StartsWith(std::span<const uint8_t> bytes, std::string_view signature) {
   return bytes.size() >= signature.size() && std::memcmp(bytes.data(), signature.data(), signature.size()) == 0;
 }
 
-uint16_t Word(const uint8_t* bytes) { return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8)); }
+using platform::Word;
 
 // TeleDisk's header CRC: CRC-16, polynomial 0xA097, start 0, over bytes 0..9.
 uint16_t Td0HeaderCrc(const uint8_t* bytes) {
-  uint16_t crc = 0;
-  for (int i = 0; i < 10; ++i) {
-    crc = static_cast<uint16_t>(crc ^ (bytes[i] << 8));
-    for (int bit = 0; bit < 8; ++bit) crc = static_cast<uint16_t>(crc & 0x8000 ? (crc << 1) ^ 0xA097 : crc << 1);
-  }
-  return crc;
+  return Crc16(std::span<const uint8_t>(bytes, 10), teleDiskCrcPolynomial, 0);
 }
 
 // "an SCL archive", "a UDI image", "a Hobeta file".

@@ -3,14 +3,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/bytes.h"
+
 namespace image {
 
 namespace {
-uint16_t Word(const uint8_t* bytes) { return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8)); }
-void PutWord(uint8_t* bytes, uint16_t value) {
-  bytes[0] = static_cast<uint8_t>(value & 0xFF);
-  bytes[1] = static_cast<uint8_t>(value >> 8);
-}
+using platform::PutWord;
+using platform::Word;
 bool LowerCaseLetter(uint8_t byte) { return byte >= 0x61 && byte <= 0x7A; }
 }  // namespace
 

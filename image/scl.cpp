@@ -7,23 +7,17 @@
 #include <vector>
 
 #include "image/freshdisk.h"
+#include "platform/bytes.h"
+#include "platform/hex.h"
 
 namespace image {
 
 namespace {
 
+using platform::DoubleWord;
+using platform::Hex;
+
 constexpr char signature[] = "SINCLAIR";
-
-uint32_t DoubleWord(const uint8_t* bytes) {
-  return static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
-         static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
-}
-
-std::string Hex(uint32_t value) {
-  char text[11];
-  std::snprintf(text, sizeof text, "0x%08X", value);
-  return text;
-}
 
 // The header's fields in catalog-entry form; the place is the disk's to set.
 CatalogEntry HeaderEntry(const uint8_t* header) {
@@ -128,7 +122,7 @@ Opened ReadScl(std::span<const uint8_t> bytes) {
       uint32_t stored = DoubleWord(bytes.data() + dataEnd);
       uint32_t sum = SclSum(bytes.first(dataEnd));
       if (stored != sum) {
-        warnings.push_back(Warning{"the checksum is " + Hex(stored) + ", the bytes before it sum to " + Hex(sum),
+        warnings.push_back(Warning{"the checksum is " + Hex(stored, 8) + ", the bytes before it sum to " + Hex(sum, 8),
                                    static_cast<int64_t>(dataEnd)});
       }
       if (rest > static_cast<std::size_t>(sclChecksumBytes)) {

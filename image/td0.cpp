@@ -7,11 +7,18 @@
 #include <map>
 #include <utility>
 
+#include "image/crc.h"
+#include "image/tally.h"
 #include "image/td0unpack.h"
+#include "platform/bytes.h"
+#include "platform/hex.h"
 
 namespace image {
 
 namespace {
+
+using platform::Hex;
+using platform::Word;
 
 constexpr std::size_t headerBytes = 12;
 constexpr std::size_t sequenceOffset = 2;
@@ -52,47 +59,9 @@ constexpr int largestFragmentShift = 14;
 
 constexpr int trdosSizeCode = 1;  // 256 bytes
 
-uint16_t Word(const uint8_t* bytes) { return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8)); }
-
-// CRC-16, polynomial 0xA097, as every CRC of the image is made. crcTables[0]
-// holds what the eight shifts of each high byte give; crcTables[k] what a
-// byte followed by k zero bytes gives, so that sixteen bytes of a sector's
-// data go through the register in one step of sixteen look-ups.
-constexpr int crcSlices = 16;
-constexpr std::array<std::array<uint16_t, 256>, crcSlices> crcTables = [] {
-  std::array<std::array<uint16_t, 256>, crcSlices> tables{};
-  for (unsigned high = 0; high < 256; ++high) {
-    uint16_t crc = static_cast<uint16_t>(high << 8);
-    for (int bit = 0; bit < 8; ++bit) crc = static_cast<uint16_t>(crc & 0x8000 ? (crc << 1) ^ 0xA097 : crc << 1);
-    tables[0][high] = crc;
-  }
-  for (std::size_t k = 1; k < crcSlices; ++k) {
-    for (unsigned byte = 0; byte < 256; ++byte) {
-      uint16_t before = tables[k - 1][byte];
-      tables[k][byte] = static_cast<uint16_t>((before << 8) ^ tables[0][before >> 8]);
-    }
-  }
-  return tables;
-}();
-
+// CRC-16, polynomial 0xA097, from 0, as every CRC of the image is made.
 uint16_t Crc(const uint8_t* bytes, std::size_t count) {
-  const auto& t = crcTables;
-  unsigned crc = 0;
-  std::size_t i = 0;
-  for (; count - i >= crcSlices; i += crcSlices) {
-    const uint8_t* b = bytes + i;
-    crc = t[15][(crc >> 8) ^ b[0]] ^ t[14][(crc & 0xFF) ^ b[1]] ^ t[13][b[2]] ^ t[12][b[3]] ^ t[11][b[4]] ^
-          t[10][b[5]] ^ t[9][b[6]] ^ t[8][b[7]] ^ t[7][b[8]] ^ t[6][b[9]] ^ t[5][b[10]] ^ t[4][b[11]] ^ t[3][b[12]] ^
-          t[2][b[13]] ^ t[1][b[14]] ^ t[0][b[15]];
-  }
-  for (; i < count; ++i) crc = ((crc << 8) ^ t[0][((crc >> 8) ^ bytes[i]) & 0xFF]) & 0xFFFF;
-  return static_cast<uint16_t>(crc);
-}
-
-std::string Hex(unsigned value, int digits) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%0*X", digits, value);
-  return text;
+  return Crc16(std::span<const uint8_t>(bytes, count), teleDiskCrcPolynomial, 0);
 }
 
 std::string Place(const Td0Sector& sector) {
@@ -104,28 +73,14 @@ std::string TrackPlace(int cylinder, int head) {
   return "cylinder " + std::to_string(cylinder) + " head " + std::to_string(head);
 }
 
-// How often a fault was met, and where first; the place is worded only for
-// the first.
-struct Tally {
-  int count = 0;
-  int64_t firstAt = -1;
-  std::string firstWhere;
-  template <typename Where>
-  void Add(int64_t at, Where where) {
-    if (count++ == 0) {
-      firstAt = at;
-      firstWhere = where();
-    }
-  }
-  // "1 sector does not match its CRC, at cylinder 1 head 0 sector 4", "3
-  // sectors do not match their CRC, the first at ...".
-  void Report(std::vector<Warning>& warnings, const char* one, const char* many) const {
-    if (count == 0) return;
-    std::string text =
-        count == 1 ? "1 " + std::string(one) + ", at " : std::to_string(count) + " " + many + ", the first at ";
-    warnings.push_back(Warning{text + firstWhere, firstAt});
-  }
-};
+// "1 sector does not match its CRC, at cylinder 1 head 0 sector 4", "3
+// sectors do not match their CRC, the first at ...".
+void Report(const Tally& tally, std::vector<Warning>& warnings, const char* one, const char* many) {
+  if (tally.count == 0) return;
+  std::string text = tally.count == 1 ? "1 " + std::string(one) + ", at "
+                                      : std::to_string(tally.count) + " " + many + ", the first at ";
+  warnings.push_back(Warning{text + tally.firstWhere, tally.firstAt});
+}
 
 // The bytes after the header, from the file or unpacked; base is the file
 // offset of the first of them, -1 when they were unpacked.
@@ -291,9 +246,9 @@ void ReadTracks(Stream& stream, Td0Contents& contents) {
       break;
     }
   }
-  trackCrcs.Report(contents.warnings, "track header does not match its CRC", "track headers do not match their CRC");
-  sectorCrcs.Report(contents.warnings, "sector does not match its CRC", "sectors do not match their CRC");
-  brokenBlocks.Report(contents.warnings, "sector's data block does not expand to its size",
+  Report(trackCrcs, contents.warnings, "track header does not match its CRC", "track headers do not match their CRC");
+  Report(sectorCrcs, contents.warnings, "sector does not match its CRC", "sectors do not match their CRC");
+  Report(brokenBlocks, contents.warnings, "sector's data block does not expand to its size",
                       "sectors' data blocks do not expand to their size");
 }
 
@@ -425,23 +380,23 @@ void PlaceSectors(const Td0Contents& contents, Disk& disk) {
     }
   }
   std::vector<Warning>& warnings = disk.warnings;
-  otherSize.Report(warnings, "sector is not of 256 bytes and is skipped",
+  Report(otherSize, warnings, "sector is not of 256 bytes and is skipped",
                    "sectors are not of 256 bytes and are skipped");
-  unreachable.Report(warnings, "sector has no ID or a number outside 1 to 16 and is skipped",
+  Report(unreachable, warnings, "sector has no ID or a number outside 1 to 16 and is skipped",
                      "sectors have no ID or a number outside 1 to 16 and are skipped");
-  otherSide.Report(warnings, "sector on side 1 of a one-sided image is skipped",
+  Report(otherSide, warnings, "sector on side 1 of a one-sided image is skipped",
                    "sectors on side 1 of a one-sided image are skipped");
-  beyond.Report(warnings, "sector past the last track a catalog reaches is skipped",
+  Report(beyond, warnings, "sector past the last track a catalog reaches is skipped",
                 "sectors past the last track a catalog reaches are skipped");
-  duplicates.Report(warnings, "sector repeats a number on its track and is skipped",
+  Report(duplicates, warnings, "sector repeats a number on its track and is skipped",
                     "sectors repeat a number on their track and are skipped");
-  otherCylinder.Report(warnings, "sector's ID names another cylinder than its track's",
+  Report(otherCylinder, warnings, "sector's ID names another cylinder than its track's",
                        "sectors' IDs name another cylinder than their track's");
-  missing.Report(warnings, "sector of the tracks listed is missing", "sectors of the tracks listed are missing");
-  withoutData.Report(warnings, "sector comes without data", "sectors come without data");
-  readErrors.Report(warnings, "sector was read from the disk with a CRC error",
+  Report(missing, warnings, "sector of the tracks listed is missing", "sectors of the tracks listed are missing");
+  Report(withoutData, warnings, "sector comes without data", "sectors come without data");
+  Report(readErrors, warnings, "sector was read from the disk with a CRC error",
                     "sectors were read from the disk with a CRC error");
-  deletedMarks.Report(warnings, "sector has a deleted-data mark", "sectors have a deleted-data mark");
+  Report(deletedMarks, warnings, "sector has a deleted-data mark", "sectors have a deleted-data mark");
 }
 
 }  // namespace

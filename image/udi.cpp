@@ -11,10 +11,14 @@
 #include <vector>
 
 #include "image/crc.h"
+#include "image/tally.h"
+#include "platform/hex.h"
 
 namespace image {
 
 namespace {
+
+using platform::Hex;
 
 constexpr std::size_t headerBytes = 16;
 constexpr std::size_t sizeOffset = 4;
@@ -71,13 +75,7 @@ constexpr std::array<uint16_t, 256> CrcAfterMarks() {
 constexpr std::array<uint16_t, 256> crcAfterMarks = CrcAfterMarks();
 
 uint16_t FieldCrc(std::span<const uint8_t> field) {
-  return Crc16(field.subspan(markBytes), crcAfterMarks[field[markBytes - 1]]);
-}
-
-std::string Hex(uint32_t value, int digits) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%0*X", digits, value);
-  return text;
+  return Crc16(field.subspan(markBytes), controllerCrcPolynomial, crcAfterMarks[field[markBytes - 1]]);
 }
 
 std::string Place(uint64_t track, uint32_t heads) {
@@ -90,17 +88,6 @@ std::string Rest(uint64_t track, uint64_t trackCount) {
   return std::to_string(trackCount - track) + " of the " + std::to_string(trackCount) + " tracks" +
          (trackCount - track == 1 ? " is" : " are");
 }
-
-// How often something was met, and the byte of the file where first.
-struct Tally {
-  int count = 0;
-  int64_t firstAt = -1;
-  void Add(int64_t at, int times = 1) {
-    if (times <= 0) return;
-    if (count == 0) firstAt = at;
-    count += times;
-  }
-};
 
 struct Tallies {
   Tally badIdCrc;

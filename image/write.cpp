@@ -5,6 +5,7 @@
 #include <string>
 
 #include "image/scl.h"
+#include "platform/bytes.h"
 
 namespace image {
 
@@ -20,15 +21,8 @@ constexpr std::size_t fdiSectorEntryBytes = 7;
 constexpr uint8_t fdiSizeCode256 = 1;
 constexpr uint8_t fdiCrcGood256 = 0x02;  // bit n: the CRC holds for a sector of 128 << n bytes
 
-void PutWord(std::vector<uint8_t>& bytes, std::size_t at, uint32_t value) {
-  bytes[at] = static_cast<uint8_t>(value & 0xFF);
-  bytes[at + 1] = static_cast<uint8_t>((value >> 8) & 0xFF);
-}
-
-void PutDoubleWord(std::vector<uint8_t>& bytes, std::size_t at, uint32_t value) {
-  PutWord(bytes, at, value & 0xFFFF);
-  PutWord(bytes, at + 2, value >> 16);
-}
+using platform::PutDoubleWord;
+using platform::PutWord;
 
 // The catalog entries TR-DOS lists: up to the first whose name begins with byte 0.
 int EntriesInUse(const Disk& disk) {
@@ -172,14 +166,14 @@ Written FdiBytes(const Disk& disk) {
   bytes[0] = 'F';
   bytes[1] = 'D';
   bytes[2] = 'I';
-  PutWord(bytes, 4, static_cast<uint32_t>(cylinders));
-  PutWord(bytes, 6, static_cast<uint32_t>(heads));
-  PutWord(bytes, 8, static_cast<uint32_t>(descriptionOffset));
-  PutWord(bytes, 10, static_cast<uint32_t>(dataOffset));
+  PutWord(&bytes[4], static_cast<uint32_t>(cylinders));
+  PutWord(&bytes[6], static_cast<uint32_t>(heads));
+  PutWord(&bytes[8], static_cast<uint32_t>(descriptionOffset));
+  PutWord(&bytes[10], static_cast<uint32_t>(dataOffset));
   std::size_t table = fdiFixedBytes;
   for (int track = 0; track < allTracks; ++track) {
     std::size_t trackData = bytes.size() - dataOffset;
-    PutDoubleWord(bytes, table, static_cast<uint32_t>(trackData));
+    PutDoubleWord(&bytes[table], static_cast<uint32_t>(trackData));
     std::size_t countAt = table + 6;
     table += fdiTrackHeaderBytes;
     int listed = 0;
@@ -192,7 +186,7 @@ Written FdiBytes(const Disk& disk) {
       bytes[table + 2] = static_cast<uint8_t>(sector + 1);
       bytes[table + 3] = fdiSizeCode256;
       bytes[table + 4] = held == sectorBytes ? fdiCrcGood256 : 0;
-      PutWord(bytes, table + 5, static_cast<uint32_t>(listed) * sectorBytes);
+      PutWord(&bytes[table + 5], static_cast<uint32_t>(listed) * sectorBytes);
       table += fdiSectorEntryBytes;
       const uint8_t* from = disk.data.data() + index * sectorBytes;
       bytes.insert(bytes.end(), from, from + held);

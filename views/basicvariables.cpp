@@ -5,6 +5,7 @@
 
 #include "views/basictext.h"
 #include "views/number.h"
+#include "platform/hex.h"
 
 namespace views {
 
@@ -31,12 +32,6 @@ struct Reader {
   std::size_t fileOffset;
   VariablesListing listing;
 };
-
-std::string Hex(uint8_t byte) {
-  char text[8];
-  std::snprintf(text, sizeof text, "0x%02X", byte);
-  return text;
-}
 
 void Append(Line& line, std::string_view ascii) {
   for (char c : ascii) {
@@ -233,7 +228,7 @@ std::size_t ListOne(Reader& reader, std::size_t at) {
     case stringArrayKind:
       return ListArray(reader, at, false);
     default:
-      Note(reader, at, "byte " + Hex(first) + " begins no variable; the variables end here");
+      Note(reader, at, "byte " + platform::Hex(first, 2) + " begins no variable; the variables end here");
       return 0;
   }
 }

@@ -1,6 +1,6 @@
-// The CRCs of UDI images, by tables and by folding, against their
-// definitions taken a bit at a time: on every length up to a few steps of
-// each way, at every alignment, and on long runs of bytes.
+// The CRCs of UDI and TD0 images, by tables, against their definitions taken
+// a bit at a time: on every length up to a few steps, at every alignment,
+// and on long runs of bytes.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -15,16 +15,15 @@
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-using image::CrcMethod;
 
-// CRC-16, polynomial 0x1021, highest bit first, from start.
-uint16_t BitwiseCrc16(std::span<const uint8_t> bytes, uint16_t start) {
+// CRC-16, highest bit first, from start.
+uint16_t BitwiseCrc16(std::span<const uint8_t> bytes, uint16_t polynomial, uint16_t start) {
   uint16_t crc = start;
   for (uint8_t byte : bytes) {
     for (int bit = 7; bit >= 0; --bit) {
       bool top = ((crc >> 15) ^ (byte >> bit)) & 1;
       crc = static_cast<uint16_t>(crc << 1);
-      if (top) crc ^= 0x1021;
+      if (top) crc ^= polynomial;
     }
   }
   return crc;
@@ -38,8 +37,7 @@ Bytes RandomBytes(std::size_t count, uint32_t seed) {
   return bytes;
 }
 
-// Every length to 700 (some wide steps of folding and the blocks after
-// them) at each of 16 alignments, then long runs; the runs of 0xFF bytes keep
+// Every length to 700 (many steps and the bytes after them) at each of 16 alignments, then long runs; the runs of 0xFF bytes keep
 // the UDI CRC's sign bit set, its hardest case.
 std::vector<Bytes> Inputs() {
   std::vector<Bytes> inputs;
@@ -55,33 +53,27 @@ std::vector<Bytes> Inputs() {
   return inputs;
 }
 
-// Every way, each where the processor has it, else the tables.
-constexpr CrcMethod methods[] = {CrcMethod::Tables, CrcMethod::Folding, CrcMethod::Fastest};
-
 TEST(Crc, Crc16GivesTheCheckValue) {
   std::string text = "123456789";
   std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(text.data()), text.size());
-  for (CrcMethod method : methods) EXPECT_EQ(image::Crc16(bytes, 0xFFFF, method), 0x29B1);
+  EXPECT_EQ(image::Crc16(bytes, image::controllerCrcPolynomial, 0xFFFF), 0x29B1);
 }
 
-TEST(Crc, Crc16ByEveryWayIsItsDefinition) {
-  for (const Bytes& bytes : Inputs()) {
-    for (uint16_t start : {0xFFFF, 0x0000, 0xCDB4}) {
-      uint16_t wanted = BitwiseCrc16(bytes, start);
-      for (CrcMethod method : methods) {
-        ASSERT_EQ(image::Crc16(bytes, start, method), wanted)
-            << bytes.size() << " bytes from " << start << ", way " << static_cast<int>(method);
+TEST(Crc, Crc16IsItsDefinition) {
+  // The two the images use, and one other.
+  for (uint16_t polynomial : {image::controllerCrcPolynomial, image::teleDiskCrcPolynomial, uint16_t{0x8005}}) {
+    for (const Bytes& bytes : Inputs()) {
+      for (uint16_t start : {0xFFFF, 0x0000, 0xCDB4}) {
+        ASSERT_EQ(image::Crc16(bytes, polynomial, start), BitwiseCrc16(bytes, polynomial, start))
+            << bytes.size() << " bytes from " << start << ", polynomial " << polynomial;
       }
     }
   }
 }
 
-TEST(Crc, UdiCrcByEveryWayIsItsDefinition) {
+TEST(Crc, UdiCrcIsItsDefinition) {
   for (const Bytes& bytes : Inputs()) {
-    uint32_t wanted = diskbuilder::UdiTextCrc(bytes);
-    for (CrcMethod method : methods) {
-      ASSERT_EQ(image::UdiCrc32(bytes, method), wanted) << bytes.size() << " bytes, way " << static_cast<int>(method);
-    }
+    ASSERT_EQ(image::UdiCrc32(bytes), diskbuilder::UdiTextCrc(bytes)) << bytes.size() << " bytes";
   }
 }
 
