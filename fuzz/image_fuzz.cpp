@@ -18,7 +18,7 @@
 //
 // Extraction writes into the current directory, so each input runs inside
 // the scratch directory: give libFuzzer absolute corpus and artifact paths
-// (tools/run-fuzz.sh does). With TROVIK_IMAGE_SEEDS=DIR in the environment
+// (tools/run-fuzz.sh does). With TROVIK_FUZZ_SEEDS=DIR in the environment
 // the target writes its seed images into DIR and ends.
 #include <dirent.h>
 #include <fcntl.h>

@@ -29,7 +29,7 @@ build="$root/build-fuzz"
 if [ -f "$build/CMakeCache.txt" ] && ! grep -q '^CMAKE_CXX_COMPILER:[A-Z]*=.*clang++' "$build/CMakeCache.txt"; then
   rm -rf "$build/CMakeCache.txt" "$build/CMakeFiles"
 fi
-CC=clang CXX=clang++ cmake -S . -B "$build" -DTROVIK_FUZZ=ON -DBUILD_TESTING=OFF >/dev/null
+CC=clang CXX=clang++ cmake -S . -B "$build" -DTROVIK_FUZZ=ON -DBUILD_TESTING=OFF -DTROVIK_WERROR=ON >/dev/null
 
 targets=""
 for source in fuzz/*_fuzz.cpp; do

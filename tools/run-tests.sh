@@ -17,10 +17,10 @@ width=${COLUMNS:-$(tput cols 2>/dev/null || echo 100)}
 [ "$width" -ge 40 ] 2>/dev/null || width=100
 
 echo "Building the tests in build-tests/ ..."
-cmake -S . -B build-tests -DTROVIK_SANITIZE=ON -DBUILD_TESTING=ON >/dev/null
+cmake -S . -B build-tests -DTROVIK_SANITIZE=ON -DBUILD_TESTING=ON -DTROVIK_WERROR=ON >/dev/null
 cmake --build build-tests -j"$jobs" >/dev/null
 echo "Building the program in build/ ..."
-cmake -S . -B build -DBUILD_TESTING=OFF >/dev/null
+cmake -S . -B build -DBUILD_TESTING=OFF -DTROVIK_WERROR=ON >/dev/null
 cmake --build build -j"$jobs" >/dev/null
 
 log=build-tests/test-log.txt
