@@ -125,7 +125,7 @@ std::optional<Format> FormatFromExtension(std::string_view path) {
   if (dot == std::string_view::npos) return std::nullopt;
   std::string_view cut = name.substr(dot, 4);
   char ext[4] = {0, 0, 0, 0};
-  for (std::size_t i = 0; i < cut.size(); ++i) ext[i] = Upper(cut[i]);
+  for (std::size_t i = 0; i < cut.size() && i < sizeof ext; ++i) ext[i] = Upper(cut[i]);
   std::string_view e(ext, cut.size());
   if (e == ".TRD") return Format::Trd;
   if (e == ".FDI") return Format::Fdi;
