@@ -549,7 +549,7 @@ TEST(Names, OfControlBytesStayOnTheScreenAndBecomeUnderscoresInTheDirectory) {
       "\x02\x07\x08\x0A\x0D\x1B\x09\x7F",  // bell, backspace, line feed, return, Esc, tab, delete
       "\x0A\x0A\x0A\x0A\x0A\x0A\x0A\x0A",  // line feeds alone
       "\x0D\x0D\x0D\x0D\x0D\x0D\x0D\x0D",
-      "\x1B" "[2J\x1B[H\x07",                // a terminal's clear-screen
+      ("\x1B" "[2J\x1B[H\x07"),              // a terminal's clear-screen
       "><.\\:*?|",
       "\"/+= \"/+",
       "........",
