@@ -58,20 +58,14 @@ void RebuildVisibleList() {
   markedCount = 0;
   deletedTally = 0;
 
-  // fileCount is a byte, the catalog only 128 entries long.
-  int examined = diskInfo.fileCount;
-  if (examined > image::catalogEntries) examined = image::catalogEntries;
-
+  // The catalog is read as TR-DOS lists it, up to its end (an entry whose
+  // name begins with 0) or its 128th entry, whatever fileCount says; a count
+  // that disagrees is put right for the panel, and said once.
   int filled = 0;
-  for (int k = 1; k <= examined; ++k) {
-    const image::CatalogEntry& entry = catalog[k];
-    if (image::IsCatalogEnd(entry)) {
-      diskInfo.fileCount = static_cast<uint8_t>(k - 1);
-      if (allFilesErrorShown == 0) screen::ShowMessage("Error in Disk Info (All Files)");
-      ShowDiskInfo();
-      allFilesErrorShown = 1;
-      break;
-    }
+  int inUse = 0;
+  while (inUse < image::catalogEntries && !image::IsCatalogEnd(catalog[inUse + 1])) {
+    ++inUse;
+    const image::CatalogEntry& entry = catalog[inUse];
     bool listed = true;
     if (image::IsDeleted(entry)) {
       ++deletedTally;
@@ -79,8 +73,20 @@ void RebuildVisibleList() {
     }
     if (listed) {
       ++filled;
-      visibleList[filled] = ListPosition{static_cast<uint8_t>(k), false};
+      visibleList[filled] = ListPosition{static_cast<uint8_t>(inUse), false};
     }
+  }
+  if (diskInfo.fileCount != inUse) {
+    // A block that counts nothing and points into track 0 for its first
+    // free sector was never written by TR-DOS.
+    bool blank = diskInfo.fileCount == 0 && diskInfo.freeSectors == 0 && diskInfo.firstFreeTrack == 0 &&
+                 diskInfo.firstFreeSector == 0;
+    diskInfo.fileCount = static_cast<uint8_t>(inUse);
+    if (allFilesErrorShown == 0) {
+      screen::ShowMessage(blank ? "Disk Info is missing: the catalog is listed" : "Error in Disk Info (All Files)");
+    }
+    ShowDiskInfo();
+    allFilesErrorShown = 1;
   }
 
   visibleCount = static_cast<uint8_t>(filled);

@@ -80,10 +80,11 @@ void ShowDiskInfo(const PanelFigures& figures) {
   WriteNumber(73, 20, figures.firstFreeTrack, 3);
 
   // Track 0 holds the catalog and the disk information, not files: its 16
-  // sectors are not counted as used, which makes an all-zero block show -16.
-  int16_t usedSectors =
-      static_cast<int16_t>(figures.firstFreeTrack * sectorsPerTrack + figures.firstFreeSector - sectorsPerTrack);
-  int16_t sectorsOnDisk = static_cast<int16_t>(figures.freeSectors + usedSectors);
+  // sectors are not counted as used. A first free sector inside track 0 (a
+  // block TR-DOS never wrote) uses none; no figure goes below 0 or wraps.
+  int32_t usedSectors = figures.firstFreeTrack * sectorsPerTrack + figures.firstFreeSector - sectorsPerTrack;
+  if (usedSectors < 0) usedSectors = 0;
+  int32_t sectorsOnDisk = figures.freeSectors + usedSectors;
   WriteNumber(72, 14, usedSectors, 4);
   WriteNumber(72, 18, sectorsOnDisk, 4);
 

@@ -445,18 +445,22 @@ TEST(Noise, ACatalogOfRandomBytesIsListedBrowsedAndExtractedWithoutLoss) {
     ASSERT_EQ(result.status, notEnded) << result.output.err;
 
     // What the catalog says against the disk information, in that order.
-    std::vector<int> live = ListOf(disk.entries, disk.info.fileCount, false);
-    std::vector<int> all = ListOf(disk.entries, disk.info.fileCount, true);
-    int examined = std::min<int>(disk.info.fileCount, 128);
-    // With deleted files shown every entry before the end is listed.
-    bool endsEarly = static_cast<int>(all.size()) < examined;
+    // Every entry before the end is listed, as TR-DOS lists them, whatever
+    // the count says.
+    std::vector<int> live = ListOf(disk.entries, 128, false);
+    std::vector<int> all = ListOf(disk.entries, 128, true);
+    bool countWrong = static_cast<int>(all.size()) != disk.info.fileCount;
+    bool blank = disk.info.fileCount == 0 && disk.info.freeSectors == 0 && disk.info.firstFreeTrack == 0 &&
+                 disk.info.firstFreeSector == 0;
     int deleted = static_cast<int>(all.size() - live.size());
     std::vector<std::string> messages = {"Status Line Initialized."};
-    if (endsEarly) messages.push_back("Error in Disk Info (All Files)");
+    if (countWrong) {
+      messages.push_back(blank ? "Disk Info is missing: the catalog is listed" : "Error in Disk Info (All Files)");
+    }
     if (deleted != disk.info.deletedCount) messages.push_back("Error in Disk Info (Deleted Files)");
     EXPECT_EQ(MessageLines(), messages);
     EXPECT_EQ(VisibleList(), live);
-    EXPECT_EQ(browser::diskInfo.fileCount, endsEarly ? all.size() : disk.info.fileCount);
+    EXPECT_EQ(browser::diskInfo.fileCount, all.size());
     ExpectSoundPosition();
 
     DataArea area{bytes, 0, false};
@@ -495,11 +499,12 @@ TEST(Counts, FileCountAndDeletedCountOf255) {
   const std::string allFiles = "Error in Disk Info (All Files)";
   const std::string deletedFiles = "Error in Disk Info (Deleted Files)";
   const CountCase cases[] = {
-      {"a full catalog: no end entry is met, the count stays", 128, 0, 255, 255, 255, {status, deletedFiles}, 128,
-       128},
-      {"a full catalog with its deleted files counted right", 100, 28, 255, 28, 255, {status}, 100, 128},
+      // A count above the catalog's 128 entries comes down to them, as below an end entry.
+      {"a full catalog: no end entry is met, the count comes down", 128, 0, 255, 255, 128,
+       {status, allFiles, deletedFiles}, 128, 128},
+      {"a full catalog with its deleted files counted right", 100, 28, 255, 28, 128, {status, allFiles}, 100, 128},
       {"three files, then the end", 3, 0, 255, 255, 3, {status, allFiles, deletedFiles}, 3, 3},
-      {"only deleted files", 0, 128, 255, 255, 255, {status, deletedFiles}, 0, 128},
+      {"only deleted files", 0, 128, 255, 255, 128, {status, allFiles, deletedFiles}, 0, 128},
       {"no files at all, but deleted ones counted", 0, 0, 0, 255, 0, {status, deletedFiles}, 0, 0},
       {"the end first", 0, 0, 255, 0, 0, {status, allFiles}, 0, 0},
   };

@@ -13,6 +13,7 @@
 #include "imagebuilder.h"
 #include "platform/video.h"
 #include "screen/console.h"
+#include "sharedimages.h"
 
 namespace {
 
@@ -75,12 +76,15 @@ const PanelCase panelCases[] = {
     {"three free sectors", 1, 0, 3, "   0", "   3", "   3", "0.75"},
     {"a half kilobyte", 1, 0, 2, "   0", "   2", "   2", "0.50"},
     {"no track of files yet, one used sector", 1, 1, 0, "   1", "   1", "   0", "0.00"},
-    // Numbers wider than the room before the frame show as stars.
-    {"a sum above 32767 turns negative", 1, 0, 40000, "   0", "*****", "40000", "*******"},
-    {"used and free add beyond 32767", 200, 15, 30000, "3199", "*****", "30000", "7500.00"},
-    {"the largest free count", 1, 0, 65535, "   0", "  -1", "65535", "*******"},
-    {"a free count seen on real disks", 1, 0, 0xFFC5, "   0", " -59", "65477", "*******"},
+    // No figure goes below 0 or wraps at 16 bits: used and free add up as
+    // numbers do. Numbers wider than the room before the frame show as stars.
+    {"a sum above 32767 stays positive", 1, 0, 40000, "   0", "40000", "40000", "*******"},
+    {"used and free add beyond 32767", 200, 15, 30000, "3199", "33199", "30000", "7500.00"},
+    {"the largest free count", 1, 0, 65535, "   0", "65535", "65535", "*******"},
+    {"a free count seen on real disks", 1, 0, 0xFFC5, "   0", "65477", "65477", "*******"},
     {"a first free track of 255", 255, 15, 0, "4079", "4079", "   0", "0.00"},
+    {"a first free sector inside track 0 uses none", 0, 5, 100, "   0", " 100", " 100", "25.00"},
+    {"the largest sum", 255, 15, 65535, "4079", "69614", "65535", "*******"},
 };
 
 class Panel : public ::testing::TestWithParam<PanelCase> {};
@@ -109,9 +113,10 @@ TEST(PanelValues, AllZeroDiskInformation) {
   testsupport::StartHeadless(diskbuilder::TrdBytes(disk), "zero.trd");
   EXPECT_EQ(Inside(10), With(totalLine, 73, "  0"));
   EXPECT_EQ(Inside(11), With(deletedLine, 73, "  0"));
-  EXPECT_EQ(Inside(14), With(usedLine, 72, " -16"));
+  // Nothing is used before a first free sector inside track 0: never -16.
+  EXPECT_EQ(Inside(14), With(usedLine, 72, "   0"));
   EXPECT_EQ(Inside(15), With(freeLine, 72, "   0"));
-  EXPECT_EQ(Inside(18), With(onDiskLine, 72, " -16"));
+  EXPECT_EQ(Inside(18), With(onDiskLine, 72, "   0"));
   EXPECT_EQ(Inside(19), With(firstSectorLine, 74, " 0"));
   EXPECT_EQ(Inside(20), With(firstTrackLine, 73, "  0"));
   EXPECT_EQ(Inside(21), With(kilobytesLine, 70, "0.00"));
@@ -122,6 +127,24 @@ TEST(PanelValues, AllZeroDiskInformation) {
   }
   EXPECT_EQ(RowText(8, 56, 63), "  Name: ");
   EXPECT_EQ(RowText(8, 75, 76), "  ");
+}
+
+// A game disk whose sector 8 counts no file, no free sector and points into
+// track 0 (zxtune-UFO1.TD0; NOTICE.md: the catalog holds boot B 558): the
+// viewer says the disk information is missing and lists the catalog, as
+// list does; no figure is negative.
+TEST(PanelValues, ADiskWithoutItsDiskInformationShowsItsCatalog) {
+  std::optional<std::vector<uint8_t>> bytes = testsupport::ReadSharedFile("zxtune-UFO1.TD0");
+  if (!bytes) GTEST_SKIP() << "zxtune-UFO1.TD0 is not in " << testsupport::SharedImagesDir();
+  testsupport::StartHeadless(*bytes, "zxtune-UFO1.TD0");
+  EXPECT_EQ(RowText(21, 3, 50), "Status Line Initialized.                        ");
+  EXPECT_EQ(RowText(22, 3, 50), "Disk Info is missing: the catalog is listed     ");
+  EXPECT_EQ(RowText(23, 3, 50), std::string(48, ' '));
+  testsupport::RunKeys({});
+  EXPECT_EQ(RowText(6, 2, 15), " boot    .B   ");
+  EXPECT_EQ(Inside(10), With(totalLine, 73, "  1"));
+  EXPECT_EQ(Inside(14), With(usedLine, 72, "   0"));
+  EXPECT_EQ(Inside(18), With(onDiskLine, 72, "   0"));
 }
 
 TEST(PanelValues, NamesSizeAndColours) {

@@ -188,10 +188,28 @@ TEST(CatalogChecks, EachDisagreementHasItsMessageAndItsOwnRepetition) {
     disk.info.deletedCount = 2;
     cases.push_back({"both disagree", disk, {allFilesError, deletedFilesError}, {deletedFilesError}, 2, {1}});
   }
+  // The catalog is listed as TR-DOS lists it, up to its end, whatever the
+  // count says; a count below it is raised, and said once.
   {
     diskbuilder::Disk disk = DiskOf("LLL");
     disk.info.fileCount = 0;
-    cases.push_back({"fileCount 0 examines nothing", disk, {}, {}, 0, {}});
+    cases.push_back({"fileCount 0 on three files", disk, {allFilesError}, {}, 3, {1, 2, 3}});
+  }
+  {
+    diskbuilder::Disk disk = DiskOf("LDL");
+    disk.info.fileCount = 2;
+    disk.info.deletedCount = 1;
+    cases.push_back({"fileCount 2 on three entries", disk, {allFilesError}, {}, 3, {1, 3}});
+  }
+  {
+    // A block that counts nothing, with its first free sector in track 0, as
+    // on a game disk whose loader TR-DOS never saw (zxtune-UFO1.TD0).
+    diskbuilder::Disk disk = DiskOf("L");
+    disk.info.fileCount = 0;
+    disk.info.freeSectors = 0;
+    disk.info.firstFreeTrack = 0;
+    disk.info.firstFreeSector = 0;
+    cases.push_back({"no disk information", disk, {"Disk Info is missing: the catalog is listed"}, {}, 1, {1}});
   }
 
   for (const Case& c : cases) {
@@ -227,8 +245,8 @@ TEST(CatalogChecks, ACountAboveTheCatalogReadsNoEntryBeyondThe128th) {
     Start(disk);
     EXPECT_EQ(browser::visibleCount, 120);
     EXPECT_EQ(browser::deletedTally, 8);
-    EXPECT_EQ(browser::diskInfo.fileCount, fileCount) << "the count is shown as the disk holds it";
-    EXPECT_EQ(MessagesAfter("Status Line Initialized."), std::vector<std::string>{});
+    EXPECT_EQ(browser::diskInfo.fileCount, 128) << "the count is the catalog's, as list gives it";
+    EXPECT_EQ(MessagesAfter("Status Line Initialized."), std::vector<std::string>{allFilesError});
 
     browser::showDeleted = 1;
     browser::RebuildVisibleList();
