@@ -99,7 +99,8 @@ McHome MakeHome() {
 }
 
 // The backend as mc runs it: the command, the archive, and the rest.
-testsupport::RunResult RunBackend(const McHome& home, const std::vector<std::string>& arguments) {
+testsupport::RunResult RunBackend(const McHome& home, const std::vector<std::string>& arguments,
+                                  const std::string& temporaryDirectory = "") {
   int out[2], err[2];
   if (pipe(out) != 0 || pipe(err) != 0) return {-1, "", ""};
   pid_t child = fork();
@@ -110,6 +111,7 @@ testsupport::RunResult RunBackend(const McHome& home, const std::vector<std::str
     close(err[0]);
     setenv("PATH", (home.bin + ":/usr/bin:/bin").c_str(), 1);
     unsetenv("TROVIK");
+    if (!temporaryDirectory.empty()) setenv("TMPDIR", temporaryDirectory.c_str(), 1);
     std::vector<std::string> copies = {"/bin/sh", backend};
     copies.insert(copies.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
@@ -168,6 +170,28 @@ TEST(McBackend, ListsAndCopiesOutAsMcAsks) {
   testsupport::RunResult refused = RunBackend(home, {"rm", images + "/game.trd", "boot____.B"});
   EXPECT_EQ(refused.status, 1);
   EXPECT_EQ(diskbuilder::ReadFileBytes(images + "/game.trd"), image);
+}
+
+// mc hands copyout the names list gave; any other, above all one that
+// climbs out with .., is refused and moves nothing. The scratch directory
+// the backend extracts into lies in TMPDIR, beside the file to be taken.
+TEST(McBackend, CopyoutRefusesNamesTheListDidNotGive) {
+  McHome home = MakeHome();
+  std::string images = testsupport::MakeTempDir();
+  std::string temporary = testsupport::MakeTempDir();
+  diskbuilder::WriteFileBytes(images + "/game.trd", diskbuilder::TrdBytes(GameDisk()));
+  const Bytes victim = {'k', 'e', 'e', 'p'};
+  diskbuilder::WriteFileBytes(temporary + "/victim", victim);
+  for (const char* name : {"../victim", "hobeta/../victim", "./../victim", "..", ".", "", "hobeta/", "hobeta",
+                           temporary.c_str(), "boot____.B/", "hobeta/hobeta/boot____.$B"}) {
+    std::string target = images + "/copied";
+    testsupport::RunResult result = RunBackend(home, {"copyout", images + "/game.trd", name, target}, temporary);
+    EXPECT_EQ(result.status, 1) << name;
+    EXPECT_EQ(result.err, "trovik: " + images + "/game.trd: no file " + name + "\n");
+    struct stat status;
+    EXPECT_NE(lstat(target.c_str(), &status), 0) << name;
+    EXPECT_EQ(diskbuilder::ReadFileBytes(temporary + "/victim"), victim) << name;
+  }
 }
 
 TEST(McBackend, EnterShowsTheFilesAndF5CopiesOneOut) {
