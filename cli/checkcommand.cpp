@@ -32,7 +32,8 @@ int RunCheck(const CheckOptions& options) {
         return report;
       },
       out);
-  if (ReportOutputError(out)) return statusUsage;
+  // A report that did not reach its reader is a failure, as for every command.
+  if (ReportOutputError(out)) return statusFailed;
   return unreadable ? statusUsage : troubled ? statusFailed : statusDone;
 }
 

@@ -305,7 +305,7 @@ const std::vector<Situation>& Situations() {
        "trovik: standard output: No space left on device\n", "", {}},
       {"fulljson", Nothing, {"list", "--json", "good.trd"}, {false, "/dev/full", 0}, 1,
        "trovik: standard output: No space left on device\n", "", {}},
-      {"fullcheck", Nothing, {"check", "good.trd"}, {false, "/dev/full", 0}, 2,
+      {"fullcheck", Nothing, {"check", "good.trd"}, {false, "/dev/full", 0}, 1,
        "trovik: standard output: No space left on device\n", "", {}},
       {"fullextract", Nothing, {"extract", "good.trd", "boot.B"}, {false, "/dev/full", 0}, 1,
        "trovik: standard output: No space left on device\n", "", {"boot____.B"}},
