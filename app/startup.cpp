@@ -9,6 +9,7 @@
 #include "image/open.h"
 #include "image/records.h"
 #include "platform/keycodes.h"
+#include "platform/printable.h"
 #include "platform/runtime.h"
 #include "browser/rows.h"
 #include "screen/cells.h"
@@ -47,7 +48,7 @@ void FatalErrorOn(std::string_view message, std::string_view path, std::string_v
   // test jumps past every destructor.
   std::fputs("ERROR: ", stderr);
   std::fwrite(message.data(), 1, message.size(), stderr);
-  std::fwrite(path.data(), 1, path.size(), stderr);
+  platform::PutTerminalSafe(stderr, path);
   if (!reason.empty()) {
     std::fputs(": ", stderr);
     std::fwrite(reason.data(), 1, reason.size(), stderr);

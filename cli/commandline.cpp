@@ -7,6 +7,7 @@
 
 #include "cli/commands.h"
 #include "cli/output.h"
+#include "platform/printable.h"
 
 #ifndef TROVIK_VERSION
 #error "TROVIK_VERSION comes from project(VERSION) in CMakeLists.txt"
@@ -143,9 +144,11 @@ void SetUpExtract(CLI::App& app, ExtractOptions& options) {
   command->add_option("-C,--directory", options.directory, "write into DIR (default: the current directory)")
       ->type_name("DIR");
   command->add_flag("-f,--force", options.force, "replace files that exist");
+  command->add_flag("--plain-names", options.plainNames,
+                    "names without the blanks that fill the 8 name bytes: run.B, not run_____.B");
   command->add_option("IMAGE", options.image, "the disk image")->required()->type_name("");
   command->add_option("PATTERN", options.patterns,
-                      "wildcards over the names list shows: '*.B' (none: all)")
+                      "wildcards over the names list shows: '*.B'; '#3' is file 3 of the catalog (none: all)")
       ->type_name("");
   command->footer(Wrapped(
       "One line per file written, \"NAME -> PATH\". An existing file is kept unless --force is given; a "
@@ -160,8 +163,8 @@ void SetUpCheck(CLI::App& app, CheckOptions& options) {
   command->add_option("IMAGE", options.images, "disk images")->required()->type_name("");
   command->footer(Wrapped(
       "One line per finding, with its severity: error (data lost or at risk), warning (TR-DOS is misled), "
-      "note (harmless). Exit status: 0 no errors or warnings, 1 some, 2 an image could not be read or a "
-      "usage error."));
+      "note (harmless). Exit status: 0 no errors or warnings, 1 some, or the report could not be written, 2 an "
+      "image could not be read or a usage error."));
 }
 
 void SetUpConvert(CLI::App& app, ConvertOptions& options) {
@@ -190,7 +193,7 @@ void SetUpView(CLI::App& app, ViewOptions& options) {
       ->type_name("MS")
       ->check(CLI::Range(0, 60000));
   command->add_option("IMAGE", options.image, "the disk image")->required()->type_name("");
-  command->add_option("NAME", options.name, "the file, as list shows it: 'boot.B'; wildcards may name one file")
+  command->add_option("NAME", options.name, "the file, as list shows it: 'boot.B', or '#3' (file 3 of the catalog); wildcards may name one file")
       ->required()
       ->type_name("");
   command->footer(Wrapped(
@@ -211,7 +214,8 @@ std::string UsageErrorText(const CLI::App& app, const CLI::ParseError& error) {
       what += (what.empty() ? "" : "; ") + std::string(option ? "unknown option " : "unexpected argument ") + extra;
     }
   }
-  return "trovik: " + what + "\nTry '" + command + " --help'.\n";
+  // The arguments quoted in it as a terminal may be shown them.
+  return "trovik: " + platform::TerminalSafe(what) + "\nTry '" + command + " --help'.\n";
 }
 
 }  // namespace

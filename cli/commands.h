@@ -21,6 +21,7 @@ struct ExtractOptions {
   extract::Mode mode = extract::Mode::Raw;
   bool deleted = false;
   bool force = false;
+  bool plainNames = false;  // run.B rather than run_____.B
   std::string directory = ".";
   std::string image;
   std::vector<std::string> patterns;
@@ -43,7 +44,7 @@ struct ViewOptions {
   bool force = false;                 // OUT may replace a file
   int waitMs = 200;                   // how long the terminal may take to answer the graphics query
   std::string image;
-  std::string name;  // names one file, as FilesNamed (cli/selection.h) reads it
+  std::string name;  // names one file, as SelectFiles (cli/selection.h) reads a pattern
 };
 
 // Exit statuses of every command.

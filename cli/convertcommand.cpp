@@ -6,12 +6,15 @@
 #include <cstring>
 #include <optional>
 
+#include "cli/catalog.h"
 #include "cli/commands.h"
+#include "cli/entrytext.h"
 #include "cli/listing.h"
 #include "cli/output.h"
 #include "extract/writefile.h"
 #include "image/open.h"
 #include "image/write.h"
+#include "platform/printable.h"
 
 namespace cli {
 
@@ -35,6 +38,22 @@ image::Written ImageBytes(const image::Disk& disk, image::Format format) {
   }
 }
 
+// What the disk has that an image of the format has no room for, one clause
+// each: an SCL archive carries the live files and nothing else.
+std::vector<std::string> NotCarried(const image::Disk& disk, image::Format format) {
+  std::vector<std::string> lost;
+  if (format != image::Format::Scl) return lost;
+  std::string label = LabelText(disk.info);
+  if (!label.empty()) lost.push_back("an SCL archive holds no disk label: \"" + label + "\" is not kept");
+  int deleted = 0;
+  for (int number : FileNumbers(disk, true)) deleted += image::IsDeleted(Entry(disk, number)) ? 1 : 0;
+  if (deleted > 0) {
+    lost.push_back("an SCL archive holds no deleted files: " + std::to_string(deleted) +
+                   (deleted == 1 ? " deleted file is" : " deleted files are") + " not kept");
+  }
+  return lost;
+}
+
 // OUT split into the directory it goes into and its name there.
 std::pair<std::string, std::string> Place(const std::string& path) {
   std::size_t slash = path.rfind('/');
@@ -45,9 +64,12 @@ std::pair<std::string, std::string> Place(const std::string& path) {
 }  // namespace
 
 int RunConvert(const ConvertOptions& options) {
+  // The paths as a terminal may be shown them.
+  const std::string output = platform::TerminalSafe(options.output);
+  const std::string input = platform::TerminalSafe(options.input);
   std::optional<image::Format> format = OutputFormat(options.output);
   if (!format) {
-    Complain("trovik: " + options.output +
+    Complain("trovik: " + output +
              ": the name ends in no extension of a format convert writes (.trd, .scl, .fdi)\n");
     return statusUsage;
   }
@@ -57,38 +79,41 @@ int RunConvert(const ConvertOptions& options) {
   if (stat(options.output.c_str(), &status) == 0) {
     if (static_cast<uint64_t>(status.st_dev) == opened->fileDevice &&
         static_cast<uint64_t>(status.st_ino) == opened->fileInode) {
-      Complain("trovik: " + options.output + ": not written: it is the image read (" + options.input + ")\n");
+      Complain("trovik: " + output + ": not written: it is the image read (" + input + ")\n");
       return statusFailed;
     }
     if (!options.force) {
-      Complain("trovik: " + options.output + ": kept: a file of that name exists (--force replaces it)\n");
+      Complain("trovik: " + output + ": kept: a file of that name exists (--force replaces it)\n");
       return statusFailed;
     }
   }
   image::Written made = ImageBytes(*opened, *format);
   if (!made.Ok()) {
-    Complain("trovik: " + options.output + ": not written: " + made.error.detail + "\n");
+    Complain("trovik: " + output + ": not written: " + made.error.detail + "\n");
     return statusFailed;
   }
   auto [directoryPath, name] = Place(options.output);
   int directory = open(directoryPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (directory < 0) {
-    Complain("trovik: " + directoryPath + ": " + std::strerror(errno) + "\n");
+    Complain("trovik: " + platform::TerminalSafe(directoryPath) + ": " + std::strerror(errno) + "\n");
     return statusFailed;
   }
   extract::WriteError error = extract::WriteFileAtomically(directory, name.c_str(), {}, made.bytes, options.force);
   close(directory);
   if (!error.Ok()) {
-    Complain("trovik: " + options.output + ": " + std::string(error.operation) + ": " + std::strerror(error.errnoValue) +
+    Complain("trovik: " + output + ": " + std::string(error.operation) + ": " + std::strerror(error.errnoValue) +
              "\n");
     return statusFailed;
   }
   Output out(STDOUT_FILENO);
-  out.Add(options.input + " -> " + options.output + "\n");
+  out.Add(input + " -> " + output + "\n");
   if (ReportOutputError(out)) return statusFailed;
+  // What the format cannot hold is left out as it must be: said, and the
+  // image is still the one asked for.
+  for (const std::string& clause : NotCarried(*opened, *format)) Complain("trovik: " + output + ": " + clause + "\n");
   // What the writer had to make up: the image is written, but not whole.
   for (const image::Warning& warning : made.warnings) {
-    Complain("trovik: " + options.output + ": written in part: " + warning.text + "\n");
+    Complain("trovik: " + output + ": written in part: " + warning.text + "\n");
   }
   return made.warnings.empty() ? statusDone : statusFailed;
 }

@@ -11,6 +11,7 @@
 #include "cli/selection.h"
 #include "extract/writefile.h"
 #include "image/open.h"
+#include "platform/printable.h"
 
 namespace cli {
 
@@ -31,7 +32,7 @@ bool IsTheImage(int directory, const char* name, const image::Disk& disk) {
 }
 
 std::string UnmatchedLine(const std::string& image, const std::string& pattern, int deletedMatches) {
-  std::string line = "trovik: " + image + ": no file matches '" + pattern + "'";
+  std::string line = "trovik: " + image + ": no file matches '" + platform::TerminalSafe(pattern) + "'";
   if (deletedMatches > 0) {
     line += " (" + std::to_string(deletedMatches) + (deletedMatches == 1 ? " deleted file does" : " deleted files do") +
             "; --deleted takes them)";
@@ -46,15 +47,18 @@ int RunExtract(const ExtractOptions& options) {
   if (!opened) return statusFailed;
   const image::Disk& disk = *opened;
   const std::string& directoryPath = options.directory;
+  // The paths as a terminal may be shown them.
+  const std::string shownDirectory = platform::TerminalSafe(directoryPath);
+  const std::string shownImage = platform::TerminalSafe(options.image);
   int directory = open(directoryPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (directory < 0) {
-    Complain("trovik: " + directoryPath + ": " + Reason(errno) + "\n");
+    Complain("trovik: " + shownDirectory + ": " + Reason(errno) + "\n");
     return statusFailed;
   }
   if (faccessat(directory, ".", W_OK | X_OK, AT_EACCESS) != 0) {
     int error = errno;
     close(directory);
-    Complain("trovik: " + directoryPath + ": cannot write into it: " + Reason(error) + "\n");
+    Complain("trovik: " + shownDirectory + ": cannot write into it: " + Reason(error) + "\n");
     return statusFailed;
   }
 
@@ -67,14 +71,14 @@ int RunExtract(const ExtractOptions& options) {
   bool failed = false;
   Selection selection = SelectFiles(disk, options.patterns, options.deleted);
   for (std::size_t i = 0; i < selection.unmatched.size(); ++i) {
-    complain(UnmatchedLine(options.image, selection.unmatched[i], selection.deletedMatches[i]));
+    complain(UnmatchedLine(shownImage, selection.unmatched[i], selection.deletedMatches[i]));
     failed = true;
   }
-  for (const PlannedFile& file : PlanFiles(disk, selection.numbers, options.mode)) {
+  for (const PlannedFile& file : PlanFiles(disk, selection.numbers, options.mode, options.plainNames)) {
     const image::CatalogEntry& entry = disk.catalog[static_cast<std::size_t>(file.number - 1)];
-    std::string path = PathIn(directoryPath, file.name.View());
+    std::string path = platform::TerminalSafe(PathIn(directoryPath, file.name.View()));
     if (file.Empty()) {
-      complain("trovik: " + options.image + ": " + file.display + ": no bytes to write (length " +
+      complain("trovik: " + shownImage + ": " + file.display + ": no bytes to write (length " +
                std::to_string(entry.length) + ", " + std::to_string(entry.sectorCount) + " sectors)\n");
       failed = true;
       continue;
@@ -99,7 +103,7 @@ int RunExtract(const ExtractOptions& options) {
     }
     out.Add(file.display + " -> " + path + "\n");
     if (file.held < file.extent.byteCount) {
-      complain("trovik: " + options.image + ": " + file.display + ": written in part to " + path +
+      complain("trovik: " + shownImage + ": " + file.display + ": written in part to " + path +
                ": the image lacks " + std::to_string(file.extent.byteCount - file.held) + " of its " +
                std::to_string(file.extent.byteCount) + " bytes\n");
       failed = true;

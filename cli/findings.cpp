@@ -6,6 +6,7 @@
 #include "cli/catalog.h"
 #include "cli/entrytext.h"
 #include "platform/hex.h"
+#include "platform/printable.h"
 
 namespace cli {
 
@@ -216,15 +217,15 @@ std::string_view SeverityName(Severity severity) {
 }
 
 std::string FindingLine(std::string_view path, const Finding& finding) {
-  return std::string(path) + ": " + std::string(SeverityName(finding.severity)) + ": " + finding.text + "\n";
+  return platform::TerminalSafe(path) + ": " + std::string(SeverityName(finding.severity)) + ": " + finding.text + "\n";
 }
 
 std::string CheckSummaryLine(std::string_view path, const std::vector<Finding>& findings) {
-  if (findings.empty()) return std::string(path) + ": no findings\n";
+  if (findings.empty()) return platform::TerminalSafe(path) + ": no findings\n";
   int counts[3] = {0, 0, 0};
   for (const Finding& finding : findings) ++counts[static_cast<int>(finding.severity)];
   const std::string_view names[3][2] = {{"error", "errors"}, {"warning", "warnings"}, {"note", "notes"}};
-  std::string line = std::string(path) + ": " + Plural(static_cast<int>(findings.size()), "finding", "findings") + ":";
+  std::string line = platform::TerminalSafe(path) + ": " + Plural(static_cast<int>(findings.size()), "finding", "findings") + ":";
   bool first = true;
   for (int kind = 0; kind < 3; ++kind) {
     if (counts[kind] == 0) continue;

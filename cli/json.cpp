@@ -104,6 +104,15 @@ char* PutJsonBytes(char* at, std::span<const uint8_t> bytes) {
   return at;
 }
 
+bool IsUtf8(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    std::size_t length = SequenceLength(text, i);
+    if (length == 0) return false;
+    i += length;
+  }
+  return true;
+}
+
 void AppendJsonText(std::string& out, std::string_view utf8) { Append(out, utf8, utf8.size(), PutJsonText); }
 
 void AppendJsonBytes(std::string& out, std::span<const uint8_t> bytes) {

@@ -22,6 +22,9 @@ char* PutJsonText(char* at, std::string_view utf8);
 // stands as itself, everything else as \u00XX. Returns the end.
 char* PutJsonBytes(char* at, std::span<const uint8_t> bytes);
 
+// Whether the text is valid UTF-8 throughout.
+bool IsUtf8(std::string_view text);
+
 void AppendJsonText(std::string& out, std::string_view utf8);
 void AppendJsonBytes(std::string& out, std::span<const uint8_t> bytes);
 std::string JsonText(std::string_view utf8);

@@ -9,6 +9,7 @@
 #include "cli/entrytext.h"
 #include "cli/json.h"
 #include "cli/selection.h"
+#include "platform/printable.h"
 
 namespace cli {
 
@@ -108,7 +109,7 @@ std::string ListingText(std::string_view path, const image::Disk& disk, bool wit
   std::vector<int> files = FileNumbers(disk, withDeleted);
   int deleted = DeletedCount(disk);
   int live = static_cast<int>(FileNumbers(disk, false).size());
-  std::string text(path);
+  std::string text = platform::TerminalSafe(path);
   text += ": " + std::string(image::FormatName(disk.format)) + ", label \"" + LabelText(disk.info) + "\", " +
           std::to_string(live) + (live == 1 ? " file, " : " files, ");
   if (deleted > 0) text += std::to_string(deleted) + " deleted, ";
@@ -124,6 +125,10 @@ std::string ListingJson(std::string_view path, const image::Disk& disk, bool wit
   {
     JsonMembers members(json);
     members.Text("path", path);
+    // A path that is not UTF-8 loses bytes as text: its bytes too, as a name's.
+    if (!IsUtf8(path)) {
+      members.Bytes("pathBytes", std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(path.data()), path.size()));
+    }
     members.Text("format", image::FormatName(disk.format));
     members.Number("size", disk.fileSize);
     members.Number("cylinders", disk.geometry.cylinders);
@@ -177,7 +182,7 @@ std::string ExtfsListing(const image::Disk& disk) {
 }
 
 std::string ImageErrorLine(std::string_view path, const image::Error& error) {
-  std::string line = "trovik: " + std::string(path) + ": " + error.detail;
+  std::string line = "trovik: " + platform::TerminalSafe(path) + ": " + platform::TerminalSafe(error.detail);
   if (error.detail.empty()) line += "cannot be read";
   return line + "\n";
 }

@@ -14,8 +14,9 @@ namespace cli {
 // withDeleted is set).
 std::string ListingText(std::string_view path, const image::Disk& disk, bool withDeleted);
 
-// One line: {"path", "format", "size", "tracks", the geometry, the disk
-// information fields, "warnings", "files": [...]}; each file with its catalog
+// One line: {"path" (and "pathBytes", its bytes, when it is not UTF-8),
+// "format", "size", "tracks", the geometry, the disk information fields,
+// "warnings", "files": [...]}; each file with its catalog
 // number, its name as the 8 stored bytes and as display text, type, start,
 // length, sectors, first track and sector, and whether it is deleted.
 std::string ListingJson(std::string_view path, const image::Disk& disk, bool withDeleted);

@@ -37,36 +37,6 @@ class Utf8Matching {
 
 }  // namespace
 
-Selection SelectFiles(const image::Disk& disk, const std::vector<std::string>& patterns, bool withDeleted) {
-  Selection selection;
-  Utf8Matching utf8;
-  std::vector<int> candidates = FileNumbers(disk, true);
-  std::vector<bool> matched(patterns.size(), false);
-  std::vector<int> deletedMatches(patterns.size(), 0);
-  for (int number : candidates) {
-    const image::CatalogEntry& entry = Entry(disk, number);
-    bool usable = withDeleted || !image::IsDeleted(entry);
-    bool taken = patterns.empty() && usable;
-    std::string display = DisplayName(entry);
-    for (std::size_t p = 0; p < patterns.size(); ++p) {
-      if (!Matches(patterns[p], display)) continue;
-      if (usable) {
-        matched[p] = true;
-        taken = true;
-      } else {
-        ++deletedMatches[p];
-      }
-    }
-    if (taken) selection.numbers.push_back(number);
-  }
-  for (std::size_t p = 0; p < patterns.size(); ++p) {
-    if (matched[p]) continue;
-    selection.unmatched.push_back(patterns[p]);
-    selection.deletedMatches.push_back(deletedMatches[p]);
-  }
-  return selection;
-}
-
 namespace {
 
 // As the viewer's list has it: all 8 name bytes, the full stop, and the type
@@ -87,23 +57,64 @@ std::string WithoutPadding(std::string pattern) {
   return pattern.erase(start, dot - start);
 }
 
-}  // namespace
-
-std::vector<int> FilesNamed(const image::Disk& disk, const std::string& pattern) {
-  Utf8Matching utf8;
-  std::string unpadded = WithoutPadding(pattern);
-  std::vector<int> numbers;
-  for (int number : FileNumbers(disk, false)) {
-    const image::CatalogEntry& entry = Entry(disk, number);
-    std::string display = DisplayName(entry);
-    if (Matches(pattern, display) || Matches(pattern, ListName(entry)) || Matches(unpadded, display)) {
-      numbers.push_back(number);
-    }
+// "#N": the catalog number N, 1..128; 0 for any other pattern. A display
+// name always holds a full stop, so no name is taken for a number.
+int CatalogNumber(const std::string& pattern) {
+  if (pattern.size() < 2 || pattern.size() > 4 || pattern[0] != '#') return 0;
+  int number = 0;
+  for (std::size_t i = 1; i < pattern.size(); ++i) {
+    if (pattern[i] < '0' || pattern[i] > '9') return 0;
+    number = number * 10 + (pattern[i] - '0');
   }
-  return numbers;
+  return number <= image::catalogEntries ? number : 0;
 }
 
-std::vector<PlannedFile> PlanFiles(const image::Disk& disk, const std::vector<int>& numbers, extract::Mode mode) {
+struct Pattern {
+  std::string text;
+  std::string unpadded;
+  int number;
+};
+
+bool Names(const Pattern& pattern, int number, const image::CatalogEntry& entry, const std::string& display) {
+  if (pattern.number != 0) return pattern.number == number;
+  return Matches(pattern.text, display) || Matches(pattern.text, ListName(entry)) || Matches(pattern.unpadded, display);
+}
+
+}  // namespace
+
+Selection SelectFiles(const image::Disk& disk, const std::vector<std::string>& patterns, bool withDeleted) {
+  Selection selection;
+  Utf8Matching utf8;
+  std::vector<Pattern> readings;
+  for (const std::string& pattern : patterns) readings.push_back({pattern, WithoutPadding(pattern), CatalogNumber(pattern)});
+  std::vector<bool> matched(patterns.size(), false);
+  std::vector<int> deletedMatches(patterns.size(), 0);
+  for (int number : FileNumbers(disk, true)) {
+    const image::CatalogEntry& entry = Entry(disk, number);
+    bool usable = withDeleted || !image::IsDeleted(entry);
+    bool taken = patterns.empty() && usable;
+    std::string display = DisplayName(entry);
+    for (std::size_t p = 0; p < readings.size(); ++p) {
+      if (!Names(readings[p], number, entry, display)) continue;
+      if (usable) {
+        matched[p] = true;
+        taken = true;
+      } else {
+        ++deletedMatches[p];
+      }
+    }
+    if (taken) selection.numbers.push_back(number);
+  }
+  for (std::size_t p = 0; p < patterns.size(); ++p) {
+    if (matched[p]) continue;
+    selection.unmatched.push_back(patterns[p]);
+    selection.deletedMatches.push_back(deletedMatches[p]);
+  }
+  return selection;
+}
+
+std::vector<PlannedFile> PlanFiles(const image::Disk& disk, const std::vector<int>& numbers, extract::Mode mode,
+                                   bool plainNames) {
   std::vector<PlannedFile> plan;
   std::vector<extract::StoredName> taken;
   for (int number : numbers) {
@@ -113,7 +124,7 @@ std::vector<PlannedFile> PlanFiles(const image::Disk& disk, const std::vector<in
     file.display = DisplayName(entry);
     file.extent = extract::ExtentOf(entry, mode);
     if (!file.Empty()) {
-      file.name = extract::ChooseStoredName(extract::MakeOutputName(entry, mode), taken);
+      file.name = extract::ChooseStoredName(extract::MakeOutputName(entry, mode), taken, plainNames);
       taken.push_back(file.name);
       file.held = extract::HeldBytes(disk, file.extent);
     }

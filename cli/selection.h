@@ -18,16 +18,15 @@ struct Selection {
   std::vector<int> deletedMatches;      // per unmatched pattern: deleted files it would match
 };
 
-// Shell wildcards (fnmatch) over the display names; no pattern: every file.
-// Deleted files only with withDeleted.
+// The files the patterns name, for every command alike. A pattern "#N" is
+// the file of catalog number N (two files of one name told apart); any
+// other is shell wildcards (fnmatch) matched against the display name
+// ("boot.B"), against the name as the viewer's list has it (all 8 name
+// bytes, the full stop, three more: "boot    .B  "), and, with the blanks
+// before its last full stop and at its end dropped, against the display
+// name ("boot    .B"). No pattern: every file. Deleted files only with
+// withDeleted.
 Selection SelectFiles(const image::Disk& disk, const std::vector<std::string>& patterns, bool withDeleted);
-
-// The files, not deleted, that one name given to view may mean: the pattern
-// matched against the display name ("boot.B") and against the name as the
-// viewer's list has it (all 8 name bytes, the full stop, three more:
-// "boot    .B  "), and the pattern with the blanks before its last full stop
-// and at its end dropped against the display name. In catalog order.
-std::vector<int> FilesNamed(const image::Disk& disk, const std::string& pattern);
 
 struct PlannedFile {
   int number = 0;
@@ -40,7 +39,9 @@ struct PlannedFile {
 
 // The files in order, named as one request names them: a name taken by an
 // earlier file of the request, in any case, gets ~2, ~3, ... A file with no
-// bytes takes no name.
-std::vector<PlannedFile> PlanFiles(const image::Disk& disk, const std::vector<int>& numbers, extract::Mode mode);
+// bytes takes no name. plainNames: without the blanks that fill the name
+// ("run.B").
+std::vector<PlannedFile> PlanFiles(const image::Disk& disk, const std::vector<int>& numbers, extract::Mode mode,
+                                   bool plainNames = false);
 
 }  // namespace cli

@@ -33,6 +33,7 @@
 #include "extract/filedata.h"
 #include "extract/writefile.h"
 #include "image/open.h"
+#include "platform/printable.h"
 #include "views/fileview.h"
 #include "views/screenart.h"
 #include "views/screenpixels.h"
@@ -45,8 +46,9 @@ namespace {
 
 std::string Reason(int errnoValue) { return std::strerror(errnoValue); }
 
+// path, and the name in reason, as a terminal may be shown them.
 void ComplainAbout(const std::string& path, const std::string& reason) {
-  Complain("trovik: " + path + ": " + reason + "\n");
+  Complain("trovik: " + platform::TerminalSafe(path) + ": " + reason + "\n");
 }
 
 // ---------------------------------------------------------------- the file
@@ -236,18 +238,20 @@ int RunView(const ViewOptions& options) {
   std::optional<image::Disk> opened = OpenImageForWriting(options.image);
   if (!opened) return statusFailed;
   const image::Disk& disk = *opened;
-  std::vector<int> numbers = FilesNamed(disk, options.name);
+  std::vector<int> numbers = SelectFiles(disk, {options.name}, false).numbers;
   if (numbers.empty()) {
-    ComplainAbout(options.image, "no file matches '" + options.name + "'");
+    ComplainAbout(options.image, "no file matches '" + platform::TerminalSafe(options.name) + "'");
     return statusFailed;
   }
   if (numbers.size() > 1) {
+    // Each with its catalog number, which names it alone.
     std::string names;
     for (int number : numbers) {
-      names += (names.empty() ? "" : ", ") + DisplayName(disk.catalog[static_cast<std::size_t>(number - 1)]);
+      names += (names.empty() ? "#" : ", #") + std::to_string(number) + " " +
+               DisplayName(disk.catalog[static_cast<std::size_t>(number - 1)]);
     }
-    ComplainAbout(options.image, "'" + options.name + "' matches " + std::to_string(numbers.size()) + " files (" + names +
-                                "): it must name one");
+    ComplainAbout(options.image, "'" + platform::TerminalSafe(options.name) + "' matches " + std::to_string(numbers.size()) + " files (" + names +
+                                "): it must name one ('#N' names file N)");
     return statusFailed;
   }
   const image::CatalogEntry& entry = disk.catalog[static_cast<std::size_t>(numbers.front() - 1)];

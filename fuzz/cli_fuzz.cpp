@@ -106,8 +106,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     Check(file.held <= file.extent.byteCount);
   }
   // The names view takes: live files only, in catalog order.
-  for (const char* name : {"*", "?*.B", "* .?  "}) {
-    std::vector<int> named = cli::FilesNamed(disk, name);
+  for (const char* name : {"*", "?*.B", "* .?  ", "#1"}) {
+    std::vector<int> named = cli::SelectFiles(disk, {name}, false).numbers;
     for (std::size_t k = 0; k < named.size(); ++k) {
       Check(named[k] >= 1 && named[k] <= image::catalogEntries && (k == 0 || named[k] > named[k - 1]));
       Check(!image::IsDeleted(disk.catalog[static_cast<std::size_t>(named[k] - 1)]));

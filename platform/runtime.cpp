@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/keyboard.h"
+#include "platform/printable.h"
 #include "platform/signals.h"
 #include "platform/terminal.h"
 
@@ -68,7 +69,9 @@ void RunTimeError(int errorNumber) {
 
 void RunTimeErrorOn(int errorNumber, const char* operation, const char* file) {
   EndScreen();
-  std::fprintf(stderr, "trovik: run-time error %d: %s %s: %s\n", errorNumber, operation, file, Meaning(errorNumber));
+  std::fprintf(stderr, "trovik: run-time error %d: %s ", errorNumber, operation);
+  PutTerminalSafe(stderr, file);
+  std::fprintf(stderr, ": %s\n", Meaning(errorNumber));
   std::fflush(stderr);
   Leave(errorNumber);
 }

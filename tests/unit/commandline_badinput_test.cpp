@@ -276,6 +276,11 @@ struct Situation {
 
 void Nothing(const std::string&) {}
 
+// Puts a copy of good.trd under the name.
+std::function<void(const std::string&)> CopyOfGood(const std::string& name) {
+  return [name](const std::string& d) { diskbuilder::WriteFileBytes(d + "/" + name, diskbuilder::TrdBytes(TwoFiles())); };
+}
+
 void ReadOnlyDirectory(const std::string& d) {
   mkdir((d + "/ro").c_str(), 0555);
   chmod((d + "/ro").c_str(), 0555);
@@ -332,6 +337,45 @@ const std::vector<Situation>& Situations() {
        "trovik: ro/new.trd: creating: Permission denied\n", "", {}},
       {"convertfull", Nothing, {"convert", "good.trd", "new.fdi"}, {false, "/dev/full", 0}, 1,
        "trovik: standard output: No space left on device\n", "", {"new.fdi"}},
+      // Paths and names with bytes a terminal would act on reach it escaped.
+      {"controlimage", CopyOfGood("\x1b[31m.trd"), {"extract", "\x1b[31m.trd", "*.Z"}, {}, 1,
+       "trovik: \\x1B[31m.trd: no file matches '*.Z'\n", "", {}},
+      {"controlcheck", CopyOfGood("\x1b[31m.trd"), {"check", "\x1b[31m.trd"}, {}, 0, "", "\\x1B[31m.trd: no findings\n",
+       {}},
+      {"controlmissing", Nothing, {"list", "\x9b" "2J.trd"}, {}, 1, "trovik: \\x9B2J.trd: No such file or directory\n", "",
+       {}},
+      {"controlpattern", Nothing, {"extract", "good.trd", "\xC2\x9B" "2J"}, {}, 1,
+       "trovik: good.trd: no file matches '\\xC2\\x9B2J'\n", "", {}},
+      {"controldirectory", [](const std::string& d) { mkdir((d + "/\x1b]0;d\x07").c_str(), 0755); },
+       {"extract", "-C", "\x1b]0;d\x07", "good.trd", "boot.B"}, {}, 0, "", "boot.B -> \\x1B]0;d\\x07/boot____.B\n",
+       {"\x1b]0;d\x07/boot____.B"}},
+      {"controlkept",
+       [](const std::string& d) {
+         mkdir((d + "/\x1b]0;d\x07").c_str(), 0755);
+         diskbuilder::WriteFileBytes(d + "/\x1b]0;d\x07/boot____.B", {1});
+       },
+       {"extract", "-C", "\x1b]0;d\x07", "good.trd", "boot.B"}, {}, 1,
+       "trovik: \\x1B]0;d\\x07/boot____.B: kept: a file of that name exists (--force replaces it)\n", "", {}},
+      {"controlnodirectory", Nothing, {"extract", "-C", "\x1b[2J", "good.trd"}, {}, 1,
+       "trovik: \\x1B[2J: No such file or directory\n", "", {}},
+      {"controlconvert", Nothing, {"convert", "good.trd", "\x1b[1m.fdi"}, {}, 0, "", "good.trd -> \\x1B[1m.fdi\n",
+       {"\x1b[1m.fdi"}},
+      {"controlconvertkept", CopyOfGood("\x1b[1m.fdi"), {"convert", "good.trd", "\x1b[1m.fdi"}, {}, 1,
+       "trovik: \\x1B[1m.fdi: kept: a file of that name exists (--force replaces it)\n", "", {}},
+      {"controlview", Nothing, {"view", "\x1b.trd", "boot.B"}, {}, 1, "trovik: \\x1B.trd: No such file or directory\n", "",
+       {}},
+      {"controlviewname", Nothing, {"view", "good.trd", "\x1b[2J"}, {}, 1, "trovik: good.trd: no file matches '\\x1B[2J'\n",
+       "", {}},
+      {"controlusage", Nothing, {"convert", "good.trd", "x.trd", "\x1b[2J"}, {}, 2,
+       "trovik: unexpected argument \\x1B[2J\nTry 'trovik convert --help'.\n", "", {}},
+      // A catalog name's C1 controls: harmless glyphs in the listing, _ in the file's name.
+      {"c1name",
+       [](const std::string& d) {
+         diskbuilder::Disk disk = diskbuilder::EmptyDisk("C1");
+         diskbuilder::AddFile(disk, "\x9b" "2J\xC2\x9D", 'C', 0, 10);
+         diskbuilder::WriteFileBytes(d + "/c1.trd", diskbuilder::TrdBytes(disk));
+       },
+       {"extract", "c1.trd"}, {}, 0, "", "\xC2\xA2" "2J\xE2\x94\xAC\xC2\xA5.C -> _2J_____.C\n", {"_2J_____.C"}},
   };
   return situations;
 }

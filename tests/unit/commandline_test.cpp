@@ -44,6 +44,12 @@ bool Exists(const std::string& path) {
   return lstat(path.c_str(), &status) == 0;
 }
 
+std::string HexByte(uint8_t byte) {
+  char text[4];
+  std::snprintf(text, sizeof text, "%02x ", byte);
+  return text;
+}
+
 Bytes RawOf(const Bytes& image, const image::CatalogEntry& entry, std::size_t count) {
   std::size_t at = image::DataAreaPosition(entry);
   return Bytes(image.begin() + static_cast<long>(at), image.begin() + static_cast<long>(at + count));
@@ -85,6 +91,9 @@ TEST(Dispatch, OneArgumentThatIsNoCommandIsStillTheViewer) {
   RunResult result = RunProgram({"missing.trd"}, dir);
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.err, "ERROR: Can't open file missing.trd: No such file or directory\n");
+  // A path with bytes a terminal acts on is shown them as text.
+  result = RunProgram({"\x1b[2J\xC2\x9Bm.trd"}, dir);
+  EXPECT_EQ(result.err, "ERROR: Can't open file \\x1B[2J\\xC2\\x9Bm.trd: No such file or directory\n");
   // A file named like a command is reached through a path.
   Write(dir, "list", diskbuilder::TrdBytes(TwoFileDisk()));
   EXPECT_EQ(RunProgram({"list"}, dir).status, 2);
@@ -232,6 +241,65 @@ TEST(Extract, APatternThatMatchesNothingIsNamed) {
   EXPECT_EQ(result.out, "\xE2\x98\xBAone.X -> _one____.X\n");
 }
 
+// extract takes a name as view does: as list shows it, or as the viewer's
+// list has it, blanks and all; and a catalog number picks one of two files
+// of one name, in view as in extract.
+TEST(Extract, TakesNamesAsViewDoesAndCatalogNumbers) {
+  std::string dir = testsupport::MakeTempDir();
+  diskbuilder::Disk disk = TwoFileDisk();
+  diskbuilder::AddFile(disk, "boot", 'B', 20, 300);
+  Bytes image = diskbuilder::TrdBytes(disk);
+  Write(dir, "two.trd", image);
+  RunResult result = RunProgram({"extract", "two.trd", "boot    .B"}, dir);
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out, "boot.B -> boot____.B\nboot.B -> boot____~2.B\n");
+  result = RunProgram({"extract", "-f", "two.trd", "code    .C  "}, dir);
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out, "code.C -> code____.C\n");
+
+  mkdir((dir + "/third").c_str(), 0755);
+  result = RunProgram({"extract", "-C", "third", "two.trd", "#3"}, dir);
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out, "boot.B -> third/boot____.B\n");
+  EXPECT_EQ(diskbuilder::ReadFileBytes(dir + "/third/boot____.B"), RawOf(image, disk.entries[2], 300));
+  result = RunProgram({"extract", "two.trd", "#4"}, dir);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, "trovik: two.trd: no file matches '#4'\n");
+
+  result = RunProgram({"view", "two.trd", "boot.B"}, dir);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err,
+            "trovik: two.trd: 'boot.B' matches 2 files (#1 boot.B, #3 boot.B): it must name one ('#N' names file N)\n");
+  result = RunProgram({"view", "--as", "hex", "two.trd", "#3"}, dir);
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out.rfind(std::string("00000000  ") + HexByte(image[image::DataAreaPosition(disk.entries[2])]), 0), 0u)
+      << result.out;
+  EXPECT_EQ(Lines(result.out).back(), "0000012c");
+}
+
+// --plain-names: run.B where the name's blanks would give run_____.B; still
+// one file per name, in any case.
+TEST(Extract, PlainNamesLeaveOutTheBlanksThatFillTheName) {
+  std::string dir = testsupport::MakeTempDir();
+  diskbuilder::Disk disk = TwoFileDisk();
+  diskbuilder::AddFile(disk, "BOOT", 'B', 20, 300);
+  diskbuilder::AddFile(disk, "my game", 'C', 0, 50);
+  Bytes image = diskbuilder::TrdBytes(disk);
+  Write(dir, "plain.trd", image);
+  RunResult result = RunProgram({"extract", "--plain-names", "plain.trd"}, dir);
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out, "boot.B -> boot.B\ncode.C -> code.C\nBOOT.B -> BOOT~2.B\nmy game.C -> my_game.C\n");
+  EXPECT_EQ(diskbuilder::ReadFileBytes(dir + "/BOOT~2.B"), RawOf(image, disk.entries[2], 300));
+  result = RunProgram({"extract", "--plain-names", "--hobeta", "plain.trd", "c*"}, dir);
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out, "code.C -> code.$C\n");
+  // Kept unless forced, as any name.
+  result = RunProgram({"extract", "--plain-names", "plain.trd", "boot.B"}, dir);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, "trovik: boot.B: kept: a file of that name exists (--force replaces it)\n");
+  EXPECT_NE(RunProgram({"extract", "--help"}).out.find("--plain-names"), std::string::npos);
+}
+
 TEST(Extract, NeverOverwritesTheImage) {
   std::string dir = testsupport::MakeTempDir();
   diskbuilder::Disk disk = diskbuilder::EmptyDisk("SELF");
@@ -317,6 +385,39 @@ TEST(Convert, TrdToSclToTrdKeepsEveryLiveFileByteForByte) {
   EXPECT_EQ(Files(dir + "/c"), original);
   // The archive carries the live files only.
   EXPECT_EQ(Lines(RunProgram({"list", "--deleted", "a.scl"}, dir).out).size(), 4u);
+}
+
+// An SCL archive holds files and nothing else: what it drops is said on
+// standard error, and the conversion is still the one asked for.
+TEST(Convert, SaysWhatAnSclArchiveCannotHold) {
+  std::string dir = testsupport::MakeTempDir();
+  Write(dir, "a.trd", diskbuilder::TrdBytes(MixedDisk()));
+  RunResult result = RunProgram({"convert", "a.trd", "a.scl"}, dir);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, "a.trd -> a.scl\n");
+  EXPECT_EQ(result.err,
+            "trovik: a.scl: an SCL archive holds no disk label: \"CONVERT\" is not kept\n"
+            "trovik: a.scl: an SCL archive holds no deleted files: 1 deleted file is not kept\n");
+  // A TRD and an FDI image hold both.
+  for (const char* out : {"a2.trd", "a.fdi"}) {
+    result = RunProgram({"convert", "a.trd", out}, dir);
+    EXPECT_EQ(result.status, 0) << out;
+    EXPECT_EQ(result.err, "") << out;
+  }
+  // Nothing to say of a disk with neither.
+  diskbuilder::Disk plain = diskbuilder::EmptyDisk("");
+  diskbuilder::AddFile(plain, "boot", 'B', 10, 100);
+  int first = diskbuilder::AddFile(plain, "gone", 'C', 0, 100);
+  int second = diskbuilder::AddFile(plain, "gone", 'C', 0, 100);
+  Write(dir, "plain.trd", diskbuilder::TrdBytes(plain));
+  result = RunProgram({"convert", "plain.trd", "plain.scl"}, dir);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err, "");
+  diskbuilder::DeleteFile(plain, first);
+  diskbuilder::DeleteFile(plain, second);
+  Write(dir, "gone.trd", diskbuilder::TrdBytes(plain));
+  result = RunProgram({"convert", "gone.trd", "gone.scl"}, dir);
+  EXPECT_EQ(result.err, "trovik: gone.scl: an SCL archive holds no deleted files: 2 deleted files are not kept\n");
 }
 
 TEST(Convert, SclToTrdIsTheDiskScl2TrdWrites) {

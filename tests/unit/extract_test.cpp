@@ -326,6 +326,13 @@ TEST(ExtractNames, StoredNamesAndOutputNames) {
        "_[2J_\xE9\xFFz.C", "_[2J_\xE9\xFFz.$C", "_[2J_\xE9\xFFz.C  "},
       {"a control type", diskbuilder::MakeEntry("esc", 0x1B, 0, 100, 1, 0, 1), "esc_____._", "esc_____.$_",
        "esc_____._  "},
+      // CSI, OSC, ST and the rest of 0x80-0x9F act on an 8-bit terminal;
+      // C2 and one of them is the same control in UTF-8.
+      {"C1 controls and their UTF-8 forms turn into _",
+       WithNameBytes(diskbuilder::MakeEntry("", 'C', 0, 100, 1, 0, 1), "\x9B" "2J\xC2\x9D\x80\xC2\xA0"),
+       "_2J___\xC2\xA0.C", "_2J___\xC2\xA0.$C", "_2J___\xC2\xA0.C  "},
+      {"a C1 type", diskbuilder::MakeEntry("csi", 0x9B, 0, 100, 1, 0, 1), "csi_____._", "csi_____.$_",
+       "csi_____._  "},
       {"a slash type", diskbuilder::MakeEntry("slash", '/', 0, 100, 1, 0, 1), "slash___._", "slash___.$_",
        "slash___._  "},
       {"a backslash type", diskbuilder::MakeEntry("back", '\\', 0, 100, 1, 0, 1), "back____._", "back____.$_",

@@ -8,6 +8,7 @@
 
 #include "cli/entrytext.h"
 #include "cli/json.h"
+#include "cli/findings.h"
 #include "cli/listing.h"
 #include "image/open.h"
 #include "imagebuilder.h"
@@ -141,6 +142,34 @@ TEST(Listing, ExtfsLinesNameTheFilesAsExtractWritesThem) {
             "dr-xr-xr-x 1 0 0 0 01-01-1980 00:00 hobeta\n"
             "-r--r--r-- 1 0 0 273 01-01-1980 00:00 hobeta/boot____.$B\n"
             "-r--r--r-- 1 0 0 293 01-01-1980 00:00 hobeta/BOOT____~2.$B\n");
+}
+
+// A path given on the command line reaches the terminal as text: its
+// control bytes escaped in every line that names it.
+TEST(Listing, APathsControlBytesAreShownEscaped) {
+  image::Disk disk = Read(diskbuilder::TrdBytes(diskbuilder::EmptyDisk("T")));
+  const std::string path = "a\x1b]0;b\x07\xC2\x9B" "2J.trd";
+  const std::string shown = "a\\x1B]0;b\\x07\\xC2\\x9B2J.trd";
+  EXPECT_EQ(cli::ListingText(path, disk, false), shown + ": TRD, label \"T\", 0 files, 2544 free sectors\n");
+  image::Error error{image::Problem::CannotOpen, "No such file or directory", -1, 2};
+  EXPECT_EQ(cli::ImageErrorLine(path, error), "trovik: " + shown + ": No such file or directory\n");
+  EXPECT_EQ(cli::CheckSummaryLine(path, {}), shown + ": no findings\n");
+  cli::Finding finding{cli::Severity::Note, "a note"};
+  EXPECT_EQ(cli::FindingLine(path, finding), shown + ": note: a note\n");
+  EXPECT_EQ(cli::CheckSummaryLine(path, {finding}), shown + ": 1 finding: 1 note\n");
+}
+
+// JSON text cannot hold bytes that are not UTF-8: such a path comes with
+// its bytes as well, one character each as a name's, and nothing is lost.
+TEST(Listing, JsonKeepsAPathThatIsNotUtf8) {
+  image::Disk disk = Read(diskbuilder::TrdBytes(diskbuilder::EmptyDisk("T")));
+  std::string json = cli::ListingJson("\xFF\x9B/d\xC3\xA9.trd", disk, false);
+  EXPECT_EQ(json.rfind("{\"path\":\"\xEF\xBF\xBD\xEF\xBF\xBD/d\xC3\xA9.trd\","
+                       "\"pathBytes\":\"\\u00FF\\u009B/d\\u00C3\\u00A9.trd\",\"format\":\"TRD\",",
+                       0),
+            0u)
+      << json;
+  EXPECT_EQ(cli::ListingJson("d\xC3\xA9.trd", disk, false).find("pathBytes"), std::string::npos);
 }
 
 TEST(Listing, AnErrorNamesThePathAndTheReason) {

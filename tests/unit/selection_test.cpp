@@ -59,7 +59,21 @@ INSTANTIATE_TEST_SUITE_P(
                     SelectCase{"class", {"a?b.C"}, false, {5, 6}, {}, {}},
                     SelectCase{"nothing", {"*.X", "boot.B"}, false, {1}, {"*.X"}, {0}},
                     SelectCase{"onlydeleted", {"?ld.B"}, false, {}, {"?ld.B"}, {1}},
-                    SelectCase{"deletedtaken", {"?ld.B"}, true, {4}, {}, {}}),
+                    SelectCase{"deletedtaken", {"?ld.B"}, true, {4}, {}, {}},
+                    // The names the viewer's list shows, blanks and all, as view takes them.
+                    SelectCase{"padded", {"boot    .B"}, false, {1}, {}, {}},
+                    SelectCase{"aslisted", {"screen  .C  "}, false, {2}, {}, {}},
+                    SelectCase{"paddedwild", {"?oot    .B"}, false, {1, 3}, {}, {}},
+                    // A catalog number tells files of one name apart.
+                    SelectCase{"number", {"#3"}, false, {3}, {}, {}},
+                    SelectCase{"numbers", {"#6", "#1"}, false, {1, 6}, {}, {}},
+                    SelectCase{"numberwithname", {"#1", "boot.B"}, false, {1}, {}, {}},
+                    SelectCase{"numberdeleted", {"#4"}, false, {}, {"#4"}, {1}},
+                    SelectCase{"numberdeletedtaken", {"#4"}, true, {4}, {}, {}},
+                    SelectCase{"numberpastthefiles", {"#8"}, false, {}, {"#8"}, {0}},
+                    SelectCase{"numberzero", {"#0"}, false, {}, {"#0"}, {0}},
+                    SelectCase{"numberpastthecatalog", {"#129"}, false, {}, {"#129"}, {0}},
+                    SelectCase{"numberwithmore", {"#1x"}, false, {}, {"#1x"}, {0}}),
     [](const testing::TestParamInfo<SelectCase>& info) { return std::string(info.param.name); });
 
 TEST(Plans, NameEachFileOnceWithoutRegardToCase) {
@@ -77,6 +91,42 @@ TEST(Plans, NameEachFileOnceWithoutRegardToCase) {
   EXPECT_EQ(counts, (std::vector<uint32_t>{200, 6912, 100, 50, 10, 10, 0}));
   EXPECT_TRUE(plan[6].Empty());
   EXPECT_EQ(plan[2].display, "Boot.B");
+}
+
+// --plain-names: the name without the blanks (and zeros) that fill its 8
+// bytes, still made safe and still one name per file.
+TEST(Plans, PlainNamesLeaveOutTheFillingBlanks) {
+  std::vector<std::string> names;
+  for (const cli::PlannedFile& file : cli::PlanFiles(Disk(), {1, 2, 3, 4, 5, 6, 7}, extract::Mode::Raw, true)) {
+    names.push_back(std::string(file.name.View()));
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"boot.B", "screen.C", "Boot~2.B", "_ld.B", "a_b.C", "a_b~2.C", ""}));
+
+  diskbuilder::Disk built = diskbuilder::EmptyDisk("PLAIN");
+  diskbuilder::AddFile(built, "run", 'B', 10, 100);
+  diskbuilder::AddFile(built, "run     ", 'B', 10, 100);
+  diskbuilder::AddFile(built, "run_____", 'B', 10, 100);
+  diskbuilder::AddFile(built, "my game", 'B', 10, 100);
+  diskbuilder::AddFile(built, "  lead", 't', 'x' | 't' << 8, 100);
+  diskbuilder::AddFile(built, "        ", 'C', 0, 100);
+  diskbuilder::AddFile(built, "eight ch", 'C', 0, 100);
+  int zeros = diskbuilder::AddFile(built, "ab", 'C', 0, 100);
+  built.entries[static_cast<std::size_t>(zeros - 1)].name[2] = 0;
+  built.entries[static_cast<std::size_t>(zeros - 1)].name[3] = 0;
+  image::Opened opened = image::ReadImage(diskbuilder::TrdBytes(built), "p.trd");
+  ASSERT_TRUE(opened.Ok());
+  names.clear();
+  for (const cli::PlannedFile& file : cli::PlanFiles(opened.disk, {1, 2, 3, 4, 5, 6, 7, 8}, extract::Mode::Raw, true)) {
+    names.push_back(std::string(file.name.View()));
+  }
+  // A name of blanks alone keeps them, as _: a name must not start at its full stop.
+  EXPECT_EQ(names, (std::vector<std::string>{"run.B", "run~2.B", "run_____.B", "my_game.B", "__lead.txt", "________.C",
+                                             "eight_ch.C", "ab.C"}));
+  names.clear();
+  for (const cli::PlannedFile& file : cli::PlanFiles(opened.disk, {1, 2}, extract::Mode::Hobeta, true)) {
+    names.push_back(std::string(file.name.View()));
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"run.$B", "run~2.$B"}));
 }
 
 TEST(Plans, HobetaNamesAndWholeSectors) {

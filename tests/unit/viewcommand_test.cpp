@@ -227,8 +227,17 @@ TEST(ViewCommand, TakesTheNameAsTheListShowsIt) {
       {"prog.B", 0},       {"prog    .B", 0}, {"prog    .B  ", 0}, {"prog .B", 0}, {"p*.B", 0},
       {"prog.?", 0},       {"*.B", 0},        {"[p]rog.B", 0},     {"notes.txt", 0}, {"notes   .txt", 0},
       {"prog.b", 1},       {"prog", 1},       {"rog.B", 1},        {"*.t", 1},
+      {"#0", 1},           {"#5", 1},         {"#", 1},            {"#1.B", 1},
   };
   for (const auto& c : cases) EXPECT_EQ(View(Options(c.name)).status, c.status) << c.name;
+  // A catalog number names the file of that number, and it alone.
+  for (const testsupport::ViewFile* file : {&Disk().program, &Disk().text, &Disk().code}) {
+    Result byNumber = View(Options("#" + std::to_string(file->catalogIndex)));
+    Result byName = View(Options(file->display));
+    EXPECT_EQ(byNumber.status, 0) << file->display;
+    EXPECT_EQ(byNumber.out, byName.out) << file->display;
+    EXPECT_FALSE(byNumber.out.empty()) << file->display;
+  }
 }
 
 // ---------------------------------------------------------------- PNG
@@ -277,7 +286,9 @@ TEST(ViewCommand, SaysWhyItShowsNothing) {
   } cases[] = {
       {"no such name", Options("zzz.B"), 1, "trovik: " + image + ": no file matches 'zzz.B'\n"},
       {"two matches", Options("*.C"), 1,
-       "trovik: " + image + ": '*.C' matches 2 files (picture.C, code.C): it must name one\n"},
+       "trovik: " + image + ": '*.C' matches 2 files (#" + std::to_string(Disk().screen.catalogIndex) + " picture.C, #" +
+           std::to_string(Disk().code.catalogIndex) + " code.C): it must name one ('#N' names file N)\n"},
+      {"no such number", Options("#9"), 1, "trovik: " + image + ": no file matches '#9'\n"},
       {"no such image", noImage, 1, "trovik: " + missing + ": No such file or directory\n"},
       {"a BASIC view of a text", Options("notes.txt", ViewKind::Basic), 1,
        "trovik: " + image + ": notes.txt: no basic view: it is of type t, a BASIC program is of type B\n"},
