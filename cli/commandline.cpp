@@ -145,10 +145,10 @@ void SetUpExtract(CLI::App& app, ExtractOptions& options) {
       ->type_name("DIR");
   command->add_flag("-f,--force", options.force, "replace files that exist");
   command->add_flag("--plain-names", options.plainNames,
-                    "names without the blanks that fill the 8 name bytes: run.B, not run_____.B");
+                    "run.B, not run_____.B: leave out the blanks that fill a name");
   command->add_option("IMAGE", options.image, "the disk image")->required()->type_name("");
   command->add_option("PATTERN", options.patterns,
-                      "wildcards over the names list shows: '*.B'; '#3' is file 3 of the catalog (none: all)")
+                      "wildcards over the names list shows, '*.B'; '#3': file 3 (none: all)")
       ->type_name("");
   command->footer(Wrapped(
       "One line per file written, \"NAME -> PATH\". An existing file is kept unless --force is given; a "
@@ -193,7 +193,7 @@ void SetUpView(CLI::App& app, ViewOptions& options) {
       ->type_name("MS")
       ->check(CLI::Range(0, 60000));
   command->add_option("IMAGE", options.image, "the disk image")->required()->type_name("");
-  command->add_option("NAME", options.name, "the file, as list shows it: 'boot.B', or '#3' (file 3 of the catalog); wildcards may name one file")
+  command->add_option("NAME", options.name, "the file as list shows it, 'boot.B', or '#3': file 3; wildcards too")
       ->required()
       ->type_name("");
   command->footer(Wrapped(
