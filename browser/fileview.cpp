@@ -10,6 +10,7 @@
 #include "extract/filedata.h"
 #include "platform/keycodes.h"
 #include "platform/render.h"
+#include "platform/terminal.h"
 #include "platform/video.h"
 #include "screen/frame.h"
 #include "screen/text.h"
@@ -197,12 +198,13 @@ void StoreLines(views::ViewKind kind, views::FileFacts facts, std::span<const ui
 
 // The picture in the middle of the view's rows, in the colours of its cells.
 std::size_t StorePicture(std::span<const uint8_t> bytes) {
+  const int rows = ViewRowsShown();
   views::ScreenPicture screen = views::ScreenPixels(bytes, false);
-  views::ArtGrid art = views::ScreenArtCells(screen.picture, viewColumns, viewRows);
+  views::ArtGrid art = views::ScreenArtCells(screen.picture, viewColumns, rows);
   int left = (viewColumns - art.columns) / 2;
-  int top = (viewRows - art.rows) / 2;
+  int top = (rows - art.rows) / 2;
   screen::ScreenCell row[viewColumns];
-  for (int r = 0; r < viewRows; ++r) {
+  for (int r = 0; r < rows; ++r) {
     std::fill(row, row + viewColumns, Cell(' ', viewTextAttribute));
     int artRow = r - top;
     if (artRow >= 0 && artRow < art.rows) {
@@ -287,7 +289,7 @@ screen::Text PositionText(const StoredView& view) {
   } else if (view.rowCount == 0) {
     screen::SetText(text, "No lines");
   } else {
-    int last = std::min(view.topRow + viewRows, view.rowCount);
+    int last = std::min(view.topRow + ViewRowsShown(), view.rowCount);
     screen::SetText(text, "Lines ");
     screen::AppendText(text, screen::View(screen::IntToText(view.topRow + 1)));
     screen::AppendText(text, "-");
@@ -322,11 +324,13 @@ void DrawView() {
   viewTopRow = view.topRow;
   viewRowCount = view.rowCount;
   DrawTitle(view);
+  // A row the window does not show is left blank.
+  const int shown = ViewRowsShown();
   for (int r = 0; r < viewRows; ++r) {
     uint8_t screenRow = static_cast<uint8_t>(viewFirstRow + r);
     int row = view.topRow + r;
     int count = 0;
-    if (row < view.rowCount) {
+    if (r < shown && row < view.rowCount) {
       int stored = view.firstRow + row;
       count = static_cast<int>(rowStart[stored + 1] - rowStart[stored]);
       const screen::ScreenCell* cells = viewCells + rowStart[stored];
@@ -342,6 +346,8 @@ void DrawView() {
 }
 
 }  // namespace
+
+int ViewRowsShown() { return platform::ScreenRowsShown() < platform::screenRows ? viewRows - 1 : viewRows; }
 
 Cp437Glyph Cp437Of(char32_t codePoint) {
   if (codePoint >= 0x20 && codePoint < 0x7F) return {static_cast<uint8_t>(codePoint), false};
@@ -440,7 +446,7 @@ bool FileViewKey(screen::KeyCode key) {
       break;
     default: {
       StoredView& view = storedViews[viewKindIndex];
-      view.topRow = ScrolledTop(view.topRow, view.rowCount, viewRows, key);
+      view.topRow = ScrolledTop(view.topRow, view.rowCount, ViewRowsShown(), key);
       break;
     }
   }

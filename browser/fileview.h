@@ -36,6 +36,9 @@ namespace browser {
 constexpr int viewColumns = 80;
 constexpr int viewFirstRow = 2;  // screen rows 2..24 show the view; row 1 the title, row 25 the keys
 constexpr int viewRows = 23;
+// The rows of the view the window shows: 23, or 22 in a window of 24 rows,
+// which leaves out screen row 24 (platform/render.h).
+int ViewRowsShown();
 
 constexpr uint8_t viewTextAttribute = 0x07;     // light grey on black
 constexpr uint8_t viewAsideAttribute = 0x0A;    // light green

@@ -219,9 +219,17 @@ void EmitCell(Output& output, RenderState& state, uint8_t code, int look) {
   state.terminalLook = look;
   char glyph[3];
   Emit(output, glyph, static_cast<std::size_t>(Cp437Utf8(code, glyph)));
-  // Past column 80 the cursor stands on the last column with autowrap off, or
-  // beyond it in a wider window: only its row is certain.
-  state.terminalCursorColumn = state.terminalCursorColumn >= screenColumns ? 0 : state.terminalCursorColumn + 1;
+  // Past the window's last column the cursor stands on that column with
+  // autowrap off: only its row is certain.
+  int lastColumn = state.windowColumns > 0 ? state.windowColumns : screenColumns + state.originColumn;
+  state.terminalCursorColumn = state.terminalCursorColumn >= lastColumn ? 0 : state.terminalCursorColumn + 1;
+}
+
+// The window's column and row of a buffer cell's column and row.
+int WindowColumn(const RenderState& state, int column) { return column + state.originColumn; }
+int WindowRow(const RenderState& state, int row) {
+  if (state.foldedRow > 0 && row > state.foldedRow) --row;
+  return row + state.originRow;
 }
 
 // The bytes of rewriting the unchanged cells from the cursor up to (not
@@ -239,8 +247,8 @@ int GapRewriteCost(const RenderState& state, const uint8_t* back, bool blinkMode
 }
 
 void PlaceCursor(Output& output, RenderState& state, const uint8_t* back, bool blinkMode, int index, int look) {
-  int column = index % screenColumns + 1;
-  int row = index / screenColumns + 1;
+  int column = WindowColumn(state, index % screenColumns + 1);
+  int row = WindowRow(state, index / screenColumns + 1);
   if (state.terminalCursorColumn == column && state.terminalCursorRow == row) return;
   Piece move = CursorMove(state, column, row);
   int gap = column - state.terminalCursorColumn;
@@ -268,6 +276,13 @@ int AttributeLook(uint8_t attribute, bool blinkMode) {
   return look;
 }
 
+void PlaceInWindow(RenderState& state, int columns, int rows) {
+  state.windowColumns = columns;
+  state.originColumn = columns > screenColumns ? (columns - screenColumns) / 2 : 0;
+  state.originRow = rows > screenRows ? (rows - screenRows) / 2 : 0;
+  state.foldedRow = rows == screenRows - 1 ? foldedScreenRow : 0;
+}
+
 void InvalidateRender(RenderState& state) {
   state.frontValid = false;
   state.frontBlinkMode = true;
@@ -281,7 +296,7 @@ std::size_t RenderFrame(RenderState& state, const uint8_t* back, bool blinkMode,
                         int cursorRow, char* out, std::size_t capacity) {
   Output output{out, capacity, 0, false};
   if (!state.frontValid) {
-    // Cleared in the terminal's own colours, so that whatever lies beyond the
+    // Cleared in the terminal's own colours, so that whatever lies around the
     // 80x25 cells in a larger window is blank.
     Emit(output, "\x1b[0m\x1b[2J", 8);
     state.terminalLook = lookPlain;
@@ -292,6 +307,7 @@ std::size_t RenderFrame(RenderState& state, const uint8_t* back, bool blinkMode,
     state.terminalCursorShown = 0;
   }
   for (int index = 0; index < screenColumns * screenRows; ++index) {
+    if (state.foldedRow > 0 && index / screenColumns + 1 == state.foldedRow) continue;
     uint8_t code = back[index * 2];
     int look = AttributeLook(back[index * 2 + 1], blinkMode);
     if (state.frontValid && Cp437CodePoint(state.front[index * 2]) == Cp437CodePoint(code) &&
@@ -302,8 +318,8 @@ std::size_t RenderFrame(RenderState& state, const uint8_t* back, bool blinkMode,
     EmitCell(output, state, code, look);
   }
   if (cursorShown) {
-    int column = cursorColumn < 1 ? 1 : cursorColumn > screenColumns ? screenColumns : cursorColumn;
-    int row = cursorRow < 1 ? 1 : cursorRow > screenRows ? screenRows : cursorRow;
+    int column = WindowColumn(state, cursorColumn < 1 ? 1 : cursorColumn > screenColumns ? screenColumns : cursorColumn);
+    int row = WindowRow(state, cursorRow < 1 ? 1 : cursorRow > screenRows ? screenRows : cursorRow);
     if (state.terminalCursorColumn != column || state.terminalCursorRow != row) {
       Emit(output, CursorMove(state, column, row));
       state.terminalCursorColumn = column;

@@ -28,7 +28,25 @@ struct RenderState {
   int terminalCursorRow;
   int terminalCursorShown;  // 1 shown, 0 hidden, -1 unknown
   ColourForm colourForm;
+  // Where the 80x25 cells stand in the window: a larger window shows them in
+  // its middle (originColumn and originRow cells of it to their left and
+  // above them); a window of 24 rows shows every row but foldedRow (0: none),
+  // the rows below it one row up.
+  int originColumn;
+  int originRow;
+  int foldedRow;
+  int windowColumns;  // 0: taken as screenColumns + originColumn
 };
+
+// The row a 24-row window leaves out: the bottom line of the frame, so that
+// the key line closes it. A view that draws over the whole screen keeps it
+// free of anything that must be seen.
+constexpr int foldedScreenRow = 24;
+
+// Sets the placement of a window of columns x rows (0 x 0: unknown, the
+// top-left corner) into state, as the fields above say. A state filled with
+// zeros stands in the top-left corner.
+void PlaceInWindow(RenderState& state, int columns, int rows);
 
 // Worst case of one frame: every cell with a cursor move, a full colour change
 // and a 3-byte glyph, plus the frame's opening and closing sequences.

@@ -153,11 +153,13 @@ void QueryWindow() {
   }
 }
 
-bool WindowTooSmall() { return windowColumns > 0 && (windowColumns < screenColumns || windowRows < screenRows); }
+// 24 rows are enough: the screen is shown without the frame's bottom line.
+bool WindowTooSmall() { return windowColumns > 0 && (windowColumns < screenColumns || windowRows < screenRows - 1); }
 
 // Everything on the terminal is unknown from now on: the next flush writes it all.
 void ForgetTerminal() {
   QueryWindow();
+  PlaceInWindow(renderState, windowColumns, windowRows);
   InvalidateRender(renderState);
   noticeShown = false;
 }
@@ -223,7 +225,7 @@ void ResumeAfterOutsideStop() {
 std::size_t WriteSizeNotice(char* out, std::size_t capacity) {
   int count = std::snprintf(out, capacity,
                             "\x1b[0m\x1b[?25l\x1b[2J\x1b[H\x1b[?7hTrovik needs %dx%d; this window is %dx%d\x1b[?7l",
-                            screenColumns, screenRows, windowColumns, windowRows);
+                            screenColumns, screenRows - 1, windowColumns, windowRows);
   InvalidateRender(renderState);
   renderState.terminalCursorShown = 0;
   return count < 0 ? 0 : static_cast<std::size_t>(count) < capacity ? static_cast<std::size_t>(count) : capacity - 1;
@@ -286,6 +288,8 @@ void GiveBackTerminal() {
 }
 
 bool TerminalTaken() { return terminalTaken != 0; }
+
+int ScreenRowsShown() { return renderState.foldedRow > 0 ? screenRows - 1 : screenRows; }
 
 void GiveBackTerminalFromHandler() {
   if (!terminalTaken) return;

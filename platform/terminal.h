@@ -16,6 +16,11 @@ void GiveBackTerminal();
 
 bool TerminalTaken();
 
+// How many of the screen's rows the window shows: 25, or 24 in a window of
+// 24 rows, which leaves out row foldedScreenRow (platform/render.h). 25 while
+// no terminal is taken.
+int ScreenRowsShown();
+
 // The giving back that a signal handler may do: only async-signal-safe calls,
 // with the bytes and the terminal settings prepared beforehand. The screen is
 // left as it stands.

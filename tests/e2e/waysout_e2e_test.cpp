@@ -179,7 +179,7 @@ TEST(WaysOutOfATerminal, AWindowTooSmallShowsBothSizesAndTheScreenComesBack) {
   Video first = ExpectedVideo(DemoImage(), "demo.trd");
   ASSERT_TRUE(WaitForVideo(session, first)) << VideoDifferences(session, first) << ScreenDump(session);
   Resize(session, 60, 20);
-  ASSERT_TRUE(WaitForScreenText(session, "80x25")) << ScreenDump(session);
+  ASSERT_TRUE(WaitForScreenText(session, "80x24")) << ScreenDump(session);
   EXPECT_TRUE(WaitForScreenText(session, "60x20")) << ScreenDump(session);
 
   const std::string_view blind[] = {
@@ -204,7 +204,7 @@ TEST(WaysOutOfATerminal, AWindowTooSmallShowsBothSizesAndTheScreenComesBack) {
   Video marked = ExpectedVideo(DemoImage(), "demo.trd", {platform::keyInsert, platform::keyDown});
   EXPECT_TRUE(WaitForVideo(session, marked)) << VideoDifferences(session, marked) << ScreenDump(session);
 
-  // Larger than needed: the screen stands at the top-left.
+  // Larger than needed: the screen stands in the middle, 10 columns in, 2 rows down.
   Resize(session, 100, 30);
   EXPECT_TRUE(WaitForVideo(session, marked)) << VideoDifferences(session, marked) << ScreenDump(session);
 

@@ -269,7 +269,7 @@ TEST(Terminal, RunTimeErrorIsReportedOnTheTerminalGivenBack) {
 TEST(Terminal, SmallWindowShowsANoticeUntilItIsLargeEnough) {
   Session session;
   session.Start(60, 20);
-  ASSERT_TRUE(session.WaitFor("Trovik needs 80x25; this window is 60x20"));
+  ASSERT_TRUE(session.WaitFor("Trovik needs 80x24; this window is 60x20"));
   EXPECT_EQ(session.output.find(frameShown), std::string::npos);
   // Keys are read meanwhile, and all but those that quit are dropped.
   session.Send("\x1b[B");
@@ -282,9 +282,10 @@ TEST(Terminal, SmallWindowShowsANoticeUntilItIsLargeEnough) {
   size.ws_col = 100;
   ioctl(session.master, TIOCSWINSZ, &size);
   ASSERT_TRUE(session.WaitFor(frameShown, mark));
-  // Drawn from the top-left corner on a cleared window.
+  // Drawn in the middle of a cleared window: of 100 x 30, 10 columns to the
+  // left and 2 rows above, so the first cell stands at (11, 3).
   EXPECT_NE(session.output.find("\x1b[2J", mark), std::string::npos);
-  EXPECT_NE(session.output.find("\x1b[H", mark), std::string::npos);
+  EXPECT_NE(session.output.find("\x1b[3;11H", mark), std::string::npos);
   session.Send("\x1b\x1b");
   EXPECT_EQ(session.Finish(), 0);
 }

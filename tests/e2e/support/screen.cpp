@@ -135,13 +135,29 @@ std::string ScreenDump(const Session& session) {
   return dump;
 }
 
+Placement PlacementIn(const Session& session) {
+  Placement placement;
+  placement.originColumn = session.columns > 80 ? (session.columns - 80) / 2 : 0;
+  placement.originRow = session.rows > 25 ? (session.rows - 25) / 2 : 0;
+  placement.foldedRow = session.rows == 24 ? 24 : 0;
+  return placement;
+}
+
+Position WindowPosition(const Session& session, int column, int row) {
+  Placement placement = PlacementIn(session);
+  if (placement.foldedRow > 0 && row > placement.foldedRow) --row;
+  return {column + placement.originColumn, row + placement.originRow};
+}
+
 std::string VideoDifferences(const Session& session, const uint8_t* video, bool blinkMode, int maxReported) {
-  if (session.columns < 80 || session.rows < 25) {
+  if (session.columns < 80 || session.rows < 24) {
     return "the screen is " + std::to_string(session.columns) + "x" + std::to_string(session.rows) + "\n";
   }
+  const Placement placement = PlacementIn(session);
   std::string report;
   int differences = 0;
   for (int row = 1; row <= 25; ++row) {
+    if (row == placement.foldedRow) continue;
     for (int column = 1; column <= 80; ++column) {
       const uint8_t* cell = video + ((row - 1) * 80 + column - 1) * 2;
       uint8_t attribute = cell[1];
@@ -150,7 +166,8 @@ std::string VideoDifferences(const Session& session, const uint8_t* video, bool 
       int wantBackground = blinkMode ? (attribute >> 4) & 7 : attribute >> 4;
       bool wantBlink = blinkMode && (attribute & 0x80) != 0;
 
-      Cell shown = CellAt(session, column, row);
+      Position at = WindowPosition(session, column, row);
+      Cell shown = CellAt(session, at.column, at.row);
       // What the eye sees: reverse video swaps the two colours.
       Colour foreground = shown.reverse ? shown.background : shown.foreground;
       Colour background = shown.reverse ? shown.foreground : shown.background;

@@ -180,8 +180,21 @@ std::string Describe(const Colour& colour);
 char32_t Cp437ToUnicode(uint8_t code);
 std::string Utf8(char32_t code);
 
+// Where the program puts its 80x25 cells in the session's window: in the
+// middle of a larger one (the spare columns and rows halved, rounded down, on
+// the left and above), and in a window of 24 rows every row but 24, the key
+// line on row 24.
+struct Placement {
+  int originColumn = 0;
+  int originRow = 0;
+  int foldedRow = 0;  // the buffer row not shown; 0: none
+};
+Placement PlacementIn(const Session& session);
+// The window cell that shows buffer cell (column, row).
+Position WindowPosition(const Session& session, int column, int row);
+
 // Compares the screen with an 80x25 video buffer (character and attribute per
-// cell, row by row). blinkMode false: attribute bit 7 brightens the
+// cell, row by row), placed as PlacementIn says. blinkMode false: attribute bit 7 brightens the
 // background (background 8..15); true: it makes the cell blink. Returns "" on
 // a match, else the first differences, one per line.
 std::string VideoDifferences(const Session& session, const uint8_t* video, bool blinkMode, int maxReported = 20);

@@ -63,9 +63,10 @@ std::string VideoDifferences(const Session& session, const Video& video, int max
   if (session.cursorVisible != video.cursorShown) {
     report += std::string("the cursor is ") + (session.cursorVisible ? "shown" : "hidden") + ", expected " +
               (video.cursorShown ? "shown" : "hidden") + "\n";
-  } else if (video.cursorShown && (cursor.column != video.cursorColumn || cursor.row != video.cursorRow)) {
+  } else if (Position want = WindowPosition(session, video.cursorColumn, video.cursorRow);
+             video.cursorShown && (cursor.column != want.column || cursor.row != want.row)) {
     report += "the cursor stands at (" + std::to_string(cursor.column) + ", " + std::to_string(cursor.row) +
-              "), expected (" + std::to_string(video.cursorColumn) + ", " + std::to_string(video.cursorRow) + ")\n";
+              "), expected (" + std::to_string(want.column) + ", " + std::to_string(want.row) + ")\n";
   }
   return report;
 }
