@@ -46,8 +46,20 @@ Opened ReadHobeta(std::span<const uint8_t> bytes) {
   file.entry = DecodeCatalogEntry(entryBytes);
 
   std::span<const uint8_t> body = bytes.subspan(hobetaHeaderBytes);
-  std::size_t sectorsLength = static_cast<std::size_t>(file.entry.sectorCount) * sectorBytes;
   std::size_t needed = (static_cast<std::size_t>(file.entry.length) + sectorBytes - 1) / sectorBytes;
+  // A sector count too small for the length (0 in files seen) would leave
+  // the file's bytes out and its length read from blank sectors: the file
+  // has the sectors its length needs, the body read for them.
+  // A catalog entry counts at most 255.
+  needed = std::min<std::size_t>(needed, 255);
+  if (file.entry.sectorCount < needed) {
+    warnings.push_back(Warning{"the header counts " + std::to_string(file.entry.sectorCount) +
+                                   " sectors, too few for the length " + std::to_string(file.entry.length) +
+                                   ": the file is read as the " + std::to_string(needed) + " sectors it needs",
+                               hobetaSectorCountOffset});
+    file.entry.sectorCount = static_cast<uint8_t>(needed);
+  }
+  std::size_t sectorsLength = static_cast<std::size_t>(file.entry.sectorCount) * sectorBytes;
   std::vector<uint8_t> padded;
   if (body.size() >= sectorsLength) {
     file.bytes = body.first(sectorsLength);

@@ -22,7 +22,9 @@ uint16_t HobetaChecksum(std::span<const uint8_t> header);
 // body is shorter than its sectors, its sectors then held only as far as the
 // body goes. A body of at least the file's length, when the sectors are just
 // what that length needs (mctrd writes no more), is the whole file: the rest
-// of its last sector is 0, as when the file is copied onto a disk.
+// of its last sector is 0, as when the file is copied onto a disk. A sector
+// count too small for the length is taken as what the length needs, with a
+// warning: the body holds the file, or says by its size what it lacks.
 Opened ReadHobeta(std::span<const uint8_t> bytes);
 
 }  // namespace image

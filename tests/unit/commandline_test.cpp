@@ -300,6 +300,34 @@ TEST(Extract, PlainNamesLeaveOutTheBlanksThatFillTheName) {
   EXPECT_NE(RunProgram({"extract", "--help"}).out.find("--plain-names"), std::string::npos);
 }
 
+// A Hobeta file whose header counts 0 sectors for a length of 16384: the
+// file written is its body, and a body cut short is named with what it lacks.
+TEST(Extract, AHobetaFileOfNoSectorsIsItsBodyNotZeros) {
+  std::string dir = testsupport::MakeTempDir();
+  Bytes body;
+  for (std::size_t i = 0; i < 16384; ++i) body.push_back(static_cast<uint8_t>(i * 13 + 5));
+  // name, type, start, length, byte 13, sector count 0, checksum.
+  Bytes header = {'b', 'i', 'g', ' ', ' ', ' ', ' ', ' ', 'C', 0x00, 0x80, 0x00, 0x40, 0x00, 0x00};
+  uint32_t sum = 0;
+  for (std::size_t i = 0; i < header.size(); ++i) sum += 257u * header[i] + static_cast<uint32_t>(i);
+  header.push_back(static_cast<uint8_t>(sum & 0xFF));
+  header.push_back(static_cast<uint8_t>(sum >> 8));
+  Bytes whole = header;
+  whole.insert(whole.end(), body.begin(), body.end());
+  Write(dir, "big.$C", whole);
+  RunResult result = RunProgram({"extract", "big.$C"}, dir);
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out, "big.C -> big_____.C\n");
+  EXPECT_EQ(diskbuilder::ReadFileBytes(dir + "/big_____.C"), body);
+
+  whole.resize(header.size() + 1000);
+  Write(dir, "cut.$C", whole);
+  result = RunProgram({"extract", "-f", "cut.$C"}, dir);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, "trovik: cut.$C: big.C: written in part to big_____.C: the image lacks 15384 of its 16384 bytes\n");
+  EXPECT_EQ(diskbuilder::ReadFileBytes(dir + "/big_____.C"), Bytes(body.begin(), body.begin() + 1000));
+}
+
 TEST(Extract, NeverOverwritesTheImage) {
   std::string dir = testsupport::MakeTempDir();
   diskbuilder::Disk disk = diskbuilder::EmptyDisk("SELF");

@@ -165,6 +165,51 @@ TEST(HobetaHeader, ChecksumIsOverTheFifteenBytesBeforeIt) {
   EXPECT_EQ(image::HobetaChecksum(header), static_cast<uint16_t>(sum));
 }
 
+// A header whose sector count is too small for its length (0 in a real
+// file of 16384 bytes, checksum right): the file is the body its length
+// needs, never blank sectors; a body too short says so, and the file is
+// held only as far as it goes.
+TEST(HobetaHeader, ASectorCountTooSmallForTheLengthReadsTheBodyTheLengthNeeds) {
+  const struct {
+    const char* what;
+    uint16_t length;
+    int sectorCount;
+    std::size_t body;
+    std::string warnings;
+    uint32_t sectors;  // of the file on the disk
+    uint32_t held;     // bytes of them the disk holds: a body of the length is padded to its last sector
+  } cases[] = {
+      {"none for 16384 bytes", 16384, 0, 16384,
+       "the header counts 0 sectors, too few for the length 16384: the file is read as the 64 sectors it needs @14\n", 64, 16384},
+      {"none, the body cut", 16384, 0, 1000,
+       "the header counts 0 sectors, too few for the length 16384: the file is read as the 64 sectors it needs @14\n"
+       "the file holds 1000 bytes after its header, short of the 16384 of its 64 sectors @1017\n",
+       64, 1000},
+      {"one for 700 bytes", 700, 1, 700,
+       "the header counts 1 sectors, too few for the length 700: the file is read as the 3 sectors it needs @14\n", 3, 768},
+      {"none for none", 0, 0, 0, "", 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    diskbuilder::ArchiveFile file = diskbuilder::MakeArchiveFile("big", 'C', 32768, c.length, c.sectorCount);
+    Bytes body;
+    for (std::size_t i = 0; i < c.body; ++i) body.push_back(static_cast<uint8_t>(7 * i + (i >> 8) + 1));
+    diskbuilder::HobetaOptions options;
+    options.bodyBytes = 0;
+    options.trailing = body;
+    Bytes bytes = diskbuilder::HobetaBytes(file, options);
+    ASSERT_EQ(bytes[14], c.sectorCount);
+    image::Opened opened = image::ReadHobeta(bytes);
+    ASSERT_TRUE(opened.Ok()) << opened.error.detail;
+    const image::Disk& disk = opened.disk;
+    EXPECT_EQ(Shown(disk.warnings), c.warnings);
+    EXPECT_EQ(disk.catalog[0].sectorCount, c.sectors);
+    EXPECT_EQ(disk.catalog[0].length, c.length);
+    EXPECT_EQ(image::HeldRun(disk, 4096, c.sectors * 256u), c.held);
+    EXPECT_TRUE(std::equal(body.begin(), body.end(), disk.data.begin() + 4096));
+  }
+}
+
 // ---------------------------------------------------------------- names
 
 TEST(HobetaName, DollarAndOneCharacterInAnyCase) {
