@@ -48,9 +48,24 @@ scratch=build/package-check
 rm -rf "$scratch"
 mkdir -p "$scratch"
 dpkg-deb -x build/trovik_*.deb "$scratch"
-for part in usr/bin/trovik usr/share/man/man1/trovik.1 usr/share/bash-completion/completions/trovik \
-  usr/lib/mc/extfs.d/trovik; do
+for part in usr/bin/trovik usr/share/man/man1/trovik.1.gz usr/share/bash-completion/completions/trovik \
+  usr/lib/mc/extfs.d/trovik usr/share/doc/trovik/copyright usr/share/doc/trovik/changelog.gz; do
   [ -e "$scratch/$part" ] || { echo "The package lacks /$part" >&2; exit 1; }
 done
 "$scratch/usr/bin/trovik" --version
 dpkg-deb -f build/trovik_*.deb Depends
+# The changelog's newest entry is the version packaged.
+packaged=$(dpkg-deb -f build/trovik_*.deb Version)
+logged=$(dpkg-parsechangelog -l tools/package/changelog -S Version)
+[ "$packaged" = "$logged" ] || { echo "The package is $packaged, its changelog's newest entry $logged" >&2; exit 1; }
+# Debian's own checks: no error, no warning, and the hardening and stripping
+# that Debian's own builds give (lintian tells those as information).
+if command -v lintian >/dev/null 2>&1; then
+  echo "Checking the package with lintian ..."
+  findings=$(lintian --allow-root --info build/trovik_*.deb 2>&1) || true
+  [ -z "$findings" ] || echo "$findings" >&2
+  if echo "$findings" | grep -q -E '^[EW]: |: (hardening-[a-z-]*|binary-has-unneeded-section)( |$)'; then
+    echo "lintian finds faults in the package" >&2
+    exit 1
+  fi
+fi
