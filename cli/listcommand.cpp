@@ -4,9 +4,22 @@
 #include "cli/progress.h"
 #include "image/open.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace cli {
+
+namespace {
+
+// The image file's permission bits and time, which mc gives the files it
+// copies out of it.
+ExtfsStamp StampOf(const std::string& path) {
+  struct stat facts {};
+  if (stat(path.c_str(), &facts) != 0) return {};
+  return ExtfsStamp{static_cast<unsigned>(facts.st_mode & 07777), static_cast<long long>(facts.st_mtime)};
+}
+
+}  // namespace
 
 int RunList(const ListOptions& options) {
   Output out(STDOUT_FILENO);
@@ -21,7 +34,7 @@ int RunList(const ListOptions& options) {
           ++failed;
           return ImageReport{"", ImageErrorLine(path, opened.error)};
         }
-        if (options.extfs) return ImageReport{ExtfsListing(opened.disk), ""};
+        if (options.extfs) return ImageReport{ExtfsListing(opened.disk, StampOf(path)), ""};
         return ImageReport{options.json ? ListingJson(path, opened.disk, options.deleted)
                                         : ListingText(path, opened.disk, options.deleted),
                            ""};

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 #include "cli/catalog.h"
 #include "cli/entrytext.h"
@@ -103,6 +104,31 @@ void AppendEntryJson(std::string& out, int number, const image::CatalogEntry& en
   out.append(start, static_cast<std::size_t>(at - start));
 }
 
+// ls -l's ten characters: the kind, then rwx for the owner, group and others.
+std::string ModeText(char kind, unsigned permissions) {
+  std::string text(1, kind);
+  for (int shift = 6; shift >= 0; shift -= 3) {
+    text += (permissions >> shift) & 4 ? 'r' : '-';
+    text += (permissions >> shift) & 2 ? 'w' : '-';
+    text += (permissions >> shift) & 1 ? 'x' : '-';
+  }
+  return text;
+}
+
+// MM-DD-YYYY hh:mm in local time, as mc reads an extfs date. The catalog
+// has no dates: without the image's, a fixed one keeps the list the same
+// from run to run.
+std::string DateText(long long modified) {
+  std::time_t when = static_cast<std::time_t>(modified);
+  std::tm local{};
+  char text[32];
+  if (modified < 0 || localtime_r(&when, &local) == nullptr ||
+      std::strftime(text, sizeof text, "%m-%d-%Y %H:%M", &local) == 0) {
+    return "01-01-1980 00:00";
+  }
+  return text;
+}
+
 }  // namespace
 
 std::string ListingText(std::string_view path, const image::Disk& disk, bool withDeleted) {
@@ -162,16 +188,15 @@ std::string ListingJson(std::string_view path, const image::Disk& disk, bool wit
   return json;
 }
 
-std::string ExtfsListing(const image::Disk& disk) {
-  // The date is the catalog's, which has none: a fixed one keeps the
-  // listing the same from run to run.
-  constexpr const char* fileLead = "-r--r--r-- 1 0 0 ";
-  constexpr const char* dateText = " 01-01-1980 00:00 ";
+std::string ExtfsListing(const image::Disk& disk, const ExtfsStamp& stamp) {
+  std::string fileLead = ModeText('-', stamp.permissions & 0666) + " 1 0 0 ";
+  std::string directoryLead = ModeText('d', (stamp.permissions & 0666) | ((stamp.permissions & 0444) >> 2)) + " 1 0 0 ";
+  std::string dateText = " " + DateText(stamp.modified) + " ";
   std::vector<int> files = FileNumbers(disk, false);
   std::string text;
   for (extract::Mode mode : {extract::Mode::Raw, extract::Mode::Hobeta}) {
     bool hobeta = mode == extract::Mode::Hobeta;
-    if (hobeta) text += std::string("dr-xr-xr-x 1 0 0 0") + dateText + "hobeta\n";
+    if (hobeta) text += directoryLead + "0" + dateText + "hobeta\n";
     for (const PlannedFile& file : PlanFiles(disk, files, mode)) {
       if (file.Empty()) continue;
       uint32_t size = file.held + (hobeta ? extract::hobetaHeaderBytes : 0);

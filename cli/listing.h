@@ -21,10 +21,19 @@ std::string ListingText(std::string_view path, const image::Disk& disk, bool wit
 // length, sectors, first track and sector, and whether it is deleted.
 std::string ListingJson(std::string_view path, const image::Disk& disk, bool withDeleted);
 
+// What the files inside an image take on from the image file in the extfs
+// list, so that mc's copies get them: its permission bits (without the
+// execute bits; the directory hobeta/ has them where it may be read) and its
+// time of last change. Unknown, the files are read-only and of 1980.
+struct ExtfsStamp {
+  unsigned permissions = 0444;
+  long long modified = -1;  // seconds since 1970, written in local time; -1: 01-01-1980 00:00
+};
+
 // Midnight Commander's extfs list, lines in the form of ls -l: the files
 // that extract of every file writes, named and sized as it writes them (raw),
 // and the same as Hobeta files in a directory hobeta/.
-std::string ExtfsListing(const image::Disk& disk);
+std::string ExtfsListing(const image::Disk& disk, const ExtfsStamp& stamp = {});
 
 // "trovik: PATH: reason" and a line feed, for an image that cannot be read.
 std::string ImageErrorLine(std::string_view path, const image::Error& error);

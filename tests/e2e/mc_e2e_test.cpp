@@ -4,6 +4,7 @@
 // not installed.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -60,6 +61,12 @@ Bytes HobetaOf(const Bytes& image, const image::CatalogEntry& entry) {
 
 bool Installed(const char* program) { return access(program, X_OK) == 0; }
 
+void SetStamp(const std::string& path, mode_t mode, time_t modified) {
+  chmod(path.c_str(), mode);
+  const timespec times[2] = {{modified, 0}, {modified, 0}};
+  utimensat(AT_FDCWD, path.c_str(), times, 0);
+}
+
 void MakeDirectories(const std::string& path) {
   for (std::size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
     mkdir(path.substr(0, slash).c_str(), 0755);
@@ -94,6 +101,7 @@ McHome MakeHome() {
                       "XDG_CACHE_HOME=" + made.home + "/.cache",
                       "PATH=" + made.bin + ":" + (path != nullptr ? path : "/usr/bin:/bin"),
                       "SHELL=/bin/sh",
+                      "TZ=UTC",
                       "TROVIK"};
   return made;
 }
@@ -110,6 +118,7 @@ testsupport::RunResult RunBackend(const McHome& home, const std::vector<std::str
     close(out[0]);
     close(err[0]);
     setenv("PATH", (home.bin + ":/usr/bin:/bin").c_str(), 1);
+    setenv("TZ", "UTC", 1);
     unsetenv("TROVIK");
     if (!temporaryDirectory.empty()) setenv("TMPDIR", temporaryDirectory.c_str(), 1);
     std::vector<std::string> copies = {"/bin/sh", backend};
@@ -141,16 +150,32 @@ TEST(McBackend, ListsAndCopiesOutAsMcAsks) {
   diskbuilder::Disk disk = GameDisk();
   Bytes image = diskbuilder::TrdBytes(disk);
   diskbuilder::WriteFileBytes(images + "/game.trd", image);
-  testsupport::RunResult listed = RunBackend(home, {"list", images + "/game.trd"});
-  EXPECT_EQ(listed.status, 0) << listed.err;
-  EXPECT_EQ(listed.out,
-            "-r--r--r-- 1 0 0 300 01-01-1980 00:00 boot____.B\n"
-            "-r--r--r-- 1 0 0 4000 01-01-1980 00:00 code____.C\n"
-            "-r--r--r-- 1 0 0 100 01-01-1980 00:00 CODE____~2.C\n"
-            "dr-xr-xr-x 1 0 0 0 01-01-1980 00:00 hobeta\n"
-            "-r--r--r-- 1 0 0 529 01-01-1980 00:00 hobeta/boot____.$B\n"
-            "-r--r--r-- 1 0 0 4113 01-01-1980 00:00 hobeta/code____.$C\n"
-            "-r--r--r-- 1 0 0 273 01-01-1980 00:00 hobeta/CODE____~2.$C\n");
+  // The files take on the image's permission bits and time: mc gives them
+  // to the copies it makes.
+  struct Stamp {
+    mode_t mode;
+    time_t modified;
+    const char* file;
+    const char* directory;
+    const char* date;
+  };
+  for (const Stamp& stamp : {Stamp{0640, 1798137000, "-rw-r-----", "drwxr-x---", "12-24-2026 18:30"},
+                             Stamp{0444, 920797500, "-r--r--r--", "dr-xr-xr-x", "03-07-1999 09:05"},
+                             Stamp{0755, 920797500, "-rw-r--r--", "drwxr-xr-x", "03-07-1999 09:05"}}) {
+    SetStamp(images + "/game.trd", stamp.mode, stamp.modified);
+    testsupport::RunResult listed = RunBackend(home, {"list", images + "/game.trd"});
+    EXPECT_EQ(listed.status, 0) << listed.err;
+    std::string file = std::string(stamp.file) + " 1 0 0 ";
+    std::string date = std::string(" ") + stamp.date + " ";
+    EXPECT_EQ(listed.out, file + "300" + date + "boot____.B\n" +
+                          file + "4000" + date + "code____.C\n" +
+                          file + "100" + date + "CODE____~2.C\n" +
+                          stamp.directory + " 1 0 0 0" + date + "hobeta\n" +
+                          file + "529" + date + "hobeta/boot____.$B\n" +
+                          file + "4113" + date + "hobeta/code____.$C\n" +
+                          file + "273" + date + "hobeta/CODE____~2.$C\n");
+  }
+  SetStamp(images + "/game.trd", 0644, 1798137000);
   struct Copy {
     std::string name;
     Bytes bytes;
@@ -205,6 +230,7 @@ TEST(McBackend, EnterShowsTheFilesAndF5CopiesOneOut) {
   diskbuilder::AddFile(disk, "code", 'C', 32768, 4000);
   Bytes image = diskbuilder::TrdBytes(disk);
   diskbuilder::WriteFileBytes(images + "/game.trd", image);
+  SetStamp(images + "/game.trd", 0640, 1798137000);
 
   e2e::StartOptions options;
   options.program = mcProgram;
@@ -248,6 +274,11 @@ TEST(McBackend, EnterShowsTheFilesAndF5CopiesOneOut) {
   e2e::Pump(session, 300, 3000);
   EXPECT_EQ(diskbuilder::ReadFileBytes(copied), expected);
   EXPECT_EQ(diskbuilder::ReadFileBytes(images + "/game.trd"), image);
+  // The copy has the image's permission bits and time, as mc keeps them.
+  struct stat status {};
+  ASSERT_EQ(stat(copied.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0640u);
+  EXPECT_EQ(status.st_mtime, 1798137000);
 }
 
 }  // namespace

@@ -3,6 +3,9 @@
 // image's bytes.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
+
 #include <string>
 #include <vector>
 
@@ -142,6 +145,15 @@ TEST(Listing, ExtfsLinesNameTheFilesAsExtractWritesThem) {
             "dr-xr-xr-x 1 0 0 0 01-01-1980 00:00 hobeta\n"
             "-r--r--r-- 1 0 0 273 01-01-1980 00:00 hobeta/boot____.$B\n"
             "-r--r--r-- 1 0 0 293 01-01-1980 00:00 hobeta/BOOT____~2.$B\n");
+  // With the image's bits and time (2026-12-24 18:30:00 UTC).
+  setenv("TZ", "UTC", 1);
+  tzset();
+  EXPECT_EQ(cli::ExtfsListing(disk, cli::ExtfsStamp{0604, 1798137000}),
+            "-rw----r-- 1 0 0 200 12-24-2026 18:30 boot____.B\n"
+            "-rw----r-- 1 0 0 276 12-24-2026 18:30 BOOT____~2.B\n"
+            "drwx---r-x 1 0 0 0 12-24-2026 18:30 hobeta\n"
+            "-rw----r-- 1 0 0 273 12-24-2026 18:30 hobeta/boot____.$B\n"
+            "-rw----r-- 1 0 0 293 12-24-2026 18:30 hobeta/BOOT____~2.$B\n");
 }
 
 // A path given on the command line reaches the terminal as text: its
