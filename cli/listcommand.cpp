@@ -25,6 +25,8 @@ int RunList(const ListOptions& options) {
   Output out(STDOUT_FILENO);
   // Only the extfs form needs the data area: its sizes are those of the files.
   image::Reading reading = options.extfs ? image::Reading::Whole : image::Reading::CatalogOnly;
+  // Headings and totals for people; a pipe gets the lines scripts read.
+  bool forPeople = isatty(STDOUT_FILENO) == 1;
   int failed = 0;
   ReportEach(
       options.images,
@@ -36,7 +38,7 @@ int RunList(const ListOptions& options) {
         }
         if (options.extfs) return ImageReport{ExtfsListing(opened.disk, StampOf(path)), ""};
         return ImageReport{options.json ? ListingJson(path, opened.disk, options.deleted)
-                                        : ListingText(path, opened.disk, options.deleted),
+                                        : ListingText(path, opened.disk, options.deleted, forPeople),
                            ""};
       },
       out);

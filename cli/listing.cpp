@@ -33,6 +33,15 @@ std::string FileLine(const image::CatalogEntry& entry) {
   return line + "\n";
 }
 
+// The columns' headings, each over its column as FileLine lays it out:
+// the type, the start, the length in bytes, the sectors, the first track and
+// the first sector.
+std::string HeadingLine() {
+  char numbers[64];
+  std::snprintf(numbers, sizeof numbers, " %5s %5s %3s %3s %2s", "Start", "Bytes", "Sec", "Trk", "Sc");
+  return "  " + Padded("Name", nameColumnGlyphs) + " T" + numbers + "\n";
+}
+
 int DeletedCount(const image::Disk& disk) {
   int count = 0;
   for (int number : FileNumbers(disk, true)) count += image::IsDeleted(Entry(disk, number)) ? 1 : 0;
@@ -131,7 +140,7 @@ std::string DateText(long long modified) {
 
 }  // namespace
 
-std::string ListingText(std::string_view path, const image::Disk& disk, bool withDeleted) {
+std::string ListingText(std::string_view path, const image::Disk& disk, bool withDeleted, bool forPeople) {
   std::vector<int> files = FileNumbers(disk, withDeleted);
   int deleted = DeletedCount(disk);
   int live = static_cast<int>(FileNumbers(disk, false).size());
@@ -140,7 +149,19 @@ std::string ListingText(std::string_view path, const image::Disk& disk, bool wit
           std::to_string(live) + (live == 1 ? " file, " : " files, ");
   if (deleted > 0) text += std::to_string(deleted) + " deleted, ";
   text += std::to_string(disk.info.freeSectors) + " free sectors\n";
-  for (int number : files) text += FileLine(Entry(disk, number));
+  if (forPeople) text += HeadingLine();
+  long long bytes = 0, sectors = 0;
+  for (int number : files) {
+    const image::CatalogEntry& entry = Entry(disk, number);
+    text += FileLine(entry);
+    bytes += entry.length;
+    sectors += entry.sectorCount;
+  }
+  if (forPeople) {
+    std::size_t count = files.size();
+    text += "  Total: " + std::to_string(count) + (count == 1 ? " file, " : " files, ") + std::to_string(bytes) +
+            " bytes, " + std::to_string(sectors) + " sectors\n";
+  }
   return text;
 }
 

@@ -11,8 +11,9 @@ namespace cli {
 // A header line, "PATH: FORMAT, label "LABEL", N files, M free sectors",
 // and one line per file: display name, type, start, length, sectors, first
 // track, first sector, and "deleted" for a deleted one (listed only when
-// withDeleted is set).
-std::string ListingText(std::string_view path, const image::Disk& disk, bool withDeleted);
+// withDeleted is set). For a terminal (forPeople) the columns get headings
+// and the files listed a totals line; scripts read the lines without them.
+std::string ListingText(std::string_view path, const image::Disk& disk, bool withDeleted, bool forPeople = false);
 
 // One line: {"path" (and "pathBytes", its bytes, when it is not UTF-8),
 // "format", "size", "tracks", the geometry, the disk information fields,

@@ -6,6 +6,9 @@
 #include <cstdlib>
 #include <ctime>
 
+#include <fstream>
+#include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -93,6 +96,55 @@ TEST(Listing, TextHasAHeaderAndALinePerFile) {
             "  readme.txt   t     -    90   1   2 12\n"
             "  my game.C    C 24576  1000   4   2 15\n"
             "  a\xE2\x98\xBA\xCE\x98z.#       #     0   256   1   3  3\n");
+}
+
+// For people: headings over the columns and the files listed added up
+// (the fixture's lengths and sectors summed by hand).
+TEST(Listing, PeopleGetHeadingsAndTotals) {
+  image::Disk disk = Read(diskbuilder::TrdBytes(GamesDisk()));
+  const std::string heading = "  Name         T Start Bytes Sec Trk Sc\n";
+  EXPECT_EQ(cli::ListingText("games.trd", disk, false, true),
+            "games.trd: TRD, label \"GAMES\", 5 files, 1 deleted, 2508 free sectors\n" + heading +
+                "  boot.B       B    10   200   1   1  0\n"
+                "  screen.C     C 16384  6912  27   1  1\n"
+                "  readme.txt   t     -    90   1   2 12\n"
+                "  my game.C    C 24576  1000   4   2 15\n"
+                "  a\xE2\x98\xBA\xCE\x98z.#       #     0   256   1   3  3\n"
+                "  Total: 5 files, 8458 bytes, 34 sectors\n");
+  std::string withDeleted = cli::ListingText("games.trd", disk, true, true);
+  EXPECT_NE(withDeleted.find("  Total: 6 files, 8758 bytes, 36 sectors\n"), std::string::npos) << withDeleted;
+  EXPECT_EQ(cli::ListingText("x.trd", Read(diskbuilder::TrdBytes(diskbuilder::EmptyDisk("")), "x.trd"), false, true),
+            "x.trd: TRD, label \"\", 0 files, 2544 free sectors\n" + heading + "  Total: 0 files, 0 bytes, 0 sectors\n");
+}
+
+// Every key the JSON has, files' and warnings' too, is a field the man
+// page's JSON FIELDS describe.
+TEST(Listing, TheManPageDescribesEveryJsonField) {
+  std::ifstream in(TROVIK_SOURCE_DIR "/man/trovik.1");
+  std::string manual((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::size_t begin = manual.find(".SS JSON FIELDS\n");
+  ASSERT_NE(begin, std::string::npos);
+  std::string fields = manual.substr(begin, manual.find("\n.SS ", begin + 1) - begin);
+  diskbuilder::Disk built = diskbuilder::EmptyDisk("KEYS");
+  diskbuilder::AddFile(built, "boot", 'B', 10, 200);
+  image::Disk disk = Read(diskbuilder::TrdBytes(built));
+  disk.warnings.push_back(image::Warning{"a warning", 12});
+  std::string json = cli::ListingJson("bad\xFF.trd", disk, true);
+  std::set<std::string> keys;
+  for (std::size_t at = json.find("\":"); at != std::string::npos; at = json.find("\":", at + 1)) {
+    std::size_t open = json.rfind('"', at - 1);
+    keys.insert(json.substr(open + 1, at - open - 1));
+  }
+  EXPECT_GE(keys.size(), 25u) << json;
+  for (const std::string& key : keys) {
+    bool described = fields.find(".B " + key + "\n") != std::string::npos ||
+                     fields.find(".BR " + key + " ") != std::string::npos ||
+                     fields.find(".BR " + key + ",") != std::string::npos ||
+                     fields.find(", \" " + key + "\n") != std::string::npos ||
+                     fields.find(".BR " + key + " \"") != std::string::npos;
+    EXPECT_TRUE(described) << key;
+  }
+  EXPECT_NE(fields.find("deleted files included"), std::string::npos) << "fileCount's difference from files";
 }
 
 TEST(Listing, DeletedFilesOnlyWhenAsked) {
