@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -232,7 +233,7 @@ bool IsCommandLine(int argumentCount, char** arguments) {
   return false;
 }
 
-int RunCommandLine(int argumentCount, char** arguments) {
+int RunCommandLine(int argumentCount, char** arguments) try {
   std::string_view first = argumentCount > 1 ? arguments[1] : "";
   Output out(STDOUT_FILENO);
   if (first == "--help" || first == "-h" || first == "--version") {
@@ -263,6 +264,12 @@ int RunCommandLine(int argumentCount, char** arguments) {
   if (chosen == "check") return RunCheck(request.check);
   if (chosen == "view") return RunView(request.view);
   return RunConvert(request.convert);
+} catch (const std::bad_alloc&) {
+  // The readers refuse what no disk can hold before they hold it; this is
+  // the last line should memory still run out. No file is left half
+  // written: each is written from bytes made whole before.
+  Complain("trovik: out of memory\n");
+  return statusFailed;
 }
 
 }  // namespace cli

@@ -31,6 +31,14 @@ constexpr uint8_t commentFlag = 0x80;  // in the stepping byte
 constexpr uint8_t firstLzhufVersion = 20;
 // More than the sectors of any floppy disk and their headers come to.
 constexpr std::size_t largestUnpackedBytes = 8 * 1024 * 1024;
+// What a disk can hold, beyond which an image is refused rather than read
+// into memory: its cylinder byte and head bit name no more than 512 tracks;
+// a track passes under the head in 200 ms, at TeleDisk's fastest rate (500
+// kbit/s) 12,500 bytes, and twice the largest sector (16 KB, size code 7)
+// leaves room for the long sectors over other sectors that copy-protected
+// disks list.
+constexpr int largestTracks = 2 * 256;
+constexpr std::size_t largestTrackDataBytes = 2 * (std::size_t{128} << 7);
 
 // The comment block: CRC word (over the rest of the block and the text),
 // length word of the text, then year since 1900, month from 0, day, hour,
@@ -190,6 +198,12 @@ void ReadTracks(Stream& stream, Td0Contents& contents) {
       contents.warnings.push_back(Warning{"the image ends inside a track header", stream.Offset(trackAt)});
       break;
     }
+    if (track == largestTracks) {
+      contents.error = Error{Problem::Malformed,
+                             "the image lists more than " + std::to_string(largestTracks) + " tracks, more than a disk holds",
+                             stream.Offset(trackAt)};
+      return;
+    }
     const uint8_t* header = stream.Take(trackHeaderBytes);
     int sectors = header[0];
     int cylinder = header[1];
@@ -197,6 +211,7 @@ void ReadTracks(Stream& stream, Td0Contents& contents) {
     if ((Crc(header, 3) & 0xFF) != header[3]) trackCrcs.Add(stream.Offset(trackAt), [&] { return TrackPlace(cylinder, head); });
     contents.tracks.push_back(Td0Track{cylinder, head, sectors, stream.Offset(trackAt)});
     bool cut = false;
+    std::size_t trackDataBytes = 0;
     for (int slot = 0; slot < sectors; ++slot) {
       std::size_t sectorAt = stream.position;
       if (!stream.Has(sectorHeaderBytes)) {
@@ -231,6 +246,14 @@ void ReadTracks(Stream& stream, Td0Contents& contents) {
       }
       std::span<const uint8_t> block(stream.Take(length), length);
       std::size_t size = std::size_t{128} << sector.sizeCode;
+      trackDataBytes += size;
+      if (trackDataBytes > largestTrackDataBytes) {
+        contents.error = Error{Problem::Malformed,
+                               "the sectors of the track of " + TrackPlace(cylinder, head) + " come to more than " +
+                                   std::to_string(largestTrackDataBytes) + " bytes, more than a track holds",
+                               stream.Offset(trackAt)};
+        return;
+      }
       bool whole = ExpandBlock(block, size, sector.data);
       sector.hasData = whole && sector.data.size() == size;
       if (!sector.hasData) {

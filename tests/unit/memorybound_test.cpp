@@ -1,0 +1,216 @@
+// What hostile images may make Trovik hold in memory. This test program's
+// operator new counts the bytes it has handed out and not yet taken back,
+// and refuses (std::bad_alloc) any request that would take them past the
+// bound a test sets: a reading that would need more fails here at once,
+// whatever the machine has.
+//
+// The images: TeleDisk tracks whose sectors each claim 16 KB (size code 7)
+// in a data block of five bytes (a two-byte pattern repeated), plain and
+// packed both ways, each fitting in a few kilobytes and expanding to 1.6 GB
+// if read as they claim; and an image of more tracks than a disk has.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "cli/commandline.h"
+#include "image/open.h"
+#include "tools/td0builder.h"
+
+namespace {
+
+// Each block carries its size in front, kept to 16 bytes for alignment.
+constexpr std::size_t blockHeader = 16;
+std::size_t liveBytes = 0;
+std::size_t boundBytes = static_cast<std::size_t>(-1);
+
+void* Take(std::size_t size) {
+  if (size > boundBytes || liveBytes > boundBytes - size) throw std::bad_alloc();
+  void* block = std::malloc(size + blockHeader);
+  if (block == nullptr) throw std::bad_alloc();
+  *static_cast<std::size_t*>(block) = size;
+  liveBytes += size;
+  return static_cast<char*>(block) + blockHeader;
+}
+
+void Give(void* pointer) {
+  if (pointer == nullptr) return;
+  char* block = static_cast<char*>(pointer) - blockHeader;
+  liveBytes -= *reinterpret_cast<std::size_t*>(block);
+  std::free(block);
+}
+
+// The bound, from what is held when it is set, for one test's span.
+class Bound {
+ public:
+  explicit Bound(std::size_t bytes) { boundBytes = liveBytes + bytes; }
+  ~Bound() { boundBytes = static_cast<std::size_t>(-1); }
+  Bound(const Bound&) = delete;
+  Bound& operator=(const Bound&) = delete;
+};
+
+}  // namespace
+
+void* operator new(std::size_t size) { return Take(size); }
+void* operator new[](std::size_t size) { return Take(size); }
+void operator delete(void* pointer) noexcept { Give(pointer); }
+void operator delete[](void* pointer) noexcept { Give(pointer); }
+void operator delete(void* pointer, std::size_t) noexcept { Give(pointer); }
+void operator delete[](void* pointer, std::size_t) noexcept { Give(pointer); }
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using diskbuilder::Td0Layout;
+using diskbuilder::Td0Packing;
+using diskbuilder::Td0SectorPlan;
+using diskbuilder::Td0TrackPlan;
+
+constexpr std::size_t megabyte = 1024 * 1024;
+// What Trovik may hold for any input under 64 MB.
+constexpr std::size_t memoryBound = 256 * megabyte;
+
+// tracks tracks of sectors sectors each, every one claiming 16 KB in a
+// five-byte block: method 1, 8192 repeats of the word 0xE5E5.
+std::vector<Td0TrackPlan> ClaimingTracks(int tracks, int sectors) {
+  std::vector<Td0TrackPlan> plans;
+  for (int t = 0; t < tracks; ++t) {
+    Td0TrackPlan track;
+    track.cylinder = static_cast<uint8_t>(t / 2);
+    track.head = static_cast<uint8_t>(t % 2);
+    for (int s = 0; s < sectors; ++s) {
+      Td0SectorPlan sector;
+      sector.cylinder = track.cylinder;
+      sector.number = static_cast<uint8_t>(s + 1);
+      sector.sizeCode = 7;
+      sector.block = Bytes{1, 0x00, 0x20, 0xE5, 0xE5};
+      track.sectors.push_back(sector);
+    }
+    plans.push_back(track);
+  }
+  return plans;
+}
+
+// As many tracks as asked, each of one TR-DOS sector.
+std::vector<Td0TrackPlan> ManyTracks(int tracks) {
+  std::vector<Td0TrackPlan> plans;
+  for (int t = 0; t < tracks; ++t) {
+    Td0TrackPlan track;
+    track.cylinder = static_cast<uint8_t>(t / 2);
+    track.head = static_cast<uint8_t>(t % 2);
+    Td0SectorPlan sector;
+    sector.cylinder = track.cylinder;
+    sector.data.assign(256, 0);
+    track.sectors.push_back(sector);
+    plans.push_back(track);
+  }
+  return plans;
+}
+
+struct Hostile {
+  const char* what;
+  std::vector<Td0TrackPlan> tracks;
+  Td0Layout layout;
+  const char* refusal;  // a part of the reason given
+};
+
+std::vector<Hostile> HostileImages() {
+  Td0Layout plain;
+  Td0Layout lzhuf;
+  lzhuf.packing = Td0Packing::Lzhuf;
+  Td0Layout lzw;
+  lzw.packing = Td0Packing::Lzw;
+  lzw.version = 11;
+  const char* tooFull = "more than a track holds";
+  return {
+      {"plain", ClaimingTracks(100, 254), plain, tooFull},
+      {"LZHUF", ClaimingTracks(100, 254), lzhuf, tooFull},
+      {"LZW", ClaimingTracks(100, 254), lzw, tooFull},
+      // Three sectors of 16 KB: more than any track at TeleDisk's rates.
+      {"three long sectors", ClaimingTracks(1, 3), plain, tooFull},
+      {"more tracks than a disk", ManyTracks(513), plain, "more than 512 tracks"},
+  };
+}
+
+TEST(MemoryBound, HostileTeleDiskImagesAreRefusedWithinTheBound) {
+  for (const Hostile& hostile : HostileImages()) {
+    Bytes bytes = diskbuilder::Td0Bytes(hostile.tracks, hostile.layout);
+    ASSERT_LT(bytes.size(), megabyte) << hostile.what;
+    image::Opened opened;
+    {
+      Bound bound(memoryBound);
+      EXPECT_NO_THROW(opened = image::ReadImage(bytes, "hostile.td0")) << hostile.what;
+    }
+    EXPECT_EQ(opened.error.what, image::Problem::Malformed) << hostile.what;
+    EXPECT_NE(opened.error.detail.find(hostile.refusal), std::string::npos)
+        << hostile.what << ": " << opened.error.detail;
+  }
+}
+
+TEST(MemoryBound, AsMuchAsATeleDiskImageMayHoldIsStillRead) {
+  // Two 16 KB sectors a track on 512 tracks: as much as is kept, read.
+  Bytes bytes = diskbuilder::Td0Bytes(ClaimingTracks(512, 2));
+  image::Opened opened;
+  {
+    Bound bound(memoryBound);
+    EXPECT_NO_THROW(opened = image::ReadImage(bytes, "full.td0"));
+  }
+  // No TR-DOS sector among them: refused as another disk's, not for its size.
+  EXPECT_EQ(opened.error.what, image::Problem::NotTrdos) << opened.error.detail;
+}
+
+// Reads what a file descriptor was sent to, from the start.
+std::string ReadBack(int file) {
+  std::string text;
+  char buffer[512];
+  lseek(file, 0, SEEK_SET);
+  for (ssize_t got; (got = read(file, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(got));
+  return text;
+}
+
+TEST(MemoryBound, MemoryRunningOutEndsACommandWithStatusOneAndAReason) {
+  // Not a byte more to be had, from the first step on.
+  std::string path = TROVIK_DEMO_IMAGE;
+  char program[] = "trovik";
+  char list[] = "list";
+  std::vector<char*> arguments{program, list, path.data(), nullptr};
+  char errors[] = "/tmp/trovik-memorybound-XXXXXX";
+  int errorFile = mkstemp(errors);
+  ASSERT_GE(errorFile, 0);
+  unlink(errors);
+  int savedOut = dup(STDOUT_FILENO);
+  int savedErr = dup(STDERR_FILENO);
+  int nothing = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  dup2(nothing, STDOUT_FILENO);
+  dup2(errorFile, STDERR_FILENO);
+  int status = -1;
+  bool escaped = false;
+  {
+    Bound bound(0);
+    try {
+      status = cli::RunCommandLine(3, arguments.data());
+    } catch (const std::bad_alloc&) {
+      escaped = true;
+    }
+  }
+  dup2(savedOut, STDOUT_FILENO);
+  dup2(savedErr, STDERR_FILENO);
+  close(savedOut);
+  close(savedErr);
+  close(nothing);
+  std::string said = ReadBack(errorFile);
+  close(errorFile);
+  EXPECT_FALSE(escaped);
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(said, "trovik: out of memory\n");
+}
+
+}  // namespace
