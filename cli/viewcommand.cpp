@@ -27,6 +27,7 @@
 #include <span>
 
 #include "cli/entrytext.h"
+#include "cli/graphicsquery.h"
 #include "cli/listing.h"
 #include "cli/output.h"
 #include "cli/selection.h"
@@ -88,64 +89,6 @@ struct Terminal {
   views::CellPixels cell;
   views::ArtMode mode = views::ArtMode::symbols16;
 };
-
-// Asks the terminal behind standard output what it shows: the graphics
-// query written, the answer read in raw mode for at most timeoutMs, the
-// terminal's settings put back. The signals that would end the program wait
-// meanwhile, so that no way out leaves the terminal raw.
-bool WriteQuery(int tty) {
-  std::string_view query = views::graphicsQuery;
-  while (!query.empty()) {
-    ssize_t written = write(tty, query.data(), query.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    query.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
-}
-
-views::GraphicsReply AskTerminal(int timeoutMs) {
-  views::GraphicsReply reply;
-  // The terminal behind standard output, opened anew for reading as well.
-  const char* name = ttyname(STDOUT_FILENO);
-  int tty = name == nullptr ? -1 : open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (tty < 0) return reply;
-  termios before;
-  if (tcgetattr(tty, &before) != 0) {
-    close(tty);
-    return reply;
-  }
-  sigset_t held, mask;
-  sigemptyset(&held);
-  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGTTIN, SIGTTOU}) sigaddset(&held, signal);
-  sigprocmask(SIG_BLOCK, &held, &mask);
-  termios raw = before;
-  raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
-  raw.c_cc[VMIN] = 0;
-  raw.c_cc[VTIME] = 0;
-  if (tcsetattr(tty, TCSANOW, &raw) == 0) {
-    if (WriteQuery(tty)) {
-      uint8_t answer[512];
-      std::size_t got = 0;
-      auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-      while (got < sizeof answer) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) break;
-        pollfd input{tty, POLLIN, 0};
-        if (poll(&input, 1, static_cast<int>(left.count())) <= 0) break;
-        ssize_t count = read(tty, answer + got, sizeof answer - got);
-        if (count <= 0) break;
-        got += static_cast<std::size_t>(count);
-        reply = views::ParseGraphicsReply(std::span<const uint8_t>(answer, got));
-        if (reply.complete) break;
-      }
-    }
-    tcsetattr(tty, TCSANOW, &before);
-  }
-  sigprocmask(SIG_SETMASK, &mask, nullptr);
-  close(tty);
-  return reply;
-}
 
 Terminal OutputTerminal(int timeoutMs) {
   Terminal terminal;

@@ -2,6 +2,7 @@
 // bytes as a screen. The reader must stop at the end of a DA1 reply and read
 // the bytes up to there as it read the whole; a screen is always 256 x 192
 // pixels of Fuse's levels, however many bytes it was given.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -17,6 +18,9 @@ void Check(bool condition) {
 }
 
 void CheckReply(std::span<const uint8_t> bytes) {
+  // The typed bytes are some of the answer's, never more.
+  uint8_t typed[256];
+  Check(views::TypedBytes(bytes, typed, sizeof typed) <= std::min<std::size_t>(bytes.size(), sizeof typed));
   const views::GraphicsReply reply = views::ParseGraphicsReply(bytes);
   Check(reply.used <= bytes.size());
   if (!reply.complete) {

@@ -100,4 +100,49 @@ GraphicsReply ParseGraphicsReply(std::span<const uint8_t> bytes) {
   return reply;
 }
 
+std::size_t TypedBytes(std::span<const uint8_t> bytes, uint8_t* out, std::size_t capacity) {
+  std::size_t count = 0;
+  auto keep = [&](std::size_t from, std::size_t to) {
+    for (std::size_t k = from; k < to && count < capacity; ++k) out[count++] = bytes[k];
+  };
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    if (bytes[at] != escape) {
+      keep(at, at + 1);
+      ++at;
+      continue;
+    }
+    if (at + 1 >= bytes.size()) break;
+    const uint8_t kind = bytes[at + 1];
+    if (kind == '_') {
+      std::size_t end = at + 2;
+      while (end < bytes.size() && bytes[end] != escape) ++end;
+      if (end + 1 >= bytes.size()) break;
+      const bool kittyReply = end > at + 2 && bytes[at + 2] == 'G' && bytes[end + 1] == '\\';
+      if (!kittyReply) keep(at, bytes[end + 1] == '\\' ? end + 2 : end);
+      at = bytes[end + 1] == '\\' ? end + 2 : end;
+    } else if (kind == '[') {
+      std::size_t end = at + 2;
+      while (end < bytes.size() && bytes[end] >= 0x30 && bytes[end] <= 0x3F) ++end;
+      const std::size_t parametersEnd = end;
+      while (end < bytes.size() && bytes[end] >= 0x20 && bytes[end] <= 0x2F) ++end;
+      if (end >= bytes.size()) break;
+      const uint8_t final = bytes[end];
+      if (final < 0x40 || final > 0x7E) {
+        keep(at, end);
+        at = end;
+        continue;
+      }
+      const bool deviceAttributes =
+          final == 'c' && parametersEnd == end && parametersEnd > at + 2 && bytes[at + 2] == '?';
+      if (!deviceAttributes) keep(at, end + 1);
+      at = end + 1;
+    } else {
+      keep(at, at + 1);
+      ++at;
+    }
+  }
+  return count;
+}
+
 }  // namespace views

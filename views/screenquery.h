@@ -32,4 +32,11 @@ struct GraphicsReply {
 // ESC backslash), which is how terminals answer unless told otherwise.
 GraphicsReply ParseGraphicsReply(std::span<const uint8_t> bytes);
 
+// The bytes of an answer that belong to no reply, in their order: keys typed
+// while it came, to be handed back. Taken out are kitty replies (APC strings
+// that begin with G) and the DA1 reply, and an escape sequence cut off by the
+// end of the bytes, which may be the start of a reply. Copies at most
+// capacity bytes to out and returns how many it copied.
+std::size_t TypedBytes(std::span<const uint8_t> bytes, uint8_t* out, std::size_t capacity);
+
 }  // namespace views

@@ -5,6 +5,8 @@
 // was found, raw mode and all.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 
 #include <string>
@@ -153,6 +155,107 @@ TEST(ViewCommandInATerminal, ListsAProgramOnTheTerminalAsIntoAPipe) {
     EXPECT_EQ(Line(session, static_cast<int>(r + 1)), line) << "row " << r + 1;
   }
   EXPECT_EQ(TerminalLeftChanged(session), "");
+}
+
+// ---------------------------------------------------------------- the query's ways out
+
+// The command started in a terminal that keeps its answers back: it asks and
+// waits for as long as --wait says.
+std::string StartAsking(Session& session, int waitMs, StartOptions options = {}) {
+  testsupport::ViewDisk disk = testsupport::MakeViewDisk();
+  std::string directory = testsupport::MakeTempDir();
+  diskbuilder::WriteFileBytes(directory + "/views.trd", disk.Trd());
+  options.directory = directory;
+  options.holdReplies = true;
+  options.arguments = {"view", "--wait", std::to_string(waitMs), "views.trd", "picture.C"};
+  Start(session, options);
+  return directory;
+}
+
+using Clock = std::chrono::steady_clock;
+
+int MsSince(Clock::time_point start) {
+  return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
+}
+
+TEST(ViewCommandInATerminal, EachEndingSignalDuringTheQueryEndsItAtOnceWithTheTerminalAsFound) {
+  const struct {
+    const char* what;
+    int signal;
+    bool typed;  // Ctrl+C at the keyboard, not kill()
+  } cases[] = {
+      {"Ctrl+C", SIGINT, true},   {"SIGINT", SIGINT, false},       {"SIGTERM", SIGTERM, false},
+      {"SIGHUP", SIGHUP, false},  {"SIGUSR1", SIGUSR1, false},     {"SIGUSR2", SIGUSR2, false},
+      {"SIGALRM", SIGALRM, false}, {"SIGVTALRM", SIGVTALRM, false}, {"SIGPROF", SIGPROF, false},
+      {"SIGIO", SIGIO, false},    {"SIGPWR", SIGPWR, false},       {"SIGXCPU", SIGXCPU, false},
+      {"SIGRTMIN", SIGRTMIN, false}, {"SIGRTMIN+4", SIGRTMIN + 4, false}, {"SIGRTMAX", SIGRTMAX, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Session session;
+    StartAsking(session, 20000);
+    ASSERT_TRUE(WaitFor(session, [&] { return Asked(session); }, 5000)) << "never asked";
+    Pump(session, 100);
+    Clock::time_point sent = Clock::now();
+    if (c.typed) {
+      Type(session, keys::ctrlC);
+    } else {
+      kill(session.program, c.signal);
+    }
+    ExitStatus status = WaitForExit(session, 5000);
+    ASSERT_TRUE(status.ended) << "still waiting for the answer";
+    EXPECT_EQ(status.signal, c.signal) << Describe(status);
+    EXPECT_LT(MsSince(sent), 2000) << "it waited for the answer first";
+    EXPECT_EQ(TerminalLeftChanged(session), "");
+  }
+}
+
+// A shell line around the command, in bash; what it prints shows on the screen.
+StartOptions InBash(const std::string& line) {
+  StartOptions options;
+  options.program = "/bin/bash";
+  options.arguments = {"--norc", "--noprofile", "-c", line};
+  return options;
+}
+
+const std::string trovikView = std::string("'") + TROVIK_BINARY + "' view";
+
+TEST(ViewCommandInATerminal, AReplyLaterThanTheWaitIsReadAndNotLeftForTheShell) {
+  testsupport::ViewDisk disk = testsupport::MakeViewDisk();
+  std::string directory = testsupport::MakeTempDir();
+  diskbuilder::WriteFileBytes(directory + "/views.trd", disk.Trd());
+  // Whatever is left in the terminal's input after the command, the shell reads.
+  StartOptions options = InBash(trovikView + " --wait 100 views.trd picture.C; echo; "
+                                "if read -r -t 1 -n 1 left; then echo LEFT; else echo CLEAN; fi");
+  options.directory = directory;
+  options.holdReplies = true;
+  Session session;
+  Start(session, options);
+  ASSERT_TRUE(WaitFor(session, [&] { return Asked(session); }, 5000)) << "never asked";
+  Pump(session, 400);  // the wait is over: the answer comes late
+  SendHeldReplies(session);
+  ExitStatus status = WaitForExit(session);
+  EXPECT_EQ(status.code, 0) << Describe(status) << ScreenDump(session);
+  EXPECT_TRUE(WaitForScreenText(session, "CLEAN", 3000)) << ScreenDump(session);
+  for (int row = 1; row <= session.rows; ++row) {
+    EXPECT_EQ(RowText(session, row).find("[?"), std::string::npos) << "the reply was echoed: " << ScreenDump(session);
+  }
+}
+
+TEST(ViewCommandInATerminal, KeysTypedAheadAreLeftForTheShell) {
+  testsupport::ViewDisk disk = testsupport::MakeViewDisk();
+  std::string directory = testsupport::MakeTempDir();
+  diskbuilder::WriteFileBytes(directory + "/views.trd", disk.Trd());
+  StartOptions options = InBash("sleep 0.5; " + trovikView + " --wait 2000 views.trd picture.C; "
+                                "read -r -t 3 line; echo \"got:$line.\"");
+  options.directory = directory;
+  Session session;
+  Start(session, options);
+  Type(session, "ls -l\r");  // typed while the shell still sleeps
+  ExitStatus status = WaitForExit(session);
+  EXPECT_EQ(status.code, 0) << Describe(status) << ScreenDump(session);
+  EXPECT_TRUE(WaitForScreenText(session, "got:ls -l.", 3000)) << ScreenDump(session);
+  EXPECT_FALSE(Asked(session)) << "keys were waiting: nothing is asked";
 }
 
 }  // namespace

@@ -71,4 +71,31 @@ INSTANTIATE_TEST_SUITE_P(
         ReplyCase{"SixelAfterAnswer", "\x1b[?62;c\x1b[?4c", false, false, true, 7}),
     [](const testing::TestParamInfo<ReplyCase>& info) { return std::string(info.param.name); });
 
+// What was typed while the answer came: the bytes of no reply, in order.
+TEST(TypedBytes, AreTheAnswersBytesOfNoReply) {
+  const struct {
+    const char* what;
+    std::string answer;
+    std::string typed;
+  } cases[] = {
+      {"the replies alone", "\x1b_Gi=31;OK\x1b\\\x1b[?62;4c", ""},
+      {"letters and an arrow before", "ab\x1b[A\x1b[?62;4c", "ab\x1b[A"},
+      {"between the replies", "\x1b_Gi=31;OK\x1b\\x\r\x1b[?62;c", "x\r"},
+      {"a refusal is a reply too", "\x1b_Gi=31;ENOTSUPPORTED:no\x1b\\\x1b[?62;c", ""},
+      {"an Alt key", "\x1bq\x1b[?1;2c", "\x1bq"},
+      {"F5", "\x1b[15~\x1b[?6c", "\x1b[15~"},
+      {"a reply cut off at the end is no key", "k\x1b[?62;", "k"},
+      {"a lone Esc at the end may begin a reply", "k\x1b", "k"},
+      {"no reply at all", "hello", "hello"},
+  };
+  for (const auto& c : cases) {
+    uint8_t out[64];
+    const std::span<const uint8_t> answer(reinterpret_cast<const uint8_t*>(c.answer.data()), c.answer.size());
+    std::size_t count = views::TypedBytes(answer, out, sizeof out);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(out), count), c.typed) << c.what;
+  }
+  uint8_t two[2];
+  EXPECT_EQ(views::TypedBytes(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>("abcd"), 4), two, 2), 2u);
+}
+
 }  // namespace

@@ -63,6 +63,10 @@ void Reply(const char* bytes, std::size_t count, void* user) {
   std::string_view reply(bytes, count);
   bool deviceAttributes = reply.size() > 3 && reply.substr(0, 3) == "\x1b[?" && reply.back() == 'c';
   if (deviceAttributes && !session.deviceAttributesReply.empty()) reply = session.deviceAttributesReply;
+  if (session.holdReplies) {
+    session.heldReplies += reply;
+    return;
+  }
   WriteAll(session.master, reply.data(), reply.size());
 }
 
@@ -303,6 +307,13 @@ bool AllOver(const Session& session) { return session.outputEnded && session.eve
 
 }  // namespace
 
+void SendHeldReplies(Session& session) {
+  std::string replies = std::move(session.heldReplies);
+  session.heldReplies.clear();
+  session.holdReplies = false;
+  WriteAll(session.master, replies.data(), replies.size());
+}
+
 void Start(Session& session, const StartOptions& options) {
   signal(SIGPIPE, SIG_IGN);
   winsize size{};
@@ -317,6 +328,7 @@ void Start(Session& session, const StartOptions& options) {
   fcntl(slave, F_SETFD, FD_CLOEXEC);
   session.master = master;
   session.deviceAttributesReply = options.deviceAttributesReply;
+  session.holdReplies = options.holdReplies;
   session.columns = options.columns;
   session.rows = options.rows;
   if (tcgetattr(master, &session.before) != 0) Fail("tcgetattr");

@@ -43,6 +43,9 @@ struct StartOptions {
   // of one with kitty graphics, whose reply to the query before it comes
   // first. Empty: libvterm's.
   std::string deviceAttributesReply;
+  // The terminal's answers to queries are kept back until SendHeldReplies:
+  // a terminal that answers late, or not at all.
+  bool holdReplies = false;
 };
 
 // One colour of a cell as the emulator holds it.
@@ -87,6 +90,8 @@ struct Session {
   std::size_t bytesReceived = 0;
   bool outputEnded = false;   // the terminal's last user has closed it
   std::string deviceAttributesReply;  // as StartOptions gives it
+  bool holdReplies = false;           // as StartOptions gives it
+  std::string heldReplies;            // answers kept back meanwhile
 
   // Terminal properties as the program last set them.
   bool altScreen = false;
@@ -116,6 +121,9 @@ std::string StartOnImage(Session& session, const std::vector<uint8_t>& image, co
 // Writes bytes to the terminal as typed keys; reads output meanwhile so that
 // neither side blocks.
 void Type(Session& session, std::string_view bytes);
+
+// Sends the answers held back so far (StartOptions::holdReplies), late.
+void SendHeldReplies(Session& session);
 
 // Reads output until none has come for quietMs, or timeoutMs have passed, or
 // the terminal closed. Returns true when it went quiet (or closed).
