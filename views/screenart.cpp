@@ -7,6 +7,9 @@
 #include <cstddef>
 #include <memory>
 
+#include "views/kittyimage.h"
+#include "views/screenpng.h"
+
 namespace views {
 
 namespace {
@@ -37,6 +40,17 @@ using SymbolMap = std::unique_ptr<ChafaSymbolMap, SymbolMapUnref>;
 using TermDb = std::unique_ptr<ChafaTermDb, TermDbUnref>;
 using TermInfo = std::unique_ptr<ChafaTermInfo, TermInfoUnref>;
 using ChafaText = std::unique_ptr<GString, StringFree>;
+
+// The pictures are small: chafa draws them in the calling thread. Worker
+// threads of its own would each keep a cache of GLib's slices past their end,
+// which a leak check at exit reports.
+void OneThread() {
+  static const bool set = [] {
+    chafa_set_n_threads(1);
+    return true;
+  }();
+  (void)set;
+}
 
 // chafa's own description of a terminal that has every sequence, not the one
 // it would guess from the environment: the output must not depend on where
@@ -90,6 +104,7 @@ std::vector<uint8_t> StandInPixels(const Picture& picture) {
 enum class SymbolSet : uint8_t { blocks, codePage437 };
 
 Canvas SymbolCanvas(const Picture& picture, CellArea area, SymbolSet symbols) {
+  OneThread();
   SymbolMap map(chafa_symbol_map_new());
   chafa_symbol_map_add_by_range(map.get(), U' ', U' ');
   if (symbols == SymbolSet::blocks) {
@@ -139,7 +154,7 @@ struct PixelPlan {
 
 int CeilDivide(long long value, long long by) { return static_cast<int>((value + by - 1) / by); }
 
-PixelPlan PlanPixels(const Picture& picture, int columns, int rows, CellPixels cell) {
+PixelPlan PlanPixels(const Picture& picture, int columns, int rows, CellPixels cell, int largest) {
   const bool known = cell.width > 0 && cell.height > 0 && cell.width <= largestArtPixels &&
                      cell.height <= largestArtPixels;
   PixelPlan plan{};
@@ -153,8 +168,8 @@ PixelPlan PlanPixels(const Picture& picture, int columns, int rows, CellPixels c
     plan.rows = CeilDivide(plan.height, plan.cellHeight);
     return plan;
   }
-  const long long areaWidth = std::min<long long>(static_cast<long long>(columns) * plan.cellWidth, largestArtPixels);
-  const long long areaHeight = std::min<long long>(static_cast<long long>(rows) * plan.cellHeight, largestArtPixels);
+  const long long areaWidth = std::min<long long>(static_cast<long long>(columns) * plan.cellWidth, largest);
+  const long long areaHeight = std::min<long long>(static_cast<long long>(rows) * plan.cellHeight, largest);
   plan.scale = static_cast<int>(std::min(areaWidth / picture.width, areaHeight / picture.height));
   if (plan.scale >= 1) {
     plan.width = picture.width * plan.scale;
@@ -177,7 +192,7 @@ PixelPlan PlanPixels(const Picture& picture, int columns, int rows, CellPixels c
 constexpr int sixelBand = 6;
 
 PixelPlan PlanSixels(const Picture& picture, int columns, int rows, CellPixels cell) {
-  PixelPlan plan = PlanPixels(picture, columns, rows, cell);
+  PixelPlan plan = PlanPixels(picture, columns, rows, cell, largestSixelPixels);
   if (plan.scale == 0) {
     plan.height = std::max(sixelBand, plan.height / sixelBand * sixelBand);
     plan.width = static_cast<int>(
@@ -212,40 +227,20 @@ std::vector<uint8_t> PlacedPixels(const Picture& picture, int scale, int width, 
   return rgba;
 }
 
-Art PixelArt(const Picture& picture, int columns, int rows, ArtMode mode, CellPixels cell) {
-  const PixelPlan plan =
-      mode == ArtMode::sixel ? PlanSixels(picture, columns, rows, cell) : PlanPixels(picture, columns, rows, cell);
+Art SixelArt(const Picture& picture, int columns, int rows, CellPixels cell) {
+  const PixelPlan plan = PlanSixels(picture, columns, rows, cell);
+  OneThread();
   Config config(chafa_canvas_config_new());
   chafa_canvas_config_set_canvas_mode(config.get(), CHAFA_CANVAS_MODE_TRUECOLOR);
   chafa_canvas_config_set_dither_mode(config.get(), CHAFA_DITHER_MODE_NONE);
   chafa_canvas_config_set_preprocessing_enabled(config.get(), FALSE);
-  // Sixels: chafa's canvas is its cells times the cell size, cut to whole
-  // bands; cells of one pixel make it exactly the size planned.
-  // Kitty: the terminal stretches the image over the cells named, so it is
-  // sent at their full size, the picture at its corner and the rest clear.
-  int bitmapWidth = 0;
-  int bitmapHeight = 0;
-  if (mode == ArtMode::sixel) {
-    chafa_canvas_config_set_pixel_mode(config.get(), CHAFA_PIXEL_MODE_SIXELS);
-    chafa_canvas_config_set_geometry(config.get(), plan.width, plan.height);
-    chafa_canvas_config_set_cell_geometry(config.get(), 1, 1);
-    bitmapWidth = plan.scale >= 1 ? plan.width : picture.width;
-    bitmapHeight = plan.scale >= 1 ? plan.height : picture.height;
-  } else {
-    chafa_canvas_config_set_pixel_mode(config.get(), CHAFA_PIXEL_MODE_KITTY);
-    chafa_canvas_config_set_geometry(config.get(), plan.columns, plan.rows);
-    chafa_canvas_config_set_cell_geometry(config.get(), plan.cellWidth, plan.cellHeight);
-    const long long fullWidth = static_cast<long long>(plan.columns) * plan.cellWidth;
-    const long long fullHeight = static_cast<long long>(plan.rows) * plan.cellHeight;
-    if (plan.scale >= 1) {
-      bitmapWidth = static_cast<int>(fullWidth);
-      bitmapHeight = static_cast<int>(fullHeight);
-    } else {
-      // Shrunk by chafa: the clear margin is given at the picture's own scale.
-      bitmapWidth = CeilDivide(fullWidth * picture.width, plan.width);
-      bitmapHeight = CeilDivide(fullHeight * picture.height, plan.height);
-    }
-  }
+  // chafa's canvas is its cells times the cell size, cut to whole bands;
+  // cells of one pixel make it exactly the size planned.
+  chafa_canvas_config_set_pixel_mode(config.get(), CHAFA_PIXEL_MODE_SIXELS);
+  chafa_canvas_config_set_geometry(config.get(), plan.width, plan.height);
+  chafa_canvas_config_set_cell_geometry(config.get(), 1, 1);
+  const int bitmapWidth = plan.scale >= 1 ? plan.width : picture.width;
+  const int bitmapHeight = plan.scale >= 1 ? plan.height : picture.height;
   Canvas canvas(chafa_canvas_new(config.get()));
   if (!canvas) return {};
   const std::vector<uint8_t> rgba = PlacedPixels(picture, plan.scale, bitmapWidth, bitmapHeight);
@@ -257,6 +252,20 @@ Art PixelArt(const Picture& picture, int columns, int rows, ArtMode mode, CellPi
   art.columns = plan.columns;
   art.rows = plan.rows;
   art.scale = plan.scale;
+  return art;
+}
+
+// The picture itself, once, as PNG: the terminal scales it to the cells the
+// plan covers, rounded to the nearest whole cell each way.
+Art KittyArt(const Picture& picture, int columns, int rows, CellPixels cell) {
+  const PixelPlan plan = PlanPixels(picture, columns, rows, cell, largestArtPixels);
+  const PngBytes png = EncodePng(picture);
+  if (!png.error.empty()) return {};
+  Art art;
+  art.columns = std::max(1, (plan.width + plan.cellWidth / 2) / plan.cellWidth);
+  art.rows = std::max(1, (plan.height + plan.cellHeight / 2) / plan.cellHeight);
+  art.scale = plan.scale;
+  art.bytes = KittyImage(png.bytes, art.columns, art.rows);
   return art;
 }
 
@@ -273,7 +282,10 @@ CellArea SymbolArtArea(int width, int height, int columns, int rows) {
 
 Art ScreenArt(const Picture& picture, int columns, int rows, ArtMode mode, CellPixels cell) {
   if (!UsablePicture(picture) || columns <= 0 || rows <= 0) return {};
-  if (mode != ArtMode::symbols16) return PixelArt(picture, columns, rows, mode, cell);
+  columns = std::min(columns, largestArtColumns);
+  rows = std::min(rows, largestArtRows);
+  if (mode == ArtMode::kitty) return KittyArt(picture, columns, rows, cell);
+  if (mode == ArtMode::sixel) return SixelArt(picture, columns, rows, cell);
   const CellArea area = SymbolArtArea(picture.width, picture.height, columns, rows);
   Canvas canvas = SymbolCanvas(picture, area, SymbolSet::blocks);
   if (!canvas) return {};
@@ -287,6 +299,8 @@ Art ScreenArt(const Picture& picture, int columns, int rows, ArtMode mode, CellP
 
 ArtGrid ScreenArtCells(const Picture& picture, int columns, int rows) {
   if (!UsablePicture(picture) || columns <= 0 || rows <= 0) return {};
+  columns = std::min(columns, largestArtColumns);
+  rows = std::min(rows, largestArtRows);
   const CellArea area = SymbolArtArea(picture.width, picture.height, columns, rows);
   Canvas canvas = SymbolCanvas(picture, area, SymbolSet::codePage437);
   if (!canvas) return {};

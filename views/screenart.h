@@ -6,16 +6,17 @@
 // Scaling. Symbols: the picture fills as much of the given cell area as it
 // can while keeping its shape, taking a cell to be twice as tall as it is
 // wide; a 256 x 192 screen takes 8/3 columns per row (32 x 12 cells, 67 x 25
-// of an 80 x 25 area). Sixels and kitty: the picture is drawn at the largest
-// whole multiple of its size (2x: 512 x 384 pixels) that fits the area's
-// pixels, from the top left corner of the area, pixel for pixel; when even
-// 1x does not fit, it is shrunk to fit, keeping its shape (sixels: to a whole
-// number of bands of six rows). When the size of a cell in pixels is not
-// known, the picture is drawn at 1x whatever the area, and its cells are
-// counted as 8 x 16 pixels each (the VGA text cell): 32 x 12 for a screen.
-// A kitty terminal stretches the image over the cells it names, so there
-// the picture covers those cells at whatever their real size. No side is
-// planned larger than largestArtPixels.
+// of an 80 x 25 area). No area beyond largestArtColumns x largestArtRows is
+// filled: a larger one shows nothing more of a screen. Sixels: the picture is
+// drawn at the largest whole multiple of its size (2x: 512 x 384 pixels)
+// that fits the area's pixels and largestSixelPixels a side, from the top
+// left corner of the area, pixel for pixel; when even 1x does not fit, it is
+// shrunk to fit, keeping its shape (to a whole number of bands of six rows).
+// Kitty: the picture itself is sent once, as PNG, and the terminal scales it
+// over the cells that multiple (or the shrunk size) covers, each way rounded
+// to the nearest whole cell. When the size of a cell in pixels is not known,
+// the picture is planned at 1x whatever the area, and its cells are counted
+// as 8 x 16 pixels each (the VGA text cell): 32 x 12 for a screen.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -28,7 +29,7 @@ namespace views {
 enum class ArtMode : uint8_t {
   symbols16,  // block symbols, SGR 30-37/90-97 and 40-47/100-107
   sixel,      // one DCS sixel image: ESC P ... q ... ESC backslash
-  kitty       // kitty graphics: ESC _ G a=T ... ESC backslash, the pixels in chunks
+  kitty       // kitty graphics: ESC _ G a=T,f=100 ... ESC backslash, the PNG in chunks (views/kittyimage.h)
 };
 
 // The size of one terminal cell in pixels; 0 where unknown.
@@ -40,6 +41,9 @@ struct CellPixels {
 constexpr int assumedCellWidth = 8;
 constexpr int assumedCellHeight = 16;
 constexpr int largestArtPixels = 8192;
+constexpr int largestSixelPixels = 2048;  // 8x a screen's width
+constexpr int largestArtColumns = 512;    // 2 columns to a screen pixel
+constexpr int largestArtRows = 192;       // a row to a screen pixel row
 
 struct Art {
   std::string bytes;  // UTF-8 text and escape sequences; empty when nothing fits
@@ -51,8 +55,8 @@ struct Art {
 // Symbols: rows joined by line feeds (none after the last), the colours reset
 // at the end of every row; a colour is sent only where it changes, and no REP
 // (repeat) sequence is used. The symbols are the blank and Block Elements
-// (U+2580..U+259F) but the three shades. Sixels and kitty: one image, its
-// transparent margin (less than a cell) left clear. A picture whose rgb does
+// (U+2580..U+259F) but the three shades. Sixels: one image, its transparent
+// margin (less than a cell) left clear. Kitty: the screen's PNG (EncodePng). A picture whose rgb does
 // not hold width * height * 3 bytes, or an area without cells, gives an empty
 // Art.
 Art ScreenArt(const Picture& picture, int columns, int rows, ArtMode mode, CellPixels cell = {});

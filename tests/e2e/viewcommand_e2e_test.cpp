@@ -133,8 +133,10 @@ TEST(ViewCommandInATerminal, SendsAKittyImageWhenTheTerminalAnswersTheGraphicsQu
   options.deviceAttributesReply = "\x1b_Gi=31;OK\x1b\\\x1b[?62;22c";
   Shown shown = RunView(session, {"views.trd", "picture.C"}, options);
   ASSERT_EQ(shown.status.code, 0) << Describe(shown.status);
-  std::size_t image = session.output.find("\x1b_Ga=T");
-  ASSERT_NE(image, std::string::npos) << "no kitty image";
+  std::size_t image = session.output.find("\x1b_Ga=T,f=100,");
+  ASSERT_NE(image, std::string::npos) << "no kitty image of a PNG";
+  // The PNG of the screen once: a few kilobytes, not the upscaled RGBA.
+  EXPECT_LT(session.output.size(), 40000u);
   EXPECT_EQ(session.output.find("\x1bP", image), std::string::npos) << "sixels as well";
   for (int row = 1; row <= 25; ++row) EXPECT_EQ(Line(session, row), "") << "row " << row;
   EXPECT_EQ(session.linesScrolledOff, 0);

@@ -1,6 +1,7 @@
 // A screen as character art through libchafa: how much of the cell area the
 // symbols take, the colours they land on, and the sixel and kitty images at
 // whole multiples of the screen's size.
+#include <dirent.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "pngreader.h"
 #include "screenbuilder.h"
 #include "views/screenart.h"
 #include "views/screenpixels.h"
@@ -94,31 +96,6 @@ int Base64Value(char c) {
   if (c == '+') return 62;
   if (c == '/') return 63;
   return -1;
-}
-
-// The pixels of a kitty image: the payloads of its chunks, each chunk its
-// own piece of base64 (chafa pads every one).
-Bytes KittyPixels(const std::string& bytes) {
-  Bytes out;
-  for (std::size_t at = bytes.find("\x1b_G"); at != std::string::npos; at = bytes.find("\x1b_G", at + 1)) {
-    const std::size_t end = bytes.find("\x1b\\", at);
-    const std::size_t semicolon = bytes.find(';', at);
-    if (end == std::string::npos) break;
-    if (semicolon > end) continue;
-    unsigned bits = 0;
-    int count = 0;
-    for (std::size_t c = semicolon + 1; c < end; ++c) {
-      const int value = Base64Value(bytes[c]);
-      if (value < 0) continue;
-      bits = (bits << 6) | static_cast<unsigned>(value);
-      count += 6;
-      if (count >= 8) {
-        count -= 8;
-        out.push_back(static_cast<uint8_t>((bits >> count) & 0xFF));
-      }
-    }
-  }
-  return out;
 }
 
 // ---------------------------------------------------------------- sizes
@@ -304,23 +281,6 @@ TEST_P(PixelArt, Sixel) {
   EXPECT_EQ(art.bytes.find("\x1bP", 1), std::string::npos) << "one image only";
 }
 
-TEST_P(PixelArt, Kitty) {
-  const PixelCase& c = GetParam();
-  const views::Art art = views::ScreenArt(BusyPicture(), c.columns, c.rows, views::ArtMode::kitty, c.cell);
-  const int cellWidth = c.cell.width > 0 ? c.cell.width : 8;
-  const int cellHeight = c.cell.width > 0 ? c.cell.height : 16;
-  EXPECT_EQ(art.scale, c.scale);
-  EXPECT_EQ(art.columns, c.wantColumns);
-  EXPECT_EQ(art.rows, c.wantRows);
-  const std::string start = "\x1b_Ga=T,f=32,s=" + std::to_string(c.wantColumns * cellWidth) +
-                            ",v=" + std::to_string(c.wantRows * cellHeight) + ",c=" + std::to_string(c.wantColumns) +
-                            ",r=" + std::to_string(c.wantRows) + ",";
-  EXPECT_TRUE(StartsWith(art.bytes, start)) << art.bytes.substr(0, 48).substr(1);
-  EXPECT_TRUE(EndsWith(art.bytes, "\x1b_Gm=0\x1b\\"));
-  EXPECT_EQ(KittyPixels(art.bytes).size(), static_cast<std::size_t>(c.wantColumns * cellWidth) *
-                                               static_cast<std::size_t>(c.wantRows * cellHeight) * 4);
-}
-
 INSTANTIATE_TEST_SUITE_P(
     Areas, PixelArt,
     testing::Values(PixelCase{"UnknownCells", 40, 20, {}, 1, 256, 192, 32, 12},
@@ -333,38 +293,145 @@ INSTANTIATE_TEST_SUITE_P(
                     PixelCase{"ShrunkTall", 20, 2, {10, 18}, 0, 48, 36, 5, 2}),
     [](const testing::TestParamInfo<PixelCase>& info) { return std::string(info.param.name); });
 
-// At a whole multiple the picture reaches the terminal pixel for pixel: each
-// screen pixel a 2 x 2 block, the margin beyond it clear. (chafa 1.12 sends
-// one pixel in 128 with alpha 243 instead of 255, whatever it is given.)
-TEST(ScreenArt, KittyPixelsAreTheScreensTwiceOver) {
+// ---------------------------------------------------------------- kitty
+
+// The chunks of a kitty image: each ESC _ G keys ; payload ESC backslash.
+struct KittyChunk {
+  std::string keys;
+  std::string payload;
+};
+
+std::vector<KittyChunk> KittyChunks(const std::string& bytes) {
+  std::vector<KittyChunk> chunks;
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    if (bytes.compare(at, 3, "\x1b_G") != 0) return {};
+    const std::size_t end = bytes.find("\x1b\\", at);
+    const std::size_t semicolon = bytes.find(';', at);
+    if (end == std::string::npos || semicolon > end) return {};
+    chunks.push_back({bytes.substr(at + 3, semicolon - at - 3), bytes.substr(semicolon + 1, end - semicolon - 1)});
+    at = end + 2;
+  }
+  return chunks;
+}
+
+struct KittyCase {
+  const char* name;
+  int columns, rows;
+  views::CellPixels cell;
+  int scale;
+  int wantColumns, wantRows;  // the picture's pixels over the cells, to the nearest whole cell
+};
+
+void PrintTo(const KittyCase& c, std::ostream* out) { *out << c.name; }
+
+class KittyArt : public testing::TestWithParam<KittyCase> {};
+
+// The screen goes once, as the PNG of its 256 x 192 pixels, whatever the
+// window: the terminal scales it over the cells named.
+TEST_P(KittyArt, SendsThePngOnceOverTheCellsItCovers) {
+  const KittyCase& c = GetParam();
   const views::Picture picture = BusyPicture();
-  const views::Art art = views::ScreenArt(picture, 80, 25, views::ArtMode::kitty, {10, 20});
-  ASSERT_EQ(art.scale, 2);
-  const int width = 52 * 10;
-  const int height = 20 * 20;
-  const Bytes pixels = KittyPixels(art.bytes);
-  ASSERT_EQ(pixels.size(), static_cast<std::size_t>(width * height * 4));
-  int wrong = 0;
-  std::string firstWrong;
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      const uint8_t* got = pixels.data() + (static_cast<std::size_t>(y) * width + x) * 4;
-      uint8_t want[4] = {0, 0, 0, 0};
-      if (x < 512 && y < 384) {
-        const uint8_t* in = picture.rgb.data() + (static_cast<std::size_t>(y / 2) * 256 + x / 2) * 3;
-        want[0] = in[0];
-        want[1] = in[1];
-        want[2] = in[2];
-        want[3] = 0xFF;
-      }
-      const bool same = want[3] == 0 ? got[3] == 0 : std::equal(want, want + 3, got) && got[3] >= 0xF0;
-      if (!same && wrong++ == 0) {
-        firstWrong = std::to_string(x) + "," + std::to_string(y) + ": " + std::to_string(got[0]) + " " +
-                     std::to_string(got[1]) + " " + std::to_string(got[2]) + " " + std::to_string(got[3]);
-      }
+  const views::Art art = views::ScreenArt(picture, c.columns, c.rows, views::ArtMode::kitty, c.cell);
+  EXPECT_EQ(art.scale, c.scale);
+  EXPECT_EQ(art.columns, c.wantColumns);
+  EXPECT_EQ(art.rows, c.wantRows);
+  const std::vector<KittyChunk> chunks = KittyChunks(art.bytes);
+  ASSERT_FALSE(chunks.empty()) << art.bytes.substr(0, 60).substr(1);
+  EXPECT_EQ(chunks.front().keys, "a=T,f=100,c=" + std::to_string(c.wantColumns) + ",r=" +
+                                     std::to_string(c.wantRows) + (chunks.size() == 1 ? ",m=0" : ",m=1"));
+  std::string payload;
+  for (std::size_t k = 0; k < chunks.size(); ++k) {
+    if (k > 0) {
+      EXPECT_EQ(chunks[k].keys, k + 1 == chunks.size() ? "m=0" : "m=1") << "chunk " << k;
+    }
+    EXPECT_LE(chunks[k].payload.size(), 4096u) << "chunk " << k;
+    payload += chunks[k].payload;
+  }
+  Bytes png;
+  unsigned bits = 0;
+  int count = 0;
+  for (char digit : payload) {
+    const int value = Base64Value(digit);
+    if (value < 0) continue;
+    bits = (bits << 6) | static_cast<unsigned>(value);
+    count += 6;
+    if (count >= 8) {
+      count -= 8;
+      png.push_back(static_cast<uint8_t>((bits >> count) & 0xFF));
     }
   }
-  EXPECT_EQ(wrong, 0) << "first at " << firstWrong;
+  // Compressed: far less than the 196,608 bytes of the screen's RGBA.
+  EXPECT_LT(art.bytes.size(), 40000u);
+  if (!testsupport::HavePngToPnm()) GTEST_SKIP() << "pngtopnm (netpbm) is not installed: no reader to check with";
+  const testsupport::DecodedPng decoded = testsupport::DecodePng(png);
+  ASSERT_EQ(decoded.error, "");
+  EXPECT_EQ(decoded.width, 256);
+  EXPECT_EQ(decoded.height, 192);
+  EXPECT_TRUE(decoded.rgb == picture.rgb) << "the pixels differ";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Areas, KittyArt,
+    testing::Values(KittyCase{"UnknownCells", 40, 20, {}, 1, 32, 12},
+                    KittyCase{"UnknownCellsSmall", 10, 5, {}, 1, 32, 12},
+                    KittyCase{"TwiceIn10x20", 80, 25, {10, 20}, 2, 51, 19},
+                    KittyCase{"ThriceIn9x18", 100, 40, {9, 18}, 3, 85, 32},
+                    KittyCase{"ExactCells", 64, 24, {8, 16}, 2, 64, 24},
+                    KittyCase{"Shrunk", 10, 5, {8, 16}, 0, 10, 4},
+                    KittyCase{"ShrunkTall", 20, 2, {10, 18}, 0, 5, 2},
+                    // 4K: 3840 x 2144 pixels in cells of 16 x 32 hold 11x: 2816 x 2112.
+                    KittyCase{"FourK", 240, 67, {16, 32}, 11, 176, 66},
+                    // The 8192-pixel cap of the plan: 32 x 256 = 8192.
+                    KittyCase{"AtTheCap", 2000, 2000, {16, 32}, 32, 512, 192}),
+    [](const testing::TestParamInfo<KittyCase>& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------- caps
+
+// A window that claims to be enormous costs no more than one of the largest
+// useful size: sixels stop at 2048 pixels a side (8x the screen), symbols at
+// 512 x 192 cells.
+TEST(ScreenArt, StopsAtTheLargestUsefulSize) {
+  const views::Picture picture = BusyPicture();
+  const views::Art sixels = views::ScreenArt(picture, 1000, 1000, views::ArtMode::sixel, {10, 20});
+  EXPECT_EQ(sixels.scale, 8);
+  const std::size_t q = sixels.bytes.find('q');
+  ASSERT_NE(q, std::string::npos);
+  EXPECT_EQ(sixels.bytes.compare(q + 1, 14, "\"1;1;2048;1536"), 0) << sixels.bytes.substr(q, 20);
+  for (const auto& [columns, rows] : {std::pair{65535, 65535}, std::pair{5000, 2000}}) {
+    const views::Art symbols = views::ScreenArt(picture, columns, rows, views::ArtMode::symbols16);
+    EXPECT_EQ(symbols.columns, 512) << columns << "x" << rows;
+    EXPECT_EQ(symbols.rows, 192) << columns << "x" << rows;
+    const views::ArtGrid cells = views::ScreenArtCells(picture, columns, rows);
+    EXPECT_EQ(cells.columns, 512) << columns << "x" << rows;
+    EXPECT_EQ(cells.rows, 192) << columns << "x" << rows;
+  }
+}
+
+// ---------------------------------------------------------------- threads
+
+int ThreadCount() {
+  int count = 0;
+  DIR* tasks = opendir("/proc/self/task");
+  if (tasks == nullptr) return -1;
+  while (dirent* entry = readdir(tasks)) count += entry->d_name[0] != '.';
+  closedir(tasks);
+  return count;
+}
+
+// chafa draws in the calling thread: no worker thread starts, so none ends
+// with a cache of GLib's slices still its own, which the leak check at exit
+// would report now and then (as image_fuzz did).
+TEST(ScreenArt, DrawsInTheCallingThread) {
+  const int before = ThreadCount();
+  ASSERT_GT(before, 0);
+  const views::Picture picture = BusyPicture();
+  for (int round = 0; round < 3; ++round) {
+    EXPECT_FALSE(views::ScreenArt(picture, 200, 60, views::ArtMode::symbols16).bytes.empty());
+    EXPECT_FALSE(views::ScreenArt(picture, 80, 25, views::ArtMode::sixel, {10, 20}).bytes.empty());
+    EXPECT_FALSE(views::ScreenArtCells(picture, 80, 23).cells.empty());
+  }
+  EXPECT_EQ(ThreadCount(), before);
 }
 
 }  // namespace
