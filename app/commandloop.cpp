@@ -4,7 +4,7 @@
 #include "browser/marks.h"
 #include "browser/navigation.h"
 #include "browser/visiblelist.h"
-#include "extract/extract.h"
+#include "browser/extract.h"
 #include "browser/loadeddisk.h"
 #include "screen/cells.h"
 #include "screen/message.h"
@@ -34,8 +34,8 @@ void MarkAllWithMessage() {
 
 // Every request names its own kind of file, never the one before.
 void ExtractAs(uint8_t hobeta) {
-  extract::hobetaMode = hobeta;
-  extract::ExtractFiles();
+  browser::hobetaMode = hobeta;
+  browser::ExtractFiles();
 }
 
 // F3: the file under the bar over the whole screen until a key closes it;

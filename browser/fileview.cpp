@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "browser/loadeddisk.h"
-#include "browser/rows.h"
-#include "extract/filedata.h"
+#include "image/catalogfile.h"
+#include "platform/cp437.h"
 #include "platform/keycodes.h"
 #include "platform/render.h"
 #include "platform/terminal.h"
@@ -35,11 +35,9 @@ constexpr char32_t lastQuadrant = U'\u259F';
 constexpr char32_t circledCapitalA = U'\u24B6';
 constexpr char32_t circledCapitalZ = U'\u24CF';
 constexpr char32_t copyrightSign = U'\u00A9';
-constexpr char32_t noBreakSpace = U'\u00A0';
 constexpr char32_t openAside = U'\u00AB';
 constexpr char32_t closeAside = U'\u00BB';
 constexpr uint8_t unknownGlyph = '?';
-constexpr uint8_t noBreakSpaceCode = 0xFF;
 
 // Which quadrants a glyph inks: 8 upper left, 4 upper right, 2 lower left,
 // 1 lower right.
@@ -94,12 +92,10 @@ CodeOfPoint codesByPoint[256];
 int codesByPointCount = 0;
 
 void SortCodesByPoint() {
-  // 0x00 and 0xFF show as blanks; the blank is 0x20 and the no-break space 0xFF.
-  for (int code = 1; code < 0xFF; ++code) {
-    codesByPoint[codesByPointCount++] = {platform::Cp437CodePoint(static_cast<uint8_t>(code)),
-                                         static_cast<uint8_t>(code)};
+  // 0x00 shows as a blank, which is 0x20; 0xFF is the no-break space.
+  for (int code = 1; code <= 0xFF; ++code) {
+    codesByPoint[codesByPointCount++] = {platform::Cp437Glyph(static_cast<uint8_t>(code)), static_cast<uint8_t>(code)};
   }
-  codesByPoint[codesByPointCount++] = {noBreakSpace, noBreakSpaceCode};
   std::sort(codesByPoint, codesByPoint + codesByPointCount,
             [](const CodeOfPoint& a, const CodeOfPoint& b) { return a.point < b.point; });
 }
@@ -126,7 +122,7 @@ struct StoredView {
 StoredView storedViews[maxViews];
 bool storing = false;  // the view being stored still has room
 
-char viewName[12];  // the file's display name, bytes from the image
+image::ShownName viewName;  // bytes from the image
 
 // What the screen was before the view opened.
 uint8_t savedVideo[platform::videoBytes];
@@ -302,7 +298,7 @@ screen::Text PositionText(const StoredView& view) {
 
 void DrawTitle(const StoredView& view) {
   BarRow bar = EmptyBar();
-  Put(bar, nameColumn, std::string_view(viewName, sizeof viewName));
+  Put(bar, nameColumn, viewName.View());
   Put(bar, kindColumn, KindLabel(view.kind));
   screen::Text count{};
   screen::SetText(count, "View ");
@@ -408,21 +404,16 @@ void OpenFileView(int catalogIndex) {
   savedCursorRow = platform::cursorRow;
 
   const image::CatalogEntry& entry = catalog[catalogIndex];
-  FormatRow(catalogIndex);
-  std::copy(displayName, displayName + sizeof viewName, viewName);
-  const image::Disk& disk = LoadedDisk();
+  viewName = image::ShownNameOf(entry);
   views::FileFacts facts{entry.type, entry.start, entry.length, entry.sectorCount};
-  extract::FileExtent extent = extract::ExtentOf(entry, extract::Mode::Raw);
-  extent.byteCount = static_cast<uint32_t>(views::ViewedBytes(facts, extent.byteCount));
-  uint32_t held = extract::HeldBytes(disk, extent);
-  std::span<const uint8_t> bytes;
-  if (held > 0) bytes = std::span<const uint8_t>(disk.data.data() + extent.position, held);
+  image::HeldFile file = image::FileBytes(LoadedDisk(), entry, image::FileMode::Viewed);
+  std::span<const uint8_t> bytes = file.bytes;
 
   std::vector<views::ViewKind> kinds = views::ViewsFor(entry.type, entry.length, bytes);
   rowsUsed = 0;
   rowStart[0] = 0;
   viewKindCount = std::min(static_cast<int>(kinds.size()), maxViews);
-  for (int k = 0; k < viewKindCount; ++k) StoreView(k, kinds[static_cast<std::size_t>(k)], facts, bytes, extent.byteCount);
+  for (int k = 0; k < viewKindCount; ++k) StoreView(k, kinds[static_cast<std::size_t>(k)], facts, bytes, file.extent.byteCount);
   viewKindIndex = 0;
 
   screen::HideCursor();

@@ -1,9 +1,11 @@
 #include "browser/rows.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "browser/visiblelist.h"
 #include "browser/loadeddisk.h"
+#include "image/catalogfile.h"
 #include "image/records.h"
 #include "screen/cells.h"
 #include "screen/console.h"
@@ -50,16 +52,11 @@ void WriteField(const Field& field, int screenRow, std::string_view text) {
 
 void FormatRow(int entryIndex) {
   const image::CatalogEntry& entry = catalog[entryIndex];
-  for (int i = 0; i < 8; ++i) displayName[i] = static_cast<char>(entry.name[i]);
-  displayName[8] = '.';
-  displayName[9] = static_cast<char>(entry.type);
+  image::ShownName shown = image::ShownNameOf(entry);
+  std::copy(shown.chars, shown.chars + sizeof displayName, displayName);
   if (image::ThreeLetterExtension(entry)) {
-    displayName[10] = static_cast<char>(screen::LowByte(entry.start));
-    displayName[11] = static_cast<char>(screen::HighByte(entry.start));
     screen::SetText(startText, "  -  ");
   } else {
-    displayName[10] = ' ';
-    displayName[11] = ' ';
     startText = screen::IntToText(entry.start);
   }
   lengthText = screen::IntToText(entry.length);

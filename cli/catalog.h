@@ -8,9 +8,6 @@
 
 namespace cli {
 
-// How many entries come before the end marker: 0..128.
-int EntriesInUse(const image::Disk& disk);
-
 // The numbers of the files in use, in catalog order; deleted ones only when
 // withDeleted is set.
 std::vector<int> FileNumbers(const image::Disk& disk, bool withDeleted);

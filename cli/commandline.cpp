@@ -137,9 +137,9 @@ void SetUpList(CLI::App& app, ListOptions& options) {
 void SetUpExtract(CLI::App& app, ExtractOptions& options) {
   CLI::App* command = AddCommand(app, "extract");
   CLI::Option* hobeta = command->add_flag_callback(
-      "--hobeta", [&options] { options.mode = extract::Mode::Hobeta; }, "Hobeta files: a 17-byte header, whole sectors");
+      "--hobeta", [&options] { options.mode = image::FileMode::Hobeta; }, "Hobeta files: a 17-byte header, whole sectors");
   CLI::Option* raw = command->add_flag_callback(
-      "--raw", [&options] { options.mode = extract::Mode::Raw; }, "the files' own bytes (the default)");
+      "--raw", [&options] { options.mode = image::FileMode::Raw; }, "the files' own bytes (the default)");
   hobeta->excludes(raw);
   command->add_flag("--deleted", options.deleted, "take deleted files too");
   command->add_option("-C,--directory", options.directory, "write into DIR (default: the current directory)")

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "extract/filedata.h"
+#include "image/catalogfile.h"
 #include "views/choose.h"
 
 namespace cli {
@@ -18,7 +18,7 @@ struct ListOptions {
 };
 
 struct ExtractOptions {
-  extract::Mode mode = extract::Mode::Raw;
+  image::FileMode mode = image::FileMode::Raw;
   bool deleted = false;
   bool force = false;
   bool plainNames = false;  // run.B rather than run_____.B

@@ -11,7 +11,8 @@
 #include "cli/entrytext.h"
 #include "cli/listing.h"
 #include "cli/output.h"
-#include "extract/writefile.h"
+#include "image/imagefile.h"
+#include "platform/atomicfile.h"
 #include "image/open.h"
 #include "image/write.h"
 #include "platform/printable.h"
@@ -77,8 +78,7 @@ int RunConvert(const ConvertOptions& options) {
   if (!opened) return statusFailed;
   struct stat status;
   if (stat(options.output.c_str(), &status) == 0) {
-    if (static_cast<uint64_t>(status.st_dev) == opened->fileDevice &&
-        static_cast<uint64_t>(status.st_ino) == opened->fileInode) {
+    if (image::IsImageFile(*opened, status)) {
       Complain("trovik: " + output + ": not written: it is the image read (" + input + ")\n");
       return statusFailed;
     }
@@ -98,7 +98,7 @@ int RunConvert(const ConvertOptions& options) {
     Complain("trovik: " + platform::TerminalSafe(directoryPath) + ": " + std::strerror(errno) + "\n");
     return statusFailed;
   }
-  extract::WriteError error = extract::WriteFileAtomically(directory, name.c_str(), {}, made.bytes, options.force);
+  platform::WriteError error = platform::WriteFileAtomically(directory, name.c_str(), {}, made.bytes, options.force);
   close(directory);
   if (!error.Ok()) {
     Complain("trovik: " + output + ": " + std::string(error.operation) + ": " + std::strerror(error.errnoValue) +

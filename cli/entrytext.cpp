@@ -1,6 +1,6 @@
 #include "cli/entrytext.h"
 
-#include "platform/render.h"
+#include "platform/cp437.h"
 
 namespace cli {
 

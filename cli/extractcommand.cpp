@@ -9,8 +9,10 @@
 #include "cli/listing.h"
 #include "cli/output.h"
 #include "cli/selection.h"
-#include "extract/writefile.h"
+#include "image/hobeta.h"
+#include "image/imagefile.h"
 #include "image/open.h"
+#include "platform/atomicfile.h"
 #include "platform/printable.h"
 
 namespace cli {
@@ -23,12 +25,6 @@ std::string Reason(int errnoValue) { return std::strerror(errnoValue); }
 std::string PathIn(const std::string& directory, std::string_view name) {
   if (directory == ".") return std::string(name);
   return directory + (directory.back() == '/' ? "" : "/") + std::string(name);
-}
-
-bool IsTheImage(int directory, const char* name, const image::Disk& disk) {
-  struct stat status;
-  if (disk.fileInode == 0 || fstatat(directory, name, &status, AT_SYMLINK_NOFOLLOW) != 0) return false;
-  return static_cast<uint64_t>(status.st_dev) == disk.fileDevice && static_cast<uint64_t>(status.st_ino) == disk.fileInode;
 }
 
 std::string UnmatchedLine(const std::string& image, const std::string& pattern, int deletedMatches) {
@@ -83,15 +79,14 @@ int RunExtract(const ExtractOptions& options) {
       failed = true;
       continue;
     }
-    if (IsTheImage(directory, file.name.text, disk)) {
+    if (image::NamesImageFile(disk, directory, file.name.text)) {
       complain("trovik: " + path + ": not written: it is the image itself\n");
       failed = true;
       continue;
     }
-    extract::HobetaHeader header = extract::MakeHobetaHeader(entry);
-    std::span<const uint8_t> head(header.bytes, options.mode == extract::Mode::Hobeta ? extract::hobetaHeaderBytes : 0);
-    std::span<const uint8_t> body(disk.data.data() + (file.held > 0 ? file.extent.position : 0), file.held);
-    extract::WriteError error = extract::WriteFileAtomically(directory, file.name.text, head, body, options.force);
+    image::HobetaHeader header = image::MakeHobetaHeader(entry);
+    std::span<const uint8_t> head(header.bytes, options.mode == image::FileMode::Hobeta ? image::hobetaHeaderBytes : 0);
+    platform::WriteError error = platform::WriteFileAtomically(directory, file.name.text, head, file.bytes, options.force);
     if (!error.Ok()) {
       if (error.errnoValue == EEXIST && !options.force) {
         complain("trovik: " + path + ": kept: a file of that name exists (--force replaces it)\n");

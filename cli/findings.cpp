@@ -39,7 +39,7 @@ int SectorsFor(int bytes) { return (bytes + image::sectorBytes - 1) / image::sec
 // Where TR-DOS would put the next file: after the last entry in use, or
 // track 1 sector 0 on an empty disk.
 int ExpectedFirstFree(const image::Disk& disk) {
-  int inUse = EntriesInUse(disk);
+  int inUse = image::EntriesInUse(disk);
   if (inUse == 0) return systemTrackSectors;
   const image::CatalogEntry& last = Entry(disk, inUse);
   return FirstSector(last) + last.sectorCount;
@@ -47,7 +47,7 @@ int ExpectedFirstFree(const image::Disk& disk) {
 
 void CheckDiskInformation(const image::Disk& disk, std::vector<Finding>& findings) {
   const image::DiskInfo& info = disk.info;
-  int inUse = EntriesInUse(disk);
+  int inUse = image::EntriesInUse(disk);
   int deleted = static_cast<int>(FileNumbers(disk, true).size() - FileNumbers(disk, false).size());
   if (info.fileCount != inUse) {
     findings.push_back({Severity::Warning, "the disk information counts " + Plural(info.fileCount, "file", "files") +
@@ -162,7 +162,7 @@ void CheckLengths(const image::Disk& disk, const std::vector<int>& live, std::ve
 }
 
 void CheckAfterEnd(const image::Disk& disk, std::vector<Finding>& findings) {
-  int inUse = EntriesInUse(disk);
+  int inUse = image::EntriesInUse(disk);
   for (int number = inUse + 2; number <= image::catalogEntries; ++number) {
     const image::CatalogEntry& entry = Entry(disk, number);
     if (image::IsCatalogEnd(entry) || image::IsDeleted(entry)) continue;

@@ -10,6 +10,7 @@
 #include "cli/entrytext.h"
 #include "cli/json.h"
 #include "cli/selection.h"
+#include "image/hobeta.h"
 #include "platform/printable.h"
 
 namespace cli {
@@ -215,12 +216,12 @@ std::string ExtfsListing(const image::Disk& disk, const ExtfsStamp& stamp) {
   std::string dateText = " " + DateText(stamp.modified) + " ";
   std::vector<int> files = FileNumbers(disk, false);
   std::string text;
-  for (extract::Mode mode : {extract::Mode::Raw, extract::Mode::Hobeta}) {
-    bool hobeta = mode == extract::Mode::Hobeta;
+  for (image::FileMode mode : {image::FileMode::Raw, image::FileMode::Hobeta}) {
+    bool hobeta = mode == image::FileMode::Hobeta;
     if (hobeta) text += directoryLead + "0" + dateText + "hobeta\n";
     for (const PlannedFile& file : PlanFiles(disk, files, mode)) {
       if (file.Empty()) continue;
-      uint32_t size = file.held + (hobeta ? extract::hobetaHeaderBytes : 0);
+      uint32_t size = file.held + (hobeta ? image::hobetaHeaderBytes : 0);
       text += fileLead + std::to_string(size) + dateText + (hobeta ? "hobeta/" : "") + std::string(file.name.View()) + "\n";
     }
   }

@@ -113,20 +113,22 @@ Selection SelectFiles(const image::Disk& disk, const std::vector<std::string>& p
   return selection;
 }
 
-std::vector<PlannedFile> PlanFiles(const image::Disk& disk, const std::vector<int>& numbers, extract::Mode mode,
+std::vector<PlannedFile> PlanFiles(const image::Disk& disk, const std::vector<int>& numbers, image::FileMode mode,
                                    bool plainNames) {
   std::vector<PlannedFile> plan;
-  std::vector<extract::StoredName> taken;
+  std::vector<image::StoredName> taken;
   for (int number : numbers) {
     const image::CatalogEntry& entry = Entry(disk, number);
     PlannedFile file;
     file.number = number;
     file.display = DisplayName(entry);
-    file.extent = extract::ExtentOf(entry, mode);
+    image::HeldFile held = image::FileBytes(disk, entry, mode);
+    file.extent = held.extent;
     if (!file.Empty()) {
-      file.name = extract::ChooseStoredName(extract::MakeOutputName(entry, mode), taken, plainNames);
+      file.name = image::ChooseStoredName(image::MakeOutputName(entry, mode), taken, plainNames);
       taken.push_back(file.name);
-      file.held = extract::HeldBytes(disk, file.extent);
+      file.held = static_cast<uint32_t>(held.bytes.size());
+      file.bytes = held.bytes;
     }
     plan.push_back(file);
   }

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "extract/filedata.h"
-#include "extract/naming.h"
+#include "image/catalogfile.h"
+#include "image/outputname.h"
 #include "image/disk.h"
 
 namespace cli {
@@ -31,9 +31,10 @@ Selection SelectFiles(const image::Disk& disk, const std::vector<std::string>& p
 struct PlannedFile {
   int number = 0;
   std::string display;           // as list shows it
-  extract::StoredName name{};    // empty for a file with no bytes to write
-  extract::FileExtent extent{};  // the bytes of the body
-  uint32_t held = 0;             // how many of them the image holds
+  image::StoredName name{};        // empty for a file with no bytes to write
+  image::FileExtent extent{};      // the bytes of the body
+  uint32_t held = 0;               // how many of them the image holds
+  std::span<const uint8_t> bytes;  // those bytes, inside the disk's data
   bool Empty() const { return extent.byteCount == 0; }
 };
 
@@ -41,7 +42,7 @@ struct PlannedFile {
 // earlier file of the request, in any case, gets ~2, ~3, ... A file with no
 // bytes takes no name. plainNames: without the blanks that fill the name
 // ("run.B").
-std::vector<PlannedFile> PlanFiles(const image::Disk& disk, const std::vector<int>& numbers, extract::Mode mode,
+std::vector<PlannedFile> PlanFiles(const image::Disk& disk, const std::vector<int>& numbers, image::FileMode mode,
                                    bool plainNames = false);
 
 }  // namespace cli

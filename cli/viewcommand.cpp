@@ -31,9 +31,9 @@
 #include "cli/listing.h"
 #include "cli/output.h"
 #include "cli/selection.h"
-#include "extract/filedata.h"
-#include "extract/writefile.h"
+#include "image/catalogfile.h"
 #include "image/open.h"
+#include "platform/atomicfile.h"
 #include "platform/printable.h"
 #include "views/fileview.h"
 #include "views/screenart.h"
@@ -63,11 +63,9 @@ struct ViewedFile {
 ViewedFile FileOf(const image::Disk& disk, const image::CatalogEntry& entry) {
   ViewedFile file;
   file.facts = views::FileFacts{entry.type, entry.start, entry.length, entry.sectorCount};
-  extract::FileExtent extent = extract::ExtentOf(entry, extract::Mode::Raw);
-  extent.byteCount = static_cast<uint32_t>(views::ViewedBytes(file.facts, extent.byteCount));
-  uint32_t held = extract::HeldBytes(disk, extent);
-  if (held > 0) file.bytes = std::span<const uint8_t>(disk.data.data() + extent.position, held);
-  file.expected = extent.byteCount;
+  image::HeldFile held = image::FileBytes(disk, entry, image::FileMode::Viewed);
+  file.bytes = held.bytes;
+  file.expected = held.extent.byteCount;
   return file;
 }
 
@@ -157,7 +155,7 @@ int WritePng(const ViewOptions& options, const ViewedFile& file) {
     ComplainAbout(directoryPath, Reason(errno));
     return statusFailed;
   }
-  extract::WriteError error = extract::WriteFileAtomically(directory, name.c_str(), {}, png.bytes, options.force);
+  platform::WriteError error = platform::WriteFileAtomically(directory, name.c_str(), {}, png.bytes, options.force);
   close(directory);
   if (error.errnoValue == EEXIST && !options.force) {
     ComplainAbout(options.png, "kept: a file of that name exists (--force replaces it)");

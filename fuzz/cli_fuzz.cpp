@@ -102,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   Check(map.cells.size() == static_cast<std::size_t>(map.tracks) * image::sectorsPerTrack);
   cli::MapText(map, disk, data[0] & 0x40);
   cli::Selection selection = cli::SelectFiles(disk, {"*.B", "?*", "[a-z]*"}, true);
-  for (const cli::PlannedFile& file : cli::PlanFiles(disk, selection.numbers, extract::Mode::Hobeta)) {
+  for (const cli::PlannedFile& file : cli::PlanFiles(disk, selection.numbers, image::FileMode::Hobeta)) {
     Check(file.held <= file.extent.byteCount);
   }
   // The names view takes: live files only, in catalog order.

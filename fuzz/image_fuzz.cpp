@@ -45,7 +45,7 @@
 #include "browser/marks.h"
 #include "browser/navigation.h"
 #include "browser/visiblelist.h"
-#include "extract/extract.h"
+#include "browser/extract.h"
 #include "image/fdi.h"
 #include "browser/loadeddisk.h"
 #include "image/open.h"

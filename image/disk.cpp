@@ -51,11 +51,17 @@ uint32_t HeldRun(const Disk& disk, uint32_t position, uint32_t count) {
     uint32_t held = disk.held[sector];
     if (within >= held) break;
     uint32_t step = std::min(held - within, count - run);
+    // A sector held only in part ends the run at its last byte: the next
+    // step finds within == held.
     run += step;
-    // A sector held only in part ends the run at its last byte.
-    if (held < sectorBytes) break;
   }
   return run;
+}
+
+int EntriesInUse(const Disk& disk) {
+  int count = 0;
+  while (count < catalogEntries && !IsCatalogEnd(disk.catalog[static_cast<std::size_t>(count)])) ++count;
+  return count;
 }
 
 Error DecodeSystemTrack(Disk& disk) {

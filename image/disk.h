@@ -90,6 +90,10 @@ Error DecodeSystemTrack(Disk& disk);
 // without a gap: the bytes that can be copied from disk.data + position.
 uint32_t HeldRun(const Disk& disk, uint32_t position, uint32_t count);
 
+// How many catalog entries come before the end marker, 0..128: TR-DOS reads
+// the catalog up to the first entry whose first name byte is 0.
+int EntriesInUse(const Disk& disk);
+
 // What a reader gives: the disk when error.what is None.
 struct Opened {
   Disk disk;

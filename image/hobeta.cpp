@@ -26,6 +26,23 @@ uint16_t HobetaChecksum(std::span<const uint8_t> header) {
   return static_cast<uint16_t>(sum);
 }
 
+HobetaHeader MakeHobetaHeader(const CatalogEntry& entry) {
+  HobetaHeader built;
+  uint8_t* header = built.bytes;
+  std::memcpy(header, entry.name, sizeof entry.name);
+  header[8] = entry.type;
+  header[9] = static_cast<uint8_t>(entry.start & 0xFF);
+  header[10] = static_cast<uint8_t>(entry.start >> 8);
+  header[11] = static_cast<uint8_t>(entry.length & 0xFF);
+  header[12] = static_cast<uint8_t>(entry.length >> 8);
+  header[13] = 0;
+  header[hobetaSectorCountOffset] = entry.sectorCount;
+  uint16_t checksum = HobetaChecksum(std::span<const uint8_t>(header, hobetaChecksumOffset));
+  header[hobetaChecksumOffset] = static_cast<uint8_t>(checksum & 0xFF);
+  header[hobetaChecksumOffset + 1] = static_cast<uint8_t>(checksum >> 8);
+  return built;
+}
+
 Opened ReadHobeta(std::span<const uint8_t> bytes) {
   if (bytes.size() < static_cast<std::size_t>(hobetaHeaderBytes)) {
     return Failed(Problem::Malformed, "the file ends inside its 17-byte Hobeta header",

@@ -17,6 +17,16 @@ constexpr int hobetaChecksumOffset = 15;
 // The checksum: the sum of 257 * byte[i] + i over bytes 0..14, modulo 65536.
 uint16_t HobetaChecksum(std::span<const uint8_t> header);
 
+// The header written before a file taken out of an image, little-endian
+// words: name 0..7 and type 8 as stored in the catalog, start 9..10, length
+// 11..12 (the catalog's, not the bytes copied), 0 at 13, sectors 14, then
+// the checksum at 15..16.
+struct HobetaHeader {
+  uint8_t bytes[hobetaHeaderBytes];
+};
+
+HobetaHeader MakeHobetaHeader(const CatalogEntry& entry);
+
 // Fails (Malformed) only when the header is cut. Warnings, the disk still
 // opening: the checksum does not match; bytes follow the file's sectors; the
 // body is shorter than its sectors, its sectors then held only as far as the

@@ -97,16 +97,28 @@ Opened UnknownExtensionError() {
                 "the name ends in no extension of a disk image (.trd, .fdi, .scl, .td0, .udi, .$ and a letter)");
 }
 
+// The format a signature at the start announces: "SINCLAIR", "UDI!", "FDI",
+// "TD"/"td" with a sound header CRC.
+std::optional<Format> FormatFromSignature(std::span<const uint8_t> bytes) {
+  if (StartsWith(bytes, "SINCLAIR")) return Format::Scl;
+  if (StartsWith(bytes, "UDI!")) return Format::Udi;
+  if (StartsWith(bytes, "FDI")) return Format::Fdi;
+  if ((StartsWith(bytes, "TD") || StartsWith(bytes, "td")) && bytes.size() >= 12 &&
+      Td0HeaderCrc(bytes.data()) == Word(bytes.data() + 10)) {
+    return Format::Td0;
+  }
+  return std::nullopt;
+}
+
 // Reads the bytes as the format the name says, or says that their content
 // is of another. A TRD's bytes, when given as owned, become its data area.
 Opened ReadNamed(Format named, std::span<const uint8_t> bytes, std::vector<uint8_t>* owned) {
-  std::optional<Format> found = FormatFromContent(bytes);
-  // A raw TRD has no signature, and its first catalog entry may pass for a
-  // Hobeta header by chance; an FDI without its signature is read behind
-  // 19328 bytes; a Hobeta file's header is checked by its own reader.
-  bool contradicts = found && *found != named && *found != Format::Hobeta;
-  if (named == Format::Hobeta && found && *found != Format::Hobeta) contradicts = true;
-  if (contradicts) return Failed(Problem::ContentMismatch, MismatchText(named, *found), 0);
+  // Only a signature contradicts the name: a raw TRD has none, and its first
+  // catalog entry may pass for a Hobeta header by chance; an FDI without its
+  // signature is read behind 19328 bytes; a Hobeta file's header is checked
+  // by its own reader.
+  std::optional<Format> found = FormatFromSignature(bytes);
+  if (found && *found != named) return Failed(Problem::ContentMismatch, MismatchText(named, *found), 0);
   if (named == Format::Trd && owned != nullptr) {
     owned->resize(bytes.size());
     return ReadTrd(std::move(*owned));
@@ -137,13 +149,7 @@ std::optional<Format> FormatFromExtension(std::string_view path) {
 }
 
 std::optional<Format> FormatFromContent(std::span<const uint8_t> bytes) {
-  if (StartsWith(bytes, "SINCLAIR")) return Format::Scl;
-  if (StartsWith(bytes, "UDI!")) return Format::Udi;
-  if (StartsWith(bytes, "FDI")) return Format::Fdi;
-  if ((StartsWith(bytes, "TD") || StartsWith(bytes, "td")) && bytes.size() >= 12 &&
-      Td0HeaderCrc(bytes.data()) == Word(bytes.data() + 10)) {
-    return Format::Td0;
-  }
+  if (std::optional<Format> bySignature = FormatFromSignature(bytes)) return bySignature;
   // A Hobeta header: byte 13 is 0 and the checksum holds.
   if (bytes.size() >= static_cast<std::size_t>(hobetaHeaderBytes) && bytes[13] == 0 &&
       HobetaChecksum(bytes.first(hobetaChecksumOffset)) == Word(bytes.data() + hobetaChecksumOffset)) {

@@ -24,13 +24,6 @@ constexpr uint8_t fdiCrcGood256 = 0x02;  // bit n: the CRC holds for a sector of
 using platform::PutDoubleWord;
 using platform::PutWord;
 
-// The catalog entries TR-DOS lists: up to the first whose name begins with byte 0.
-int EntriesInUse(const Disk& disk) {
-  int count = 0;
-  while (count < catalogEntries && !IsCatalogEnd(disk.catalog[static_cast<std::size_t>(count)])) ++count;
-  return count;
-}
-
 uint32_t EntryBytes(const CatalogEntry& entry) { return static_cast<uint32_t>(entry.sectorCount) * sectorBytes; }
 
 std::string FileNamed(int index, const CatalogEntry& entry) {

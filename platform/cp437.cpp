@@ -1,13 +1,13 @@
 // The glyphs of code page 437 as the PC's character generator draws them,
 // control codes included: in a text-mode cell every code is a picture.
-#include "platform/render.h"
+#include "platform/cp437.h"
 
 namespace platform {
 
 namespace {
 
 // Unicode code point of each character code. 0x00 and 0xFF are blank cells on
-// the PC (0xFF is the no-break space), shown as plain blanks.
+// the PC; 0xFF is the no-break space.
 constexpr uint16_t cp437CodePoints[256] = {
     0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,  // 0x00
     0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,
@@ -40,13 +40,15 @@ constexpr uint16_t cp437CodePoints[256] = {
     0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4,  // 0xE0
     0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229,
     0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,  // 0xF0
-    0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x0020,
+    0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
 
 }  // namespace
 
+uint16_t Cp437Glyph(uint8_t code) { return cp437CodePoints[code]; }
+
 int Cp437Utf8(uint8_t code, char* out) {
-  uint16_t point = cp437CodePoints[code];
+  uint16_t point = Cp437CodePoint(code);
   if (point < 0x80) {
     out[0] = static_cast<char>(point);
     return 1;
@@ -62,6 +64,6 @@ int Cp437Utf8(uint8_t code, char* out) {
   return 3;
 }
 
-uint16_t Cp437CodePoint(uint8_t code) { return cp437CodePoints[code]; }
+uint16_t Cp437CodePoint(uint8_t code) { return code == noBreakSpaceCode ? ' ' : cp437CodePoints[code]; }
 
 }  // namespace platform

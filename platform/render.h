@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/cp437.h"
 #include "platform/video.h"
 
 namespace platform {
@@ -65,10 +66,5 @@ std::size_t RenderFrame(RenderState& state, const uint8_t* back, bool blinkMode,
 // The look of an attribute under a meaning of bit 7.
 int AttributeLook(uint8_t attribute, bool blinkMode);
 
-// The UTF-8 bytes of the code page 437 glyph of a character code; returns the count (1..3).
-int Cp437Utf8(uint8_t code, char* out);
-
-// The Unicode code point of that glyph.
-uint16_t Cp437CodePoint(uint8_t code);
 
 }  // namespace platform

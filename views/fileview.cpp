@@ -7,17 +7,6 @@
 
 namespace views {
 
-namespace {
-constexpr std::size_t autostartTailBytes = 4;  // 0x80, 0xAA, the line number
-constexpr std::size_t sectorBytes = 256;
-}  // namespace
-
-std::size_t ViewedBytes(FileFacts file, std::size_t rawBytes) {
-  if (file.type != 'B') return rawBytes;
-  std::size_t withTail = std::min<std::size_t>(file.start + autostartTailBytes, file.sectorCount * sectorBytes);
-  return std::max(rawBytes, withTail);
-}
-
 ViewText FileViewText(ViewKind kind, FileFacts file, std::span<const uint8_t> bytes, std::size_t expectedBytes,
                       std::size_t textWidth, HexGlyphs hexGlyphs) {
   ViewText text;

@@ -21,12 +21,6 @@ struct FileFacts {
   uint8_t sectorCount = 0;
 };
 
-// Of a BASIC program TR-DOS copies program and variables (rawBytes, as an
-// extraction takes them) and keeps the autostart line in the four bytes
-// after them: a view takes those too while the file's sectors hold them.
-// Other files: rawBytes.
-std::size_t ViewedBytes(FileFacts file, std::size_t rawBytes);
-
 struct ViewText {
   Lines lines;
   // Plain ASCII sentences about the bytes (a line cut off, bytes the image

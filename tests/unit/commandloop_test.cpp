@@ -12,7 +12,7 @@
 #include "app/startup.h"
 #include "browser/navigation.h"
 #include "browser/visiblelist.h"
-#include "extract/extract.h"
+#include "browser/extract.h"
 #include "headless.h"
 #include "image/records.h"
 #include "imagebuilder.h"
@@ -245,10 +245,10 @@ TEST(CommandLoop, ExtractionKeysSetTheModeAnewEachTime) {
       {{keyAltF4, keyDown, keyAltF4}, 0, 3},
   };
   for (const auto& c : cases) {
-    extract::hobetaMode = static_cast<uint8_t>(1 - c.hobetaMode);
+    browser::hobetaMode = static_cast<uint8_t>(1 - c.hobetaMode);
     std::string dir;
     Session(image, c.keys, &dir);
-    EXPECT_EQ(extract::hobetaMode, c.hobetaMode) << c.keys.size();
+    EXPECT_EQ(browser::hobetaMode, c.hobetaMode) << c.keys.size();
     EXPECT_EQ(FilesIn(dir), c.files) << c.keys.size();
   }
 }

@@ -18,12 +18,13 @@
 
 #include "browser/marks.h"
 #include "browser/visiblelist.h"
-#include "extract/extract.h"
+#include "browser/extract.h"
 #include "platform/runtime.h"
-#include "extract/writefile.h"
+#include "platform/atomicfile.h"
 #include "expected.h"
 #include "headless.h"
 #include "browser/loadeddisk.h"
+#include "image/hobeta.h"
 #include "image/records.h"
 #include "imagebuilder.h"
 #include "platform/keycodes.h"
@@ -136,8 +137,8 @@ void MarkPositions(const std::vector<int>& positions) {
 std::vector<std::string> ExtractAndRead(uint8_t mode) {
   std::string marker = "-- request " + std::to_string(++markerNumber) + " --";
   screen::ShowMessage(marker);
-  extract::hobetaMode = mode;
-  extract::ExtractFiles();
+  browser::hobetaMode = mode;
+  browser::ExtractFiles();
   for (int row = 21; row <= screen::messageRow; ++row) {
     if (testsupport::RowText(row, 3, 50) != Padded(marker)) continue;
     std::vector<std::string> lines;
@@ -215,7 +216,7 @@ TEST(ExtractBytes, TheWorkedHobetaHeader) {
 
   const Bytes worked = {0x73, 0x63, 0x72, 0x65, 0x65, 0x6E, 0x20, 0x20, 0x43,
                         0x00, 0x40, 0x00, 0x1B, 0x00, 0x1B, 0xE2, 0x7C};
-  extract::HobetaHeader header = extract::MakeHobetaHeader(browser::catalog[1]);
+  image::HobetaHeader header = image::MakeHobetaHeader(browser::catalog[1]);
   EXPECT_EQ(Bytes(header.bytes, header.bytes + sizeof header.bytes), worked);
 
   PutCursorOn(1);
@@ -240,7 +241,7 @@ TEST(ExtractBytes, TheChecksumKeepsSixteenBitsAndTheNameIsTakenAsStored) {
   disk.info.fileCount = 2;
   testsupport::StartHeadless(diskbuilder::TrdBytes(disk));
   for (int index : {1, 2}) {
-    extract::HobetaHeader header = extract::MakeHobetaHeader(browser::catalog[index]);
+    image::HobetaHeader header = image::MakeHobetaHeader(browser::catalog[index]);
     EXPECT_EQ(Bytes(header.bytes, header.bytes + sizeof header.bytes), HobetaHeaderOf(disk.entries[index - 1]))
         << index;
   }
@@ -359,7 +360,7 @@ TEST(ExtractNames, StoredNamesAndOutputNames) {
 
     PutCursorOn(1);
     std::vector<std::string> lines = ExtractAndRead(0);
-    EXPECT_EQ(std::string(extract::outputName.chars, 12), c.rawOutputName);
+    EXPECT_EQ(std::string(browser::outputName.chars, 12), c.rawOutputName);
     EXPECT_EQ(lines, PaddedAll({"File " + DisplayNameOf(c.entry) + " extracted to " + c.rawOutputName}));
     PutCursorOn(1);
     ExtractAndRead(1);
@@ -631,8 +632,8 @@ int StatusOfRequestInChild(const FaultCase& c) {
       if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(242);
     }
     PutCursorOn(1);
-    extract::hobetaMode = c.mode;
-    extract::ExtractFiles();
+    browser::hobetaMode = c.mode;
+    browser::ExtractFiles();
     _exit(0);
   }
   int status = 0;
@@ -703,7 +704,7 @@ TEST(ExtractFailure, AnEndingSignalWaitsUntilTheTemporaryFileIsGone) {
     sigaction(SIGXFSZ, &raising, nullptr);
     rlimit limit{1, 1};
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(240);
-    extract::WriteError error = extract::WriteFileAtomically(AT_FDCWD, "whole.C", {}, block, true);
+    platform::WriteError error = platform::WriteFileAtomically(AT_FDCWD, "whole.C", {}, block, true);
     _exit(error.errnoValue == EFBIG ? 0 : 3);
   }
   int status = 0;

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "extract/filedata.h"
-#include "extract/naming.h"
-#include "extract/writefile.h"
+#include "image/catalogfile.h"
+#include "image/outputname.h"
+#include "platform/atomicfile.h"
 #include "headless.h"
 #include "imagebuilder.h"
 
@@ -41,18 +41,18 @@ TEST(FileExtent, TakesBasicVariablesAndTheHobetaSectorCount) {
   };
   for (const ExtentCase& c : cases) {
     image::CatalogEntry entry = diskbuilder::MakeEntry("f", c.type, c.start, c.length, c.sectors, 3, 2);
-    EXPECT_EQ(extract::ExtentOf(entry, extract::Mode::Raw).byteCount, c.raw) << c.what;
-    EXPECT_EQ(extract::ExtentOf(entry, extract::Mode::Hobeta).byteCount, c.hobeta) << c.what;
-    EXPECT_EQ(extract::ExtentOf(entry, extract::Mode::Raw).position, (2u * 16 + 3) * 256) << c.what;
+    EXPECT_EQ(image::ExtentOf(entry, image::FileMode::Raw).byteCount, c.raw) << c.what;
+    EXPECT_EQ(image::ExtentOf(entry, image::FileMode::Hobeta).byteCount, c.hobeta) << c.what;
+    EXPECT_EQ(image::ExtentOf(entry, image::FileMode::Raw).position, (2u * 16 + 3) * 256) << c.what;
   }
 }
 
 TEST(StoredNames, OfOneRequestDifferInMoreThanCase) {
-  std::vector<extract::StoredName> taken;
+  std::vector<image::StoredName> taken;
   std::vector<std::string> chosen;
   for (const char* name : {"ABC", "abc", "Abc", "other"}) {
     image::CatalogEntry entry = diskbuilder::MakeEntry(name, 'C', 0, 10, 1, 0, 1);
-    extract::StoredName stored = extract::ChooseStoredName(extract::MakeOutputName(entry, extract::Mode::Raw), taken);
+    image::StoredName stored = image::ChooseStoredName(image::MakeOutputName(entry, image::FileMode::Raw), taken);
     taken.push_back(stored);
     chosen.emplace_back(stored.View());
   }
@@ -66,25 +66,25 @@ TEST(WriteFile, KeepsOrReplacesAndNeverWritesThroughALink) {
   const Bytes head = {'h'};
   const Bytes body = {'b', 'o', 'd', 'y'};
   diskbuilder::WriteFileBytes(dir + "/kept", {'o', 'l', 'd'});
-  extract::WriteError kept = extract::WriteFileAtomically(directory, "kept", head, body, false);
+  platform::WriteError kept = platform::WriteFileAtomically(directory, "kept", head, body, false);
   EXPECT_EQ(kept.errnoValue, EEXIST);
   EXPECT_EQ(diskbuilder::ReadFileBytes(dir + "/kept"), (Bytes{'o', 'l', 'd'}));
-  EXPECT_TRUE(extract::WriteFileAtomically(directory, "kept", head, body, true).Ok());
+  EXPECT_TRUE(platform::WriteFileAtomically(directory, "kept", head, body, true).Ok());
   EXPECT_EQ(diskbuilder::ReadFileBytes(dir + "/kept"), (Bytes{'h', 'b', 'o', 'd', 'y'}));
-  EXPECT_TRUE(extract::WriteFileAtomically(directory, "new", {}, body, false).Ok());
+  EXPECT_TRUE(platform::WriteFileAtomically(directory, "new", {}, body, false).Ok());
   EXPECT_EQ(diskbuilder::ReadFileBytes(dir + "/new"), body);
   // A link in the way is replaced as a name; its target is never written.
   diskbuilder::WriteFileBytes(dir + "/target", {'t'});
   ASSERT_EQ(symlink("target", (dir + "/link").c_str()), 0);
-  EXPECT_EQ(extract::WriteFileAtomically(directory, "link", {}, body, false).errnoValue, EEXIST);
-  EXPECT_TRUE(extract::WriteFileAtomically(directory, "link", {}, body, true).Ok());
+  EXPECT_EQ(platform::WriteFileAtomically(directory, "link", {}, body, false).errnoValue, EEXIST);
+  EXPECT_TRUE(platform::WriteFileAtomically(directory, "link", {}, body, true).Ok());
   EXPECT_EQ(diskbuilder::ReadFileBytes(dir + "/target"), (Bytes{'t'}));
   struct stat status;
   ASSERT_EQ(lstat((dir + "/link").c_str(), &status), 0);
   EXPECT_TRUE(S_ISREG(status.st_mode));
   // A directory of the name: nothing left behind but what was there.
   ASSERT_EQ(mkdir((dir + "/taken").c_str(), 0755), 0);
-  EXPECT_EQ(extract::WriteFileAtomically(directory, "taken", {}, body, true).errnoValue, EISDIR);
+  EXPECT_EQ(platform::WriteFileAtomically(directory, "taken", {}, body, true).errnoValue, EISDIR);
   close(directory);
 }
 

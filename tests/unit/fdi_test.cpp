@@ -13,12 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "extract/extract.h"
-#include "extract/storednames.h"
+#include "browser/extract.h"
+#include "browser/storednames.h"
 #include "headless.h"
 #include "image/fdi.h"
 #include "browser/loadeddisk.h"
 #include "image/open.h"
+#include "image/hobeta.h"
 #include "image/records.h"
 #include "imagebuilder.h"
 #include "run.h"
@@ -197,11 +198,11 @@ Session StartAndExtract(const Bytes& bytes, const std::string& fileName) {
   for (int k = 1; k <= image::catalogEntries && !image::IsCatalogEnd(browser::catalog[k]); ++k) {
     if (image::IsDeleted(browser::catalog[k])) continue;
     for (int mode = 0; mode <= 1; ++mode) {
-      extract::hobetaMode = static_cast<uint8_t>(mode);
-      extract::ForgetTakenNames();
-      Extracted file{k, mode, extract::ExtractOne(k) != extract::Outcome::Refused, "", {}};
+      browser::hobetaMode = static_cast<uint8_t>(mode);
+      browser::ForgetTakenNames();
+      Extracted file{k, mode, browser::ExtractOne(k) != browser::Outcome::Refused, "", {}};
       if (file.written) {
-        file.name = extract::storedName.text;
+        file.name = browser::storedName.text;
         file.bytes = diskbuilder::ReadFileBytes(dir + "/" + file.name);
         unlink((dir + "/" + file.name).c_str());
       }
@@ -444,8 +445,8 @@ TEST(FdiImage, ExtractsAFileUpToItsFirstMissingSector) {
   ASSERT_TRUE(session.files[2].written && session.files[3].written);
   EXPECT_EQ(session.files[2].entry, 2);
   EXPECT_TRUE(session.files[2].bytes == expected) << session.files[2].bytes.size();
-  ASSERT_EQ(session.files[3].bytes.size(), extract::hobetaHeaderBytes + before);
-  EXPECT_EQ(std::memcmp(session.files[3].bytes.data() + extract::hobetaHeaderBytes, expected.data(), before), 0);
+  ASSERT_EQ(session.files[3].bytes.size(), image::hobetaHeaderBytes + before);
+  EXPECT_EQ(std::memcmp(session.files[3].bytes.data() + image::hobetaHeaderBytes, expected.data(), before), 0);
   // The other files are whole.
   EXPECT_EQ(session.loaded.data[2].size(), 20u * 256);
 }

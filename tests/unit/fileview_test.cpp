@@ -13,7 +13,7 @@
 
 #include "browser/loadeddisk.h"
 #include "browser/visiblelist.h"
-#include "extract/filedata.h"
+#include "image/catalogfile.h"
 #include "image/open.h"
 #include "sharedimages.h"
 #include "views/basic.h"
@@ -559,12 +559,7 @@ TEST(FileViewOnSharedImages, EveryFileOpensInEachOfItsViews) {
       for (int k = 0; k < browser::viewKindCount; ++k) {
         for (uint16_t key : {keyEnd, keyPageUp, keyUp, keyHome}) browser::FileViewKey(key);
         if (browser::viewKind == ViewKind::Basic) {
-          views::FileFacts facts{entry.type, entry.start, entry.length, entry.sectorCount};
-          extract::FileExtent extent = extract::ExtentOf(entry, extract::Mode::Raw);
-          extent.byteCount = static_cast<uint32_t>(views::ViewedBytes(facts, extent.byteCount));
-          uint32_t held = extract::HeldBytes(browser::LoadedDisk(), extent);
-          std::span<const uint8_t> file;
-          if (held > 0) file = {browser::LoadedDisk().data.data() + extent.position, held};
+          std::span<const uint8_t> file = image::FileBytes(browser::LoadedDisk(), entry, image::FileMode::Viewed).bytes;
           std::vector<std::string> lines;
           for (const views::Line& line : views::ListBasic(file, entry.length, entry.start).lines) {
             std::u32string rest = line;

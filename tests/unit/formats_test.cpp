@@ -7,7 +7,7 @@
 
 #include "browser/loadeddisk.h"
 #include "browser/visiblelist.h"
-#include "extract/filedata.h"
+#include "image/catalogfile.h"
 #include "headless.h"
 #include "image/open.h"
 #include "imagebuilder.h"
@@ -60,9 +60,9 @@ std::vector<Bytes> FileBytes(const image::Disk& disk) {
   std::vector<Bytes> files;
   for (const image::CatalogEntry& entry : disk.catalog) {
     if (image::IsCatalogEnd(entry)) break;
-    for (extract::Mode mode : {extract::Mode::Raw, extract::Mode::Hobeta}) {
-      extract::FileExtent extent = extract::ExtentOf(entry, mode);
-      uint32_t held = extract::HeldBytes(disk, extent);
+    for (image::FileMode mode : {image::FileMode::Raw, image::FileMode::Hobeta}) {
+      image::FileExtent extent = image::ExtentOf(entry, mode);
+      uint32_t held = image::HeldBytes(disk, extent);
       files.emplace_back(disk.data.begin() + extent.position, disk.data.begin() + extent.position + held);
       EXPECT_EQ(held, extent.byteCount) << image::EntryTitle(entry) << " is held whole";
     }

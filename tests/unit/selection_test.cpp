@@ -78,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Plans, NameEachFileOnceWithoutRegardToCase) {
   image::Disk disk = Disk();
-  std::vector<cli::PlannedFile> plan = cli::PlanFiles(disk, {1, 2, 3, 4, 5, 6, 7}, extract::Mode::Raw);
+  std::vector<cli::PlannedFile> plan = cli::PlanFiles(disk, {1, 2, 3, 4, 5, 6, 7}, image::FileMode::Raw);
   std::vector<std::string> names;
   std::vector<uint32_t> counts;
   for (const cli::PlannedFile& file : plan) {
@@ -97,7 +97,7 @@ TEST(Plans, NameEachFileOnceWithoutRegardToCase) {
 // bytes, still made safe and still one name per file.
 TEST(Plans, PlainNamesLeaveOutTheFillingBlanks) {
   std::vector<std::string> names;
-  for (const cli::PlannedFile& file : cli::PlanFiles(Disk(), {1, 2, 3, 4, 5, 6, 7}, extract::Mode::Raw, true)) {
+  for (const cli::PlannedFile& file : cli::PlanFiles(Disk(), {1, 2, 3, 4, 5, 6, 7}, image::FileMode::Raw, true)) {
     names.push_back(std::string(file.name.View()));
   }
   EXPECT_EQ(names, (std::vector<std::string>{"boot.B", "screen.C", "Boot~2.B", "_ld.B", "a_b.C", "a_b~2.C", ""}));
@@ -116,21 +116,21 @@ TEST(Plans, PlainNamesLeaveOutTheFillingBlanks) {
   image::Opened opened = image::ReadImage(diskbuilder::TrdBytes(built), "p.trd");
   ASSERT_TRUE(opened.Ok());
   names.clear();
-  for (const cli::PlannedFile& file : cli::PlanFiles(opened.disk, {1, 2, 3, 4, 5, 6, 7, 8}, extract::Mode::Raw, true)) {
+  for (const cli::PlannedFile& file : cli::PlanFiles(opened.disk, {1, 2, 3, 4, 5, 6, 7, 8}, image::FileMode::Raw, true)) {
     names.push_back(std::string(file.name.View()));
   }
   // A name of blanks alone keeps them, as _: a name must not start at its full stop.
   EXPECT_EQ(names, (std::vector<std::string>{"run.B", "run~2.B", "run_____.B", "my_game.B", "__lead.txt", "________.C",
                                              "eight_ch.C", "ab.C"}));
   names.clear();
-  for (const cli::PlannedFile& file : cli::PlanFiles(opened.disk, {1, 2}, extract::Mode::Hobeta, true)) {
+  for (const cli::PlannedFile& file : cli::PlanFiles(opened.disk, {1, 2}, image::FileMode::Hobeta, true)) {
     names.push_back(std::string(file.name.View()));
   }
   EXPECT_EQ(names, (std::vector<std::string>{"run.$B", "run~2.$B"}));
 }
 
 TEST(Plans, HobetaNamesAndWholeSectors) {
-  std::vector<cli::PlannedFile> plan = cli::PlanFiles(Disk(), {1, 3}, extract::Mode::Hobeta);
+  std::vector<cli::PlannedFile> plan = cli::PlanFiles(Disk(), {1, 3}, image::FileMode::Hobeta);
   ASSERT_EQ(plan.size(), 2u);
   EXPECT_EQ(plan[0].name.View(), "boot____.$B");
   EXPECT_EQ(plan[1].name.View(), "Boot____~2.$B");
@@ -143,7 +143,7 @@ TEST(Plans, HeldCountsStopWhereTheImageEnds) {
   diskbuilder::AddFile(built, "cut", 'C', 0, 1000);
   image::Opened opened = image::ReadImage(diskbuilder::TrdBytes(built, 4096 + 300), "c.trd");
   ASSERT_TRUE(opened.Ok());
-  std::vector<cli::PlannedFile> plan = cli::PlanFiles(opened.disk, {1}, extract::Mode::Raw);
+  std::vector<cli::PlannedFile> plan = cli::PlanFiles(opened.disk, {1}, image::FileMode::Raw);
   ASSERT_EQ(plan.size(), 1u);
   EXPECT_EQ(plan[0].extent.byteCount, 1000u);
   EXPECT_EQ(plan[0].held, 300u);

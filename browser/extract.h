@@ -3,16 +3,15 @@
 #pragma once
 #include <cstdint>
 
-#include "extract/filedata.h"
-#include "extract/naming.h"
+#include "image/outputname.h"
 #include "screen/text.h"
 
-namespace extract {
+namespace browser {
 
 extern uint8_t hobetaMode;         // 1: Hobeta file, 0: raw file; set before every request
 extern screen::Text modeWord;      // "" or " hobeta", between the count and " files extracted."
-extern OutputName outputName;      // of the file being written
-extern StoredName storedName;      // the name the directory gets for it
+extern image::OutputName outputName;      // of the file being written
+extern image::StoredName storedName;      // the name the directory gets for it
 
 // What one file of a request came to.
 enum class Outcome : uint8_t {
@@ -31,4 +30,4 @@ void ExtractFiles();
 // left as it was.
 Outcome ExtractOne(int entryIndex);
 
-}  // namespace extract
+}  // namespace browser

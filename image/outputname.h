@@ -6,10 +6,10 @@
 #include <span>
 #include <string_view>
 
-#include "extract/filedata.h"
+#include "image/catalogfile.h"
 #include "image/records.h"
 
-namespace extract {
+namespace image {
 
 constexpr int outputNameLength = 12;
 constexpr int outputExtensionStart = 9;  // after the 8 name characters and the full stop
@@ -37,7 +37,7 @@ struct StoredName {
 uint8_t SanitizeNameChar(uint8_t byte);
 
 // Raw: the type, or a three-letter extension whole; Hobeta: "$" and the type.
-OutputName MakeOutputName(const image::CatalogEntry& entry, Mode mode);
+OutputName MakeOutputName(const CatalogEntry& entry, FileMode mode);
 
 // The output name without the blanks that only fill an 8.3 name (and without
 // the full stop before an all-blank extension); suffix 2 and up goes before
@@ -52,4 +52,4 @@ StoredName ChooseStoredName(const OutputName& name, std::span<const StoredName> 
 
 bool SameNameIgnoringCase(std::string_view a, std::string_view b);
 
-}  // namespace extract
+}  // namespace image

@@ -1,7 +1,7 @@
 // The names of one request's files in the current directory.
 #pragma once
 
-namespace extract {
+namespace browser {
 
 // A new request: no name is taken yet.
 void ForgetTakenNames();
@@ -18,4 +18,4 @@ void TakeStoredName();
 // (under this name or as another hard link to it).
 bool StoredNameIsImage();
 
-}  // namespace extract
+}  // namespace browser

@@ -1,4 +1,4 @@
-#include "extract/writefile.h"
+#include "platform/atomicfile.h"
 
 #include <cerrno>
 #include <csignal>
@@ -7,12 +7,27 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace extract {
+namespace platform {
 
 namespace {
 
 // Tries before giving up on finding an unused temporary name.
 constexpr int temporaryAttempts = 100;
+
+// The signals that would end the program while the temporary file exists:
+// they wait until it is renamed or removed.
+constexpr int heldSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+sigset_t HoldSignals() {
+  sigset_t held;
+  sigset_t before;
+  sigemptyset(&held);
+  for (int signal : heldSignals) sigaddset(&held, signal);
+  sigprocmask(SIG_BLOCK, &held, &before);
+  return before;
+}
+
+void ReleaseSignals(const sigset_t& before) { sigprocmask(SIG_SETMASK, &before, nullptr); }
 
 // Until the whole span is taken; false with errno set by the write that failed.
 bool WriteAll(int file, std::span<const uint8_t> bytes) {
@@ -52,11 +67,7 @@ int PutInPlaceKeeping(int directory, const char* temporary, const char* name) {
 
 WriteError WriteFileAtomically(int directory, const char* name, std::span<const uint8_t> head,
                                std::span<const uint8_t> body, bool replace) {
-  sigset_t held;
-  sigset_t before;
-  sigemptyset(&held);
-  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&held, signal);
-  sigprocmask(SIG_BLOCK, &held, &before);
+  sigset_t before = HoldSignals();
 
   // ".trovik-" + process id + "-" + attempt + ".tmp"; hidden, so that a
   // directory listing taken meanwhile does not show it as a written file.
@@ -84,8 +95,8 @@ WriteError WriteFileAtomically(int directory, const char* name, std::span<const 
     if (error != 0) result = WriteError{error, "renaming"};
   }
   if (file >= 0 && !result.Ok()) unlinkat(directory, temporary, 0);
-  sigprocmask(SIG_SETMASK, &before, nullptr);
+  ReleaseSignals(before);
   return result;
 }
 
-}  // namespace extract
+}  // namespace platform

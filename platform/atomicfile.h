@@ -7,7 +7,7 @@
 #include <span>
 #include <string_view>
 
-namespace extract {
+namespace platform {
 
 struct WriteError {
   int errnoValue = 0;             // 0: written
@@ -24,4 +24,4 @@ struct WriteError {
 WriteError WriteFileAtomically(int directory, const char* name, std::span<const uint8_t> head,
                                std::span<const uint8_t> body, bool replace);
 
-}  // namespace extract
+}  // namespace platform

@@ -1,9 +1,9 @@
-#include "extract/naming.h"
+#include "image/outputname.h"
 
 #include <algorithm>
 #include <cstdio>
 
-namespace extract {
+namespace image {
 
 namespace {
 
@@ -56,7 +56,7 @@ uint8_t SanitizeNameChar(uint8_t byte) {
   }
 }
 
-OutputName MakeOutputName(const image::CatalogEntry& entry, Mode mode) {
+OutputName MakeOutputName(const CatalogEntry& entry, FileMode mode) {
   OutputName name;
   for (int i = 0; i < nameLength; ++i) name.chars[i] = static_cast<char>(SanitizeNameChar(entry.name[i]));
   DropC1Leads(entry.name, name.chars, nameLength);
@@ -65,10 +65,10 @@ OutputName MakeOutputName(const image::CatalogEntry& entry, Mode mode) {
   name.plainLength = static_cast<uint8_t>(used > 0 ? used : nameLength);
   name.chars[nameLength] = '.';
   uint8_t extension[extensionLength] = {entry.type, ' ', ' '};
-  if (mode == Mode::Hobeta) {
+  if (mode == FileMode::Hobeta) {
     extension[0] = '$';
     extension[1] = entry.type;
-  } else if (image::ThreeLetterExtension(entry)) {
+  } else if (ThreeLetterExtension(entry)) {
     extension[1] = static_cast<uint8_t>(entry.start & 0xFF);
     extension[2] = static_cast<uint8_t>(entry.start >> 8);
   }
@@ -108,7 +108,7 @@ StoredName ChooseStoredName(const OutputName& name, std::span<const StoredName> 
   // A request writes at most one file per catalog entry, so among 129
   // candidates one is free.
   StoredName stored = ComposeStoredName(name, 1, plain);
-  for (int suffix = 2; suffix <= image::catalogEntries + 1; ++suffix) {
+  for (int suffix = 2; suffix <= catalogEntries + 1; ++suffix) {
     bool clash = false;
     for (const StoredName& other : taken) clash = clash || SameNameIgnoringCase(other.View(), stored.View());
     if (!clash) break;
@@ -117,4 +117,4 @@ StoredName ChooseStoredName(const OutputName& name, std::span<const StoredName> 
   return stored;
 }
 
-}  // namespace extract
+}  // namespace image
