@@ -30,11 +30,25 @@ void ShowBanner(int argumentCount, char** arguments) {
   if (argumentCount < 2) UsageExit();
   std::string_view first = arguments[1];
   if (first == "/?" || first == "?") UsageExit();
+  if (argumentCount > 2) ReportIgnoredArguments(argumentCount, arguments);
+}
+
+void ReportIgnoredArguments(int argumentCount, char** arguments) {
+  std::fputs("trovik: the viewer opens one image; ignored:", stderr);
+  for (int i = 2; i < argumentCount; ++i) {
+    std::fputs(" '", stderr);
+    platform::PutTerminalSafe(stderr, arguments[i]);
+    std::fputc('\'', stderr);
+  }
+  std::fputc('\n', stderr);
+  std::fflush(stderr);
 }
 
 void UsageExit() {
   screen::WriteLine("");
   screen::WriteLine("Usage: trovik.exe [trd or fdi file] ");
+  // The commands and the keys are told by --help.
+  screen::WriteLine("Try 'trovik --help' for more information.");
   screen::RestoreScreenModes();
   platform::ExitProgram(1);
 }

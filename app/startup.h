@@ -6,6 +6,9 @@
 namespace app {
 
 void ShowBanner(int argumentCount, char** arguments);
+// One line on standard error naming the arguments after the image, which
+// the viewer leaves alone.
+void ReportIgnoredArguments(int argumentCount, char** arguments);
 [[noreturn]] void UsageExit();
 [[noreturn]] void FatalError(std::string_view message);
 // "ERROR: " then the message, the path as typed and, when there is one, the

@@ -12,6 +12,7 @@ using namespace e2e;
 
 const std::vector<std::string>& banner = testsupport::bannerLines;
 const std::string usage = "Usage: trovik.exe [trd or fdi file]";
+const std::string helpLine = "Try 'trovik --help' for more information.";
 
 std::vector<std::string> Lines(const Session& session, int count) {
   std::vector<std::string> lines;
@@ -24,7 +25,7 @@ std::vector<std::string> With(std::vector<std::string> lines, const std::vector<
   return lines;
 }
 
-TEST(StartUpInATerminal, TheUsageExitPrintsFiveLinesAndLeavesTheTerminalAlone) {
+TEST(StartUpInATerminal, TheUsageExitPrintsSixLinesAndLeavesTheTerminalAlone) {
   for (std::vector<std::string> arguments : {std::vector<std::string>{}, {"/?"}, {"?"}}) {
     StartOptions options;
     options.arguments = arguments;
@@ -32,8 +33,8 @@ TEST(StartUpInATerminal, TheUsageExitPrintsFiveLinesAndLeavesTheTerminalAlone) {
     Start(session, options);
     ExitStatus status = WaitForExit(session);
     EXPECT_EQ(status.code, 1) << Describe(status);
-    EXPECT_EQ(Lines(session, 6), With(banner, {"", usage, ""})) << ScreenDump(session);
-    EXPECT_EQ(CursorAt(session).row, 6);
+    EXPECT_EQ(Lines(session, 7), With(banner, {"", usage, helpLine, ""})) << ScreenDump(session);
+    EXPECT_EQ(CursorAt(session).row, 7);
     EXPECT_EQ(session.linesScrolledOff, 0);
     EXPECT_EQ(TerminalLeftChanged(session), "");
   }
@@ -47,8 +48,8 @@ TEST(StartUpInATerminal, AnImageThatCannotBeOpenedIsNamedAsTypedWithTheReason) {
   Start(session, options);
   ExitStatus status = WaitForExit(session);
   EXPECT_EQ(status.code, 1) << Describe(status);
-  EXPECT_EQ(Lines(session, 8),
-            With(banner, {"", "ERROR: Can't open file missing.trd: No such file or directory", "", usage, ""}))
+  EXPECT_EQ(Lines(session, 9),
+            With(banner, {"", "ERROR: Can't open file missing.trd: No such file or directory", "", usage, helpLine, ""}))
       << ScreenDump(session);
   EXPECT_EQ(TerminalLeftChanged(session), "");
 }

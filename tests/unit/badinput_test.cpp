@@ -47,6 +47,7 @@ using testsupport::RowText;
 
 const std::vector<std::string>& banner = testsupport::bannerLines;
 const std::string usageLine = "Usage: trovik.exe [trd or fdi file] ";
+const std::string helpLine = "Try 'trovik --help' for more information.";
 constexpr int notEnded = -1;
 
 // ---------------------------------------------------------------- the program in process
@@ -178,7 +179,7 @@ std::vector<std::string> Lines(const std::string& text) { return testsupport::Li
 // error itself goes to standard error.
 std::vector<std::string> FatalLines() {
   std::vector<std::string> lines = banner;
-  lines.insert(lines.end(), {"", "", usageLine});
+  lines.insert(lines.end(), {"", "", usageLine, helpLine});
   return lines;
 }
 

@@ -26,6 +26,7 @@ using testsupport::RunProgram;
 
 const std::vector<std::string>& banner = testsupport::bannerLines;
 const std::string usageLine = "Usage: trovik.exe [trd or fdi file] ";
+const std::string helpLine = "Try 'trovik --help' for more information.";
 // Standard output is not a terminal: an image that loads ends when the
 // frame is to be drawn, with ENOTTY.
 constexpr int loadedStatus = 25;
@@ -46,7 +47,7 @@ void ExpectFatal(const testsupport::RunResult& result, const std::string& messag
                  const std::string& reason = "") {
   EXPECT_EQ(result.status, 1) << what << "\n" << result.err;
   std::vector<std::string> expected = banner;
-  expected.insert(expected.end(), {"", "", usageLine});
+  expected.insert(expected.end(), {"", "", usageLine, helpLine});
   EXPECT_EQ(Lines(result.out), expected) << what;
   std::string line = "ERROR: " + message + (reason.empty() ? "" : ": " + reason);
   EXPECT_EQ(result.err.substr(0, line.size()), line) << what;
