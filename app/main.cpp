@@ -1,6 +1,7 @@
 #include <unistd.h>
 
 #include <new>
+#include <string_view>
 
 #include "app/startup.h"
 #include "cli/commandline.h"
@@ -12,6 +13,12 @@ int main(int argumentCount, char** arguments) {
   try {
     // A subcommand or --help: the command line, which never takes the terminal.
     if (cli::IsCommandLine(argumentCount, arguments)) return cli::RunCommandLine(argumentCount, arguments);
+    // trovik -- -x.trd: what follows -- is the image, whatever it begins with.
+    if (argumentCount > 1 && std::string_view(arguments[1]) == "--") {
+      arguments[1] = arguments[0];
+      ++arguments;
+      --argumentCount;
+    }
     platform::PrepareRuntime();
     screen::PrepareConsole();
     app::MainSequence(argumentCount, arguments);

@@ -2,11 +2,14 @@
 
 #include <CLI/CLI.hpp>
 
+#include <array>
 #include <new>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "cli/commands.h"
+#include "cli/firstword.h"
 #include "cli/output.h"
 #include "platform/printable.h"
 
@@ -73,6 +76,16 @@ error (check: an image could not be read).
 
 'trovik COMMAND --help' tells more of a command; 'man trovik' tells all.
 )";
+
+// The commands' names, for telling a slip from a command.
+std::span<const std::string_view> CommandNames() {
+  static const auto names = [] {
+    std::array<std::string_view, std::size(subcommands)> all{};
+    for (std::size_t i = 0; i < all.size(); ++i) all[i] = subcommands[i].name;
+    return all;
+  }();
+  return names;
+}
 
 std::string TopHelp() {
   std::string text(topHelp);
@@ -223,22 +236,41 @@ std::string UsageErrorText(const CLI::App& app, const CLI::ParseError& error) {
 
 const char* VersionLine() { return "trovik " TROVIK_VERSION; }
 
+std::string VersionText() {
+  return std::string(VersionLine()) +
+         "\nCopyright (c) 2026 the Trovik developers\n"
+         "MIT License: free to use, copy, change and share; there is NO WARRANTY.\n";
+}
+
 bool IsCommandLine(int argumentCount, char** arguments) {
-  if (argumentCount < 2) return false;
-  std::string_view first = arguments[1];
-  if (first == "--help" || first == "-h" || first == "--version") return true;
-  for (const Subcommand& command : subcommands) {
-    if (command.name == first) return true;
-  }
-  return false;
+  return ClassifyFirstWord(argumentCount, arguments, CommandNames()) != FirstWord::Viewer;
 }
 
 int RunCommandLine(int argumentCount, char** arguments) try {
   std::string_view first = argumentCount > 1 ? arguments[1] : "";
   Output out(STDOUT_FILENO);
-  if (first == "--help" || first == "-h" || first == "--version") {
-    out.Add(first == "--version" ? std::string(VersionLine()) + "\n" : TopHelp());
-    return ReportOutputError(out) ? statusFailed : statusDone;
+  switch (ClassifyFirstWord(argumentCount, arguments, CommandNames())) {
+    case FirstWord::UnknownOption:
+      Complain(UnknownOptionText(first));
+      return statusUsage;
+    case FirstWord::NotACommand:
+      Complain(NotACommandText(first, CommandNames()));
+      return statusUsage;
+    case FirstWord::Help:
+      // trovik help COMMAND is trovik COMMAND --help.
+      if (argumentCount > 2 && ClassifyFirstWord(argumentCount - 1, arguments + 1, CommandNames()) == FirstWord::Command) {
+        char helpOption[] = "--help";
+        char* asked[] = {arguments[0], arguments[2], helpOption, nullptr};
+        return RunCommandLine(3, asked);
+      }
+      out.Add(TopHelp());
+      return ReportOutputError(out) ? statusFailed : statusDone;
+    case FirstWord::Version:
+      out.Add(VersionText());
+      return ReportOutputError(out) ? statusFailed : statusDone;
+    case FirstWord::Viewer:
+    case FirstWord::Command:
+      break;
   }
   CLI::App app("", "trovik");
   app.require_subcommand(1, 1);

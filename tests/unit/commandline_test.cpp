@@ -81,7 +81,10 @@ TEST(Help, EachCommandHasItsOwnHelpOnStandardOutput) {
 TEST(Help, TheVersionIsTheProjectsAndTheBannerKeepsItsText) {
   RunResult result = RunProgram({"--version"});
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.out, std::string(cli::VersionLine()) + "\n");
+  // The version first, as scripts read it, then the copyright and licence.
+  EXPECT_EQ(result.out, std::string(cli::VersionLine()) +
+                            "\nCopyright (c) 2026 the Trovik developers\n"
+                            "MIT License: free to use, copy, change and share; there is NO WARRANTY.\n");
   EXPECT_EQ(result.out.rfind("trovik ", 0), 0u);
   EXPECT_EQ(testsupport::bannerLines[1], "Trovik v0.03beta");
 }
@@ -98,6 +101,57 @@ TEST(Dispatch, OneArgumentThatIsNoCommandIsStillTheViewer) {
   Write(dir, "list", diskbuilder::TrdBytes(TwoFileDisk()));
   EXPECT_EQ(RunProgram({"list"}, dir).status, 2);
   EXPECT_EQ(RunProgram({"./list"}, dir).err, "ERROR: Wrong file!\n");
+}
+
+// The first argument decides: a slip is told as one (status 2), the
+// viewer keeps "Wrong file!" for one name that is no image.
+TEST(Dispatch, SlipsInTheFirstWordAreToldAndPointToHelp) {
+  std::string dir = testsupport::MakeTempDir();
+  Write(dir, "game", diskbuilder::TrdBytes(TwoFileDisk()));  // an image without an extension
+  const std::string usage = "\nTrovik v0.03beta\nTR-DOS disk image viewer and extractor, by the Trovik team\n\n\n"
+                            "Usage: trovik.exe [trd or fdi file] \nTry 'trovik --help' for more information.\n";
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    std::string err;
+    std::string out;
+  };
+  const Case cases[] = {
+      {{"--hlep"}, 2, "trovik: unknown option '--hlep'; see 'trovik --help'\n", ""},
+      {{"-x", "a.trd"}, 2, "trovik: unknown option '-x'; see 'trovik --help'\n", ""},
+      {{"--\x1b[2J"}, 2, "trovik: unknown option '--\\x1B[2J'; see 'trovik --help'\n", ""},
+      {{"lst", "x.trd"}, 2, "trovik: 'lst' is not a command; see 'trovik --help'\nDid you mean 'trovik list'?\n", ""},
+      {{"extarct", "x.trd", "*.B"}, 2,
+       "trovik: 'extarct' is not a command; see 'trovik --help'\nDid you mean 'trovik extract'?\n", ""},
+      {{"chek", "x.trd"}, 2, "trovik: 'chek' is not a command; see 'trovik --help'\nDid you mean 'trovik check'?\n", ""},
+      {{"veiw", "x.trd", "boot.B"}, 2,
+       "trovik: 'veiw' is not a command; see 'trovik --help'\nDid you mean 'trovik view'?\n", ""},
+      {{"frobnicate", "x.trd"}, 2, "trovik: 'frobnicate' is not a command; see 'trovik --help'\n", ""},
+      // What the viewer keeps: one name that is no image, an existing file
+      // with more after it, a path, and whatever follows --.
+      {{"lst"}, 1, "ERROR: Wrong file!\n", usage},
+      {{"game", "x"}, 1, "trovik: the viewer opens one image; ignored: 'x'\nERROR: Wrong file!\n", usage},
+      {{"lst.trd", "x"}, 1,
+       "trovik: the viewer opens one image; ignored: 'x'\nERROR: Can't open file lst.trd: No such file or directory\n",
+       usage},
+      {{"--", "-x.trd"}, 1, "ERROR: Can't open file -x.trd: No such file or directory\n", usage},
+      {{"--"}, 1, "", "\nTrovik v0.03beta\nTR-DOS disk image viewer and extractor, by the Trovik team\n\n"
+                      "Usage: trovik.exe [trd or fdi file] \nTry 'trovik --help' for more information.\n"},
+  };
+  for (const Case& c : cases) {
+    RunResult result = RunProgram(c.arguments, dir);
+    EXPECT_EQ(result.status, c.status) << c.arguments[0];
+    EXPECT_EQ(result.err, c.err) << c.arguments[0];
+    EXPECT_EQ(result.out, c.out) << c.arguments[0];
+  }
+  // help is --help; help COMMAND is COMMAND --help.
+  RunResult help = RunProgram({"help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out, RunProgram({"--help"}).out);
+  RunResult listHelp = RunProgram({"help", "list"});
+  EXPECT_EQ(listHelp.status, 0);
+  EXPECT_EQ(listHelp.out, RunProgram({"list", "--help"}).out);
+  EXPECT_NE(listHelp.out.find("Usage: trovik list [OPTIONS]"), std::string::npos);
 }
 
 TEST(Usage, MistakesGiveStatusTwoAndTheWayToHelp) {
