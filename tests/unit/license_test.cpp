@@ -57,6 +57,7 @@ TEST(License, TheReadmeSaysSo) {
   std::string readme = FileText(TROVIK_SOURCE_DIR "/README.md");
   EXPECT_NE(readme.find("MIT License"), std::string::npos);
   EXPECT_NE(readme.find(copyrightLine), std::string::npos);
+  EXPECT_NE(readme.find("`trovik --version` says so"), std::string::npos);
 }
 
 }  // namespace
