@@ -1,7 +1,7 @@
 #!/bin/sh
 # Builds Trovik with AddressSanitizer and UndefinedBehaviorSanitizer and runs
 # every test: unit tests, and whole sessions in a pseudo-terminal. Builds the
-# plain program in build/ as well, so that `cmake --install build` works
+# plain program in build/ as well, so that `cmake --install build --strip` works
 # afterwards, and checks the Debian package made from it.
 #
 # The report is short: the summary, the tests that skipped and why, and the
