@@ -139,10 +139,13 @@ void SetUpList(CLI::App& app, ListOptions& options) {
   list->add_flag("--deleted", options.deleted, "list deleted files too");
   list->add_flag("--extfs", options.extfs,
                  "ls -l lines for Midnight Commander: the files extract writes");
+  list->add_flag("--verify", options.verify, "read every byte and check the container's own sums");
   list->add_option("IMAGE", options.images, "disk images")->required()->type_name("");
   list->footer(Wrapped(
       "Per image a line with its path, format, label, files and free sectors, then one line per file: "
-      "name, type, start, length, sectors, first track, first sector. An image that cannot be read is "
+      "name, type, start, length, sectors, first track, first sector. Only what the catalog needs is read; "
+      "--verify reads every byte and checks the container's own sums (SCL checksum, UDI CRC, every track's "
+      "sectors), their warnings in --json. An image that cannot be read is "
       "named on standard error and the others are listed. Exit status: 0 all listed, 1 some could not be "
       "read, 2 a usage error."));
 }

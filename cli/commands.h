@@ -14,6 +14,7 @@ struct ListOptions {
   bool json = false;
   bool deleted = false;
   bool extfs = false;  // Midnight Commander's extfs form of ls -l
+  bool verify = false;  // read every byte and check the container's own sums, as check does
   std::vector<std::string> images;
 };
 

@@ -23,15 +23,19 @@ ExtfsStamp StampOf(const std::string& path) {
 
 int RunList(const ListOptions& options) {
   Output out(STDOUT_FILENO);
-  // Only the extfs form needs the data area: its sizes are those of the files.
-  image::Reading reading = options.extfs ? image::Reading::Whole : image::Reading::CatalogOnly;
+  // The extfs form needs the data area (its sizes are those of the files),
+  // --verify every byte; a listing alone only the catalog, fetched into one
+  // buffer the images share.
+  image::Reading reading =
+      options.extfs || options.verify ? image::Reading::Whole : image::Reading::CatalogOnly;
+  image::FetchBuffer buffer;
   // Headings and totals for people; a pipe gets the lines scripts read.
   bool forPeople = isatty(STDOUT_FILENO) == 1;
   int failed = 0;
   ReportEach(
       options.images,
       [&](const std::string& path) {
-        image::Opened opened = image::OpenImage(path.c_str(), reading);
+        image::Opened opened = image::OpenImage(path.c_str(), reading, &buffer);
         if (!opened.Ok()) {
           ++failed;
           return ImageReport{"", ImageErrorLine(path, opened.error)};

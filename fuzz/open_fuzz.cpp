@@ -2,18 +2,22 @@
 // give them: the first byte chooses the extension, the rest is the file. The
 // answer must be a disk whose parts agree with each other or an error that
 // says what is wrong, the same answer every time, and no byte read outside
-// the input. With TROVIK_OPEN_SEEDS set to a directory it writes its seed
+// the input. The catalog reading of the same bytes, fetching only the pieces
+// it needs (the rest junk), gives the same catalog, disk information and
+// geometry, or the same error. With TROVIK_OPEN_SEEDS set to a directory it writes its seed
 // images there, one of each format the builders make, and exits.
 #include <sys/stat.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "fuzz/seeds.h"
+#include "image/catalogreading.h"
 #include "image/open.h"
 #include "tools/diskbuilder.h"
 #include "tools/hobetabuilder.h"
@@ -59,6 +63,32 @@ void CheckOpened(const image::Opened& opened, std::size_t size) {
   }
 }
 
+// The catalog reading against the whole one.
+void CheckCatalog(const image::Opened& whole, std::span<const uint8_t> bytes, image::Format format) {
+  image::SpanSource source(bytes);
+  image::Opened catalog = image::ReadCatalog(format, source);
+  Check(catalog.error.what == whole.error.what);
+  if (!whole.Ok()) return;
+  const image::Disk& a = whole.disk;
+  const image::Disk& b = catalog.disk;
+  Check(b.held.size() == static_cast<std::size_t>(b.logicalTracks > 0 ? image::sectorsPerTrack : 0) &&
+        b.data.size() == b.held.size() * image::sectorBytes);
+  Check(a.format == b.format && a.geometry.heads == b.geometry.heads && b.fileSize == a.fileSize);
+  // A TD0 read to its catalog has the cylinders its disk type names.
+  if (format != image::Format::Td0) {
+    Check(a.geometry.cylinders == b.geometry.cylinders && a.logicalTracks == b.logicalTracks);
+  }
+  uint8_t encodedA[image::sectorBytes] = {};
+  uint8_t encodedB[image::sectorBytes] = {};
+  image::EncodeDiskInfo(a.info, encodedA);
+  image::EncodeDiskInfo(b.info, encodedB);
+  for (int k = 0; k < image::catalogEntries; ++k) {
+    image::EncodeCatalogEntry(a.catalog[static_cast<std::size_t>(k)], encodedA);
+    image::EncodeCatalogEntry(b.catalog[static_cast<std::size_t>(k)], encodedB);
+    for (int i = 0; i < image::sectorBytes; ++i) Check(encodedA[i] == encodedB[i]);
+  }
+}
+
 void WriteSeeds(const std::string& dir) {
   diskbuilder::Disk disk = diskbuilder::EmptyDisk("SEEDS", 4);
   diskbuilder::AddFile(disk, "boot", 'B', 10, 300);
@@ -89,6 +119,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::span<const uint8_t> bytes(data + 1, size - 1);
   image::Opened opened = image::ReadImage(bytes, name);
   CheckOpened(opened, bytes.size());
+  std::optional<image::Format> format = image::FormatFromExtension(name);
+  if (format && opened.error.what != image::Problem::ContentMismatch) CheckCatalog(opened, bytes, *format);
   image::Opened again = image::ReadImage(bytes, name);
   Check(again.error.what == opened.error.what && again.error.detail == opened.error.detail);
   Check(again.disk.data == opened.disk.data && again.disk.held == opened.disk.held);

@@ -23,12 +23,13 @@ std::string_view FormatName(Format format) {
   return "?";
 }
 
-Disk EmptyDisk(Format format, Geometry geometry, int tracks) {
+Disk EmptyDisk(Format format, Geometry geometry, int tracks, Reading reading) {
   Disk disk;
   disk.format = format;
   disk.geometry = geometry;
   disk.logicalTracks = std::clamp(tracks, 0, maxLogicalTracks);
-  std::size_t sectors = static_cast<std::size_t>(disk.logicalTracks) * sectorsPerTrack;
+  int held = reading == Reading::CatalogOnly ? std::min(disk.logicalTracks, 1) : disk.logicalTracks;
+  std::size_t sectors = static_cast<std::size_t>(held) * sectorsPerTrack;
   disk.data.assign(sectors * sectorBytes, 0);
   disk.held.assign(sectors, 0);
   return disk;

@@ -17,6 +17,13 @@ namespace image {
 
 enum class Format : uint8_t { Trd, Fdi, Scl, Hobeta, Td0, Udi };
 
+// How much of an image a reader reads.
+enum class Reading : uint8_t {
+  Whole,        // every byte, every sum checked: for browsing, extracting and checking
+  CatalogOnly,  // the catalog, the disk information and the container's own description, no sums:
+                // the data area holds track 0 only (logicalTracks still counts every track)
+};
+
 // "TRD", "FDI", "SCL", "Hobeta", "TD0", "UDI".
 std::string_view FormatName(Format format);
 
@@ -67,15 +74,17 @@ struct Disk {
   uint64_t fileDevice = 0;          // st_dev and st_ino of the file opened, 0 for bytes given
   uint64_t fileInode = 0;
   int logicalTracks = 0;            // tracks the container holds or describes
-  std::vector<uint8_t> data;        // logicalTracks * 16 sectors * 256 bytes; 0 where not held
-  std::vector<uint16_t> held;       // per sector: how many of its bytes the container holds, 0..256
+  std::vector<uint8_t> data;        // logicalTracks * 16 sectors * 256 bytes (track 0's alone from a
+                                    // catalog reading); 0 where not held
+  std::vector<uint16_t> held;       // per sector of data: how many of its bytes the container holds, 0..256
   std::vector<Warning> warnings;
   std::array<CatalogEntry, catalogEntries> catalog{};  // track 0, sectors 0..7, all 128 entries
   DiskInfo info{};                                     // track 0, sector 8, bytes 0xE1..0xFF
 };
 
-// A disk with room for tracks logical tracks, no sector held yet.
-Disk EmptyDisk(Format format, Geometry geometry, int tracks);
+// A disk of tracks logical tracks, no sector held yet, with room for all of
+// them, or for track 0 alone for a catalog reading.
+Disk EmptyDisk(Format format, Geometry geometry, int tracks, Reading reading = Reading::Whole);
 
 // Puts the count bytes (at most 256) of logical sector sectorIndex (track *
 // 16 + sector 0..15); a sector beyond the disk's tracks is ignored.

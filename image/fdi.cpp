@@ -43,12 +43,13 @@ using platform::Word;
 
 // The data area straight through from the fallback offset, for an image
 // whose header cannot be trusted.
-Opened ReadHeaderless(std::span<const uint8_t> bytes) {
+Opened ReadHeaderless(std::span<const uint8_t> bytes, Reading reading) {
   if (bytes.size() < fdiFallbackDataOffset) {
     return Failed(Problem::HeaderCut, "the image ends inside its 19328-byte header",
                   static_cast<int64_t>(bytes.size()));
   }
-  Opened opened = ReadTrd(bytes.subspan(fdiFallbackDataOffset));
+  std::span<const uint8_t> area = bytes.subspan(fdiFallbackDataOffset);
+  Opened opened = reading == Reading::Whole ? ReadTrd(area) : ReadTrdCatalog(area, area.size());
   opened.disk.format = Format::Fdi;
   opened.disk.warnings.push_back(Warning{"the header is not sound: the data is read from byte 19328 on", 0});
   return opened;
@@ -226,9 +227,9 @@ void AddWarnings(const Walk& walk, Disk& disk) {
 
 }  // namespace
 
-Opened ReadFdi(std::span<const uint8_t> bytes) {
+Opened ReadFdi(std::span<const uint8_t> bytes, Reading reading) {
   Header header;
-  if (!ReadHeader(bytes, header)) return ReadHeaderless(bytes);
+  if (!ReadHeader(bytes, header)) return ReadHeaderless(bytes, reading);
   std::size_t fileSize = bytes.size();
   // Track headers come in cylinder-then-head order, so the t-th of them is
   // logical track t: cylinder t div heads, head t mod heads. A sector is
@@ -249,11 +250,11 @@ Opened ReadFdi(std::span<const uint8_t> bytes) {
   walk.sourceAt.assign(disk.held.size(), 0);
   std::size_t position = header.firstTrackHeader;
   for (uint64_t track = 0; track < header.trackCount; ++track) {
-    if (position + trackHeaderBytes > fileSize) return ReadHeaderless(bytes);
+    if (position + trackHeaderBytes > fileSize) return ReadHeaderless(bytes, reading);
     const uint8_t* trackBytes = bytes.data() + position;
     std::size_t sectors = trackBytes[trackSectorCountOffset];
     std::size_t tableBytes = trackHeaderBytes + sectors * sectorEntryBytes;
-    if (position + tableBytes > fileSize) return ReadHeaderless(bytes);
+    if (position + tableBytes > fileSize) return ReadHeaderless(bytes, reading);
     ++walk.tracksOfCount[sectors];
     uint64_t trackData = static_cast<uint64_t>(header.dataOffset) + DoubleWord(trackBytes);
     for (std::size_t slot = 0; slot < sectors; ++slot) {
@@ -291,6 +292,8 @@ Opened ReadFdi(std::span<const uint8_t> bytes) {
     }
     position += tableBytes;
   }
+  // A catalog reading keeps track 0 alone: the sectors of the others are not read.
+  if (reading == Reading::CatalogOnly) disk.held.resize(std::min<std::size_t>(disk.held.size(), sectorsPerTrack));
   FillDataArea(disk, bytes, walk.sourceAt);
   // Of the tracks that list sectors at all, and of their sectors.
   disk.geometry.sectorsPerTrack = std::max(MostCommon(walk.tracksOfCount, 1), 0);

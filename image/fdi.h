@@ -29,6 +29,10 @@ constexpr uint32_t fdiFallbackDataOffset = 19328;
 // 0 holds; one lacking only some of them fails with CatalogCut or DiskInfoCut
 // naming the first one missing. The geometry is the header's cylinders and
 // heads, the sector count most tracks list and the size most sectors have.
-Opened ReadFdi(std::span<const uint8_t> bytes);
+//
+// A catalog reading looks at the header, every track table and track 0's
+// sectors only; the warnings are the same, told from the tables and the
+// file's length.
+Opened ReadFdi(std::span<const uint8_t> bytes, Reading reading = Reading::Whole);
 
 }  // namespace image

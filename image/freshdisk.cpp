@@ -30,7 +30,7 @@ DiskInfo FreshDiskInfo() {
   return info;
 }
 
-Opened LaidDisk(Format format, std::span<const LaidFile> files) {
+Opened LaidDisk(Format format, std::span<const LaidFile> files, Reading reading) {
   // Where each file begins, and how many of them a catalog can name.
   uint32_t next = sectorsPerTrack;
   std::size_t kept = 0;
@@ -43,7 +43,7 @@ Opened LaidDisk(Format format, std::span<const LaidFile> files) {
   }
   int tracks = std::max<int>(freshTracks, static_cast<int>((next + sectorsPerTrack - 1) / sectorsPerTrack));
   Opened opened;
-  opened.disk = EmptyDisk(format, Geometry{(tracks + 1) / 2, 2, sectorsPerTrack, sectorBytes}, tracks);
+  opened.disk = EmptyDisk(format, Geometry{(tracks + 1) / 2, 2, sectorsPerTrack, sectorBytes}, tracks, reading);
   Disk& disk = opened.disk;
   // A formatted disk holds every sector; the files' own are held as far as
   // their bytes go.

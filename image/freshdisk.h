@@ -37,6 +37,7 @@ struct LaidFile {
 // tracks past 159 (with a warning; free sectors 0); a file that would begin
 // past track 255, where no catalog entry can point, is left out (warning).
 // An entry whose name begins with byte 0 ends TR-DOS's catalog (warning).
-Opened LaidDisk(Format format, std::span<const LaidFile> files);
+// A catalog reading lays the catalog and the disk information alone.
+Opened LaidDisk(Format format, std::span<const LaidFile> files, Reading reading = Reading::Whole);
 
 }  // namespace image

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "image/catalogreading.h"
 #include "image/crc.h"
 #include "image/fdi.h"
 #include "image/hobeta.h"
@@ -26,7 +27,6 @@ constexpr std::size_t trdReachBytes = static_cast<std::size_t>(maxDataAreaSector
 // Larger than any container of a TR-DOS disk: 128 files of 255 sectors in an
 // SCL come to 8 MB, an uncompressed UDI of 86 two-sided cylinders to under 2 MB.
 constexpr int64_t largestImageBytes = 64 * 1024 * 1024;
-constexpr std::size_t systemTrackBytes = 9 * sectorBytes;
 
 char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 0x20) : c; }
 
@@ -110,15 +110,21 @@ std::optional<Format> FormatFromSignature(std::span<const uint8_t> bytes) {
   return std::nullopt;
 }
 
+// The refusal of bytes whose content is of another format than the name
+// says; none when they may be of the format named. Only a signature
+// contradicts the name: a raw TRD has none, and its first catalog entry may
+// pass for a Hobeta header by chance; an FDI without its signature is read
+// behind 19328 bytes; a Hobeta file's header is checked by its own reader.
+std::optional<Opened> Contradiction(Format named, std::span<const uint8_t> bytes) {
+  std::optional<Format> found = FormatFromSignature(bytes);
+  if (found && *found != named) return Failed(Problem::ContentMismatch, MismatchText(named, *found), 0);
+  return std::nullopt;
+}
+
 // Reads the bytes as the format the name says, or says that their content
 // is of another. A TRD's bytes, when given as owned, become its data area.
 Opened ReadNamed(Format named, std::span<const uint8_t> bytes, std::vector<uint8_t>* owned) {
-  // Only a signature contradicts the name: a raw TRD has none, and its first
-  // catalog entry may pass for a Hobeta header by chance; an FDI without its
-  // signature is read behind 19328 bytes; a Hobeta file's header is checked
-  // by its own reader.
-  std::optional<Format> found = FormatFromSignature(bytes);
-  if (found && *found != named) return Failed(Problem::ContentMismatch, MismatchText(named, *found), 0);
+  if (std::optional<Opened> refused = Contradiction(named, bytes)) return std::move(*refused);
   if (named == Format::Trd && owned != nullptr) {
     owned->resize(bytes.size());
     return ReadTrd(std::move(*owned));
@@ -164,7 +170,22 @@ Opened ReadImage(std::span<const uint8_t> bytes, std::string_view name) {
   return ReadNamed(*named, bytes, nullptr);
 }
 
-Opened OpenImage(const char* path, Reading reading) {
+// The catalog reading of an open file of size bytes: the pieces it needs
+// fetched into buffer (or a buffer of its own).
+Opened OpenCatalog(Format named, int file, uint64_t size, FetchBuffer* buffer) {
+  FetchBuffer own;
+  FileSource source(file, size, buffer != nullptr ? *buffer : own);
+  // The signatures lie in the first 17 bytes (a Hobeta header's length).
+  if (!source.Fetch(0, hobetaHeaderBytes)) {
+    int error = errno;
+    return Failed(Problem::ReadFailed, std::strerror(error), -1, error);
+  }
+  std::span<const uint8_t> first = source.Bytes().first(std::min<uint64_t>(size, hobetaHeaderBytes));
+  if (std::optional<Opened> refused = Contradiction(named, first)) return std::move(*refused);
+  return ReadCatalog(named, source);
+}
+
+Opened OpenImage(const char* path, Reading reading, FetchBuffer* fetchBuffer) {
   std::optional<Format> named = FormatFromExtension(path);
   if (!named) return UnknownExtensionError();
   // Opened without waiting, so that a named pipe with no writer cannot hang
@@ -195,10 +216,18 @@ Opened OpenImage(const char* path, Reading reading) {
   }
   std::size_t wanted = static_cast<std::size_t>(std::min<int64_t>(size, largestImageBytes));
   if (named == Format::Trd) {
-    wanted = std::min(wanted, reading == Reading::CatalogOnly ? systemTrackBytes : trdReachBytes);
+    wanted = std::min(wanted, trdReachBytes);
   } else if (size > largestImageBytes) {
     close(file);
     return Failed(Problem::Malformed, "the file is larger than any disk image (" + std::to_string(size) + " bytes)");
+  }
+  if (reading == Reading::CatalogOnly) {
+    Opened opened = OpenCatalog(*named, file, wanted, fetchBuffer);
+    close(file);
+    opened.disk.fileSize = size;
+    opened.disk.fileDevice = static_cast<uint64_t>(status.st_dev);
+    opened.disk.fileInode = static_cast<uint64_t>(status.st_ino);
+    return opened;
   }
   // A TRD's bytes become its data area; any other container is read into a
   // buffer that is not cleared first, and decoded from there.
@@ -218,8 +247,8 @@ Opened OpenImage(const char* path, Reading reading) {
   if (got < 0) return Failed(Problem::ReadFailed, std::strerror(error), -1, error);
   std::span<const uint8_t> bytes(into, static_cast<std::size_t>(got));
   Opened opened = ReadNamed(*named, bytes, named == Format::Trd ? &trdBytes : nullptr);
-  // A TRD read in part still has the size of the whole file, and as many
-  // tracks as that size holds.
+  // A TRD read in part (to what a catalog entry reaches) still has the size
+  // of the whole file.
   opened.disk.fileSize = size;
   opened.disk.fileDevice = static_cast<uint64_t>(status.st_dev);
   opened.disk.fileInode = static_cast<uint64_t>(status.st_ino);

@@ -6,6 +6,7 @@
 #include <span>
 #include <string_view>
 
+#include "image/bytesource.h"
 #include "image/disk.h"
 
 namespace image {
@@ -21,17 +22,15 @@ std::optional<Format> FormatFromExtension(std::string_view path);
 // holds); none for a raw TRD or bytes of no known format.
 std::optional<Format> FormatFromContent(std::span<const uint8_t> bytes);
 
-// How much of the file to read.
-enum class Reading : uint8_t {
-  Whole,        // every byte: for browsing, extracting and checking
-  CatalogOnly,  // of a TRD only its system track (2304 bytes); other formats whole
-};
-
 // Reads the bytes of a file named name (only its extension is used).
 Opened ReadImage(std::span<const uint8_t> bytes, std::string_view name);
 
 // Opens the file at path (as given, never changed), reads it and reads it as
-// an image. Regular files and block devices only; never written.
-Opened OpenImage(const char* path, Reading reading = Reading::Whole);
+// an image. Regular files and block devices only; never written. A catalog
+// reading fetches only the pieces of the file it needs (a TRD's first 2304
+// bytes; an SCL's header and entries; an FDI's header, track tables and
+// track 0's sectors; a UDI's header and track 0; a TD0 unpacked until its
+// track 0 is complete) into buffer, which a batch of images may share.
+Opened OpenImage(const char* path, Reading reading = Reading::Whole, FetchBuffer* buffer = nullptr);
 
 }  // namespace image

@@ -52,7 +52,7 @@ uint32_t SclSum(std::span<const uint8_t> bytes) {
   return static_cast<uint32_t>(sum);
 }
 
-Opened ReadScl(std::span<const uint8_t> bytes) {
+Opened ReadScl(std::span<const uint8_t> bytes, Reading reading) {
   std::size_t size = bytes.size();
   if (size < static_cast<std::size_t>(sclSignatureBytes) ||
       std::memcmp(bytes.data(), signature, sclSignatureBytes) != 0) {
@@ -84,7 +84,7 @@ Opened ReadScl(std::span<const uint8_t> bytes) {
     files[k].entry = HeaderEntry(bytes.data() + sclHeadersOffset + k * sclHeaderBytes);
     std::size_t length = static_cast<std::size_t>(files[k].entry.sectorCount) * sectorBytes;
     std::size_t have = at < size ? std::min(length, size - at) : 0;
-    files[k].bytes = bytes.subspan(std::min(at, size), have);
+    if (reading == Reading::Whole) files[k].bytes = bytes.subspan(std::min(at, size), have);
     if (have < length && cutFile == count) {
       cutFile = k;
       cutHeld = have;
@@ -118,21 +118,21 @@ Opened ReadScl(std::span<const uint8_t> bytes) {
       warnings.push_back(
           Warning{"the archive ends inside the checksum after its data (" + std::to_string(rest) + " of its 4 bytes)",
                   static_cast<int64_t>(dataEnd)});
-    } else {
+    } else if (reading == Reading::Whole) {
       uint32_t stored = DoubleWord(bytes.data() + dataEnd);
       uint32_t sum = SclSum(bytes.first(dataEnd));
       if (stored != sum) {
         warnings.push_back(Warning{"the checksum is " + Hex(stored, 8) + ", the bytes before it sum to " + Hex(sum, 8),
                                    static_cast<int64_t>(dataEnd)});
       }
-      if (rest > static_cast<std::size_t>(sclChecksumBytes)) {
-        warnings.push_back(Warning{std::to_string(rest - sclChecksumBytes) + " bytes follow the checksum",
-                                   static_cast<int64_t>(dataEnd + sclChecksumBytes)});
-      }
+    }
+    if (rest > static_cast<std::size_t>(sclChecksumBytes)) {
+      warnings.push_back(Warning{std::to_string(rest - sclChecksumBytes) + " bytes follow the checksum",
+                                 static_cast<int64_t>(dataEnd + sclChecksumBytes)});
     }
   }
 
-  Opened opened = LaidDisk(Format::Scl, files);
+  Opened opened = LaidDisk(Format::Scl, files, reading);
   opened.disk.warnings.insert(opened.disk.warnings.begin(), warnings.begin(), warnings.end());
   return opened;
 }

@@ -23,6 +23,8 @@ uint32_t SclSum(std::span<const uint8_t> bytes);
 // sectors. Warnings, the disk still opening: the checksum does not match,
 // is cut or missing; bytes follow it; the data ends inside the last file
 // (its sectors from there on not held).
-Opened ReadScl(std::span<const uint8_t> bytes);
+// A catalog reading looks at the signature, the count and the headers only
+// (the length of the bytes stands for the file's): no file's data, no sum.
+Opened ReadScl(std::span<const uint8_t> bytes, Reading reading = Reading::Whole);
 
 }  // namespace image

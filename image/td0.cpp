@@ -10,6 +10,7 @@
 #include "image/crc.h"
 #include "image/tally.h"
 #include "image/td0unpack.h"
+#include "image/trd.h"
 #include "platform/bytes.h"
 #include "platform/hex.h"
 
@@ -39,6 +40,9 @@ constexpr std::size_t largestUnpackedBytes = 8 * 1024 * 1024;
 // disks list.
 constexpr int largestTracks = 2 * 256;
 constexpr std::size_t largestTrackDataBytes = 2 * (std::size_t{128} << 7);
+// What a catalog reading unpacks first: track 0 of a TR-DOS disk, 16
+// sectors and their headers, and a comment come to less.
+constexpr std::size_t firstCatalogUnpackBytes = 16 * 1024;
 
 // The comment block: CRC word (over the rest of the block and the text),
 // length word of the text, then year since 1900, month from 0, day, hour,
@@ -173,8 +177,21 @@ bool ExpandBlock(std::span<const uint8_t> block, std::size_t size, std::vector<u
   }
 }
 
-// The tracks after the header and the comment.
-void ReadTracks(Stream& stream, Td0Contents& contents) {
+bool TrdosSector(const Td0Sector& sector);
+
+// Whether the sector is one TR-DOS reads as sector number of logical track 0
+// (as PlaceSectors places sectors): then no later sector is read as it.
+bool TrackZeroSector(const Td0Sector& sector, int heads) {
+  return TrdosSector(sector) && (sector.flags & td0NoId) == 0 && sector.head < heads && sector.idCylinder == 0 &&
+         sector.head == 0;
+}
+
+// The tracks after the header and the comment; when untilSystemSectors is
+// set, only until a track ends with sectors 1 to 9 of logical track 0 (the
+// catalog and the disk information) met, which sets systemSectorsMet.
+void ReadTracks(Stream& stream, Td0Contents& contents, bool untilSystemSectors = false,
+                bool* systemSectorsMet = nullptr) {
+  std::array<bool, 10> met{};
   Tally trackCrcs;
   Tally sectorCrcs;
   Tally brokenBlocks;
@@ -263,6 +280,16 @@ void ReadTracks(Stream& stream, Td0Contents& contents) {
       }
       contents.sectors.push_back(std::move(sector));
     }
+    if (untilSystemSectors && !cut) {
+      for (std::size_t k = contents.sectors.size() - static_cast<std::size_t>(sectors); k < contents.sectors.size(); ++k) {
+        const Td0Sector& sector = contents.sectors[k];
+        if (TrackZeroSector(sector, contents.heads) && sector.number < met.size()) met[sector.number] = true;
+      }
+      if (std::all_of(met.begin() + 1, met.end(), [](bool one) { return one; })) {
+        *systemSectorsMet = true;
+        break;
+      }
+    }
     if (cut) {
       contents.warnings.push_back(
           Warning{"the image ends inside the track of " + TrackPlace(cylinder, head), stream.Offset(trackAt)});
@@ -308,7 +335,7 @@ std::string NotTrdos(const Td0Contents& contents) {
 
 // An empty disk of as many logical tracks as the image's tracks and the IDs
 // of its TR-DOS sectors reach.
-Disk DiskFor(const Td0Contents& contents) {
+Disk DiskFor(const Td0Contents& contents, Reading reading) {
   int heads = contents.heads;
   int lastCylinder = -1;
   int lastLogical = -1;
@@ -334,7 +361,7 @@ Disk DiskFor(const Td0Contents& contents) {
       commonSize = 128 << code;
     }
   }
-  return EmptyDisk(Format::Td0, Geometry{lastCylinder + 1, heads, mostSectors, commonSize}, lastLogical + 1);
+  return EmptyDisk(Format::Td0, Geometry{lastCylinder + 1, heads, mostSectors, commonSize}, lastLogical + 1, reading);
 }
 
 // Puts every TR-DOS sector with data where TR-DOS finds it, and tells of
@@ -424,7 +451,10 @@ void PlaceSectors(const Td0Contents& contents, Disk& disk) {
 
 }  // namespace
 
-Td0Contents DecodeTd0(std::span<const uint8_t> bytes) {
+// Unpacking at most unpackLimit bytes, and with untilSystemSectors only
+// until the catalog and the disk information are met (see ReadTracks).
+Td0Contents DecodeTd0Within(std::span<const uint8_t> bytes, std::size_t unpackLimit, bool untilSystemSectors,
+                            bool* systemSectorsMet) {
   Td0Contents contents;
   auto fail = [&](std::string detail, int64_t offset) {
     contents.error = Error{Problem::Malformed, std::move(detail), offset};
@@ -454,7 +484,7 @@ Td0Contents DecodeTd0(std::span<const uint8_t> bytes) {
   Stream stream{after, static_cast<int64_t>(headerBytes)};
   if (contents.advanced) {
     bool lzw = contents.version < firstLzhufVersion;
-    unpacked = lzw ? UnpackLzw(after, largestUnpackedBytes) : UnpackLzhuf(after, largestUnpackedBytes);
+    unpacked = lzw ? UnpackLzw(after, unpackLimit) : UnpackLzhuf(after, unpackLimit);
     stream = Stream{unpacked.bytes, -1};
     int64_t at = static_cast<int64_t>(headerBytes + unpacked.at);
     switch (unpacked.end) {
@@ -467,6 +497,8 @@ Td0Contents DecodeTd0(std::span<const uint8_t> bytes) {
         contents.warnings.push_back(Warning{"the packed data holds a code that names no string; the rest is lost", at});
         break;
       case UnpackEnd::Limit:
+        // A catalog reading unpacks more if it must; the last limit is the image's.
+        if (unpackLimit < largestUnpackedBytes) break;
         contents.warnings.push_back(Warning{"the packed data unpacks to more than " +
                                                 std::to_string(largestUnpackedBytes >> 20) +
                                                 " MB; the rest is not read",
@@ -498,21 +530,39 @@ Td0Contents DecodeTd0(std::span<const uint8_t> bytes) {
     }
   }
 
-  ReadTracks(stream, contents);
+  ReadTracks(stream, contents, untilSystemSectors, systemSectorsMet);
   return contents;
 }
 
-Opened ReadTd0(std::span<const uint8_t> bytes) {
-  Td0Contents contents = DecodeTd0(bytes);
+Td0Contents DecodeTd0(std::span<const uint8_t> bytes) { return DecodeTd0Within(bytes, largestUnpackedBytes, false, nullptr); }
+
+Opened ReadTd0(std::span<const uint8_t> bytes, Reading reading) {
+  Td0Contents contents;
+  bool stoppedAtCatalog = false;
+  if (reading == Reading::Whole) {
+    contents = DecodeTd0(bytes);
+  } else {
+    // A catalog is in the first few kilobytes unpacked: unpacked in a piece
+    // four times longer each time the one before ends too soon.
+    for (std::size_t limit = firstCatalogUnpackBytes;; limit = std::min(limit * 4, largestUnpackedBytes)) {
+      contents = DecodeTd0Within(bytes, limit, true, &stoppedAtCatalog);
+      if (stoppedAtCatalog || limit == largestUnpackedBytes || !contents.advanced) break;
+    }
+  }
   const Error& error = contents.error;
   if (error.what != Problem::None) return Failed(error.what, error.detail, error.offset);
   std::string refusal = NotTrdos(contents);
   if (!refusal.empty()) return Failed(Problem::NotTrdos, refusal);
   Opened opened;
-  opened.disk = DiskFor(contents);
+  opened.disk = DiskFor(contents, reading);
   opened.disk.warnings = std::move(contents.warnings);
   PlaceSectors(contents, opened.disk);
   opened.error = DecodeSystemTrack(opened.disk);
+  // The tracks after the catalog were not read: the disk type says how many
+  // cylinders the disk has, when it is one TR-DOS knows.
+  if (stoppedAtCatalog && opened.Ok() && opened.disk.info.diskType >= 0x16 && opened.disk.info.diskType <= 0x19) {
+    opened.disk.geometry.cylinders = TrdGeometry(opened.disk.info.diskType, 0).cylinders;
+  }
   return opened;
 }
 

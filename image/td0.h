@@ -71,6 +71,9 @@ Td0Contents DecodeTd0(std::span<const uint8_t> bytes);
 // logical track idCylinder * heads + head (the head of their track, since
 // TR-DOS writes head 0 into the IDs of both sides), the first of a number
 // taken; a disk without such sectors is refused as NotTrdos.
-Opened ReadTd0(std::span<const uint8_t> bytes);
+// A catalog reading unpacks and reads the image only until sectors 1 to 9 of
+// logical track 0 are met; its geometry's cylinders are then those the disk
+// type byte names (as a TRD's).
+Opened ReadTd0(std::span<const uint8_t> bytes, Reading reading = Reading::Whole);
 
 }  // namespace image

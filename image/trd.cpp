@@ -19,11 +19,28 @@ Geometry TrdGeometry(uint8_t diskType, int logicalTracks) {
   }
 }
 
+namespace {
+
+constexpr std::size_t trackBytes = static_cast<std::size_t>(sectorsPerTrack) * sectorBytes;
+
+int TracksOf(uint64_t size) {
+  return static_cast<int>(std::min<uint64_t>((size + trackBytes - 1) / trackBytes, maxLogicalTracks));
+}
+
+}  // namespace
+
+Opened ReadTrdCatalog(std::span<const uint8_t> bytes, uint64_t fileSize) {
+  constexpr std::size_t systemTrackBytes = 9 * sectorBytes;
+  Opened opened = ReadTrd(bytes.first(std::min(bytes.size(), systemTrackBytes)));
+  opened.disk.logicalTracks = TracksOf(fileSize);
+  if (opened.Ok()) opened.disk.geometry = TrdGeometry(opened.disk.info.diskType, opened.disk.logicalTracks);
+  return opened;
+}
+
 Opened ReadTrd(std::span<const uint8_t> bytes) { return ReadTrd(std::vector<uint8_t>(bytes.begin(), bytes.end())); }
 
 Opened ReadTrd(std::vector<uint8_t>&& bytes) {
-  constexpr std::size_t trackBytes = static_cast<std::size_t>(sectorsPerTrack) * sectorBytes;
-  int tracks = static_cast<int>(std::min<std::size_t>((bytes.size() + trackBytes - 1) / trackBytes, maxLogicalTracks));
+  int tracks = TracksOf(bytes.size());
   std::size_t size = std::min(bytes.size(), static_cast<std::size_t>(tracks) * trackBytes);
   Opened opened;
   Disk& disk = opened.disk;

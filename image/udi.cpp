@@ -382,7 +382,7 @@ std::string Track0Text(const TrackFindings& findings) {
 
 uint32_t UdiCrc(std::span<const uint8_t> bytes) { return UdiCrc32(bytes); }
 
-Opened ReadUdi(std::span<const uint8_t> bytes) {
+Opened ReadUdi(std::span<const uint8_t> bytes, Reading reading) {
   const std::size_t fileSize = bytes.size();
   if (fileSize < headerBytes) {
     return Failed(Problem::Malformed, "the file ends inside its 16-byte header", static_cast<int64_t>(fileSize));
@@ -418,7 +418,9 @@ Opened ReadUdi(std::span<const uint8_t> bytes) {
   disk.format = Format::Udi;
   disk.geometry = Geometry{static_cast<int>(cylinders), static_cast<int>(heads), 0, 0};
   disk.logicalTracks = static_cast<int>(std::min<uint64_t>(trackCount, maxLogicalTracks));
-  std::size_t sectors = static_cast<std::size_t>(disk.logicalTracks) * sectorsPerTrack;
+  // A catalog reading reads track 0 alone.
+  bool catalogOnly = reading == Reading::CatalogOnly;
+  std::size_t sectors = static_cast<std::size_t>(catalogOnly ? 1 : disk.logicalTracks) * sectorsPerTrack;
   disk.held.assign(sectors, 0);
   // The data area grows track by track as the tracks are searched (see
   // PutTrack), each byte written once, and is whole after the last.
@@ -521,6 +523,7 @@ Opened ReadUdi(std::span<const uint8_t> bytes) {
       break;
     }
     position = next;
+    if (catalogOnly) break;
   }
   disk.data.resize(sectors * sectorBytes);
 
@@ -542,7 +545,7 @@ Opened ReadUdi(std::span<const uint8_t> bytes) {
                                     static_cast<int64_t>(fileSize)});
   } else if (sizeBeforeCrc + crcBytes > fileSize) {
     disk.warnings.push_back(Warning{"the file ends inside its CRC", static_cast<int64_t>(fileSize)});
-  } else {
+  } else if (!catalogOnly) {
     uint32_t stored = Le32(bytes.data() + sizeBeforeCrc);
     uint32_t computed = UdiCrc(bytes.first(static_cast<std::size_t>(sizeBeforeCrc)));
     if (stored != computed) {

@@ -34,7 +34,9 @@ namespace image {
 // those are warnings. Malformed when the header or the run of tracks cannot
 // be followed before track 0 is read; NotTrdos when track 0 holds no 256-byte
 // sector numbered 1 to 16.
-Opened ReadUdi(std::span<const uint8_t> bytes);
+// A catalog reading looks at the header and track 0 alone (inflating only
+// that track): no CRC, and warnings of what track 0 and the lengths show.
+Opened ReadUdi(std::span<const uint8_t> bytes, Reading reading = Reading::Whole);
 
 // The CRC at the end of a UDI file, over every byte before it, as the UDI 1.0
 // text computes it: with 32-bit signed values, start at -1, and for each byte
