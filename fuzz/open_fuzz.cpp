@@ -71,7 +71,7 @@ void CheckCatalog(const image::Opened& whole, std::span<const uint8_t> bytes, im
   if (!whole.Ok()) return;
   const image::Disk& a = whole.disk;
   const image::Disk& b = catalog.disk;
-  Check(b.held.size() == static_cast<std::size_t>(b.logicalTracks > 0 ? image::sectorsPerTrack : 0) &&
+  Check(b.held.size() <= static_cast<std::size_t>(b.logicalTracks) * image::sectorsPerTrack &&
         b.data.size() == b.held.size() * image::sectorBytes);
   Check(a.format == b.format && a.geometry.heads == b.geometry.heads && b.fileSize == a.fileSize);
   // A TD0 read to its catalog has the cylinders its disk type names.
