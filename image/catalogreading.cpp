@@ -11,6 +11,7 @@
 #include "image/td0.h"
 #include "image/trd.h"
 #include "image/udi.h"
+#include "platform/bytes.h"
 
 namespace image {
 
@@ -18,8 +19,8 @@ namespace {
 
 constexpr uint64_t systemTrackBytes = 9 * sectorBytes;
 
-uint32_t Word(const uint8_t* bytes) { return static_cast<uint32_t>(bytes[0] | (bytes[1] << 8)); }
-uint32_t DoubleWord(const uint8_t* bytes) { return Word(bytes) | (Word(bytes + 2) << 16); }
+using platform::DoubleWord;
+using platform::Word;
 
 // The file fetched from its start on, in pieces that double: the track
 // tables of an FDI are walked through it.

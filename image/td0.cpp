@@ -377,7 +377,7 @@ void PlaceSectors(const Td0Contents& contents, Disk& disk) {
   Tally withoutData;
   Tally readErrors;
   Tally deletedMarks;
-  std::vector<bool> listed(disk.held.size(), false);
+  std::vector<bool> listed(static_cast<std::size_t>(disk.logicalTracks) * sectorsPerTrack, false);
   for (const Td0Sector& sector : contents.sectors) {
     auto where = [&] { return Place(sector); };
     if (sector.sizeCode != trdosSizeCode) {
