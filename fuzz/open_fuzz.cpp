@@ -67,6 +67,9 @@ void CheckOpened(const image::Opened& opened, std::size_t size) {
 void CheckCatalog(const image::Opened& whole, std::span<const uint8_t> bytes, image::Format format) {
   image::SpanSource source(bytes);
   image::Opened catalog = image::ReadCatalog(format, source);
+  // A TD0 listing more tracks or longer ones than a disk holds after its
+  // catalog is refused by the whole reading only, which reads them.
+  if (format == image::Format::Td0 && whole.error.what == image::Problem::Malformed && catalog.Ok()) return;
   Check(catalog.error.what == whole.error.what);
   if (!whole.Ok()) return;
   const image::Disk& a = whole.disk;
