@@ -14,15 +14,20 @@ namespace {
 // Tries before giving up on finding an unused temporary name.
 constexpr int temporaryAttempts = 100;
 
-// The signals that would end the program while the temporary file exists:
-// they wait until it is renamed or removed.
-constexpr int heldSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+// The faults the program's own doing raises. They stay open: one held
+// while it happens ends the program all the same, and without the handler
+// that gives the terminal back.
+constexpr int faultSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP, SIGSYS, SIGABRT};
 
+// Every other signal waits while the temporary file exists, until it is
+// renamed or removed: whichever of them would end the program (SIGTERM,
+// SIGUSR1, SIGALRM, SIGXCPU, the real-time ones, ...) then ends it with the
+// file whole or absent. (SIGKILL cannot wait.)
 sigset_t HoldSignals() {
   sigset_t held;
   sigset_t before;
-  sigemptyset(&held);
-  for (int signal : heldSignals) sigaddset(&held, signal);
+  sigfillset(&held);
+  for (int signal : faultSignals) sigdelset(&held, signal);
   sigprocmask(SIG_BLOCK, &held, &before);
   return before;
 }
@@ -68,6 +73,13 @@ int PutInPlaceKeeping(int directory, const char* temporary, const char* name) {
 WriteError WriteFileAtomically(int directory, const char* name, std::span<const uint8_t> head,
                                std::span<const uint8_t> body, bool replace) {
   sigset_t before = HoldSignals();
+  // A file that is to be kept is kept before a byte is written: on a full
+  // disk it is still named as kept, not as a failed write.
+  struct stat existing;
+  if (!replace && fstatat(directory, name, &existing, AT_SYMLINK_NOFOLLOW) == 0) {
+    ReleaseSignals(before);
+    return WriteError{EEXIST, "creating"};
+  }
 
   // ".trovik-" + process id + "-" + attempt + ".tmp"; hidden, so that a
   // directory listing taken meanwhile does not show it as a written file.

@@ -17,10 +17,11 @@ struct WriteError {
 
 // Writes head then body as the file name in directory (a directory file
 // descriptor, AT_FDCWD for the current one). replace false keeps an existing
-// file of that name and fails with EEXIST. A write the file system takes in
-// part is tried again for the rest, so the error reported is the system's
-// own (EFBIG under a size limit, ENOSPC on a full disk). SIGINT, SIGTERM,
-// SIGHUP and SIGQUIT wait while the temporary file exists.
+// file of that name and fails with EEXIST, before anything is written. A
+// write the file system takes in part is tried again for the rest, so the
+// error reported is the system's own (EFBIG under a size limit, ENOSPC on a
+// full disk). Every signal but the faults (SIGSEGV, SIGBUS, SIGILL, SIGFPE,
+// SIGTRAP, SIGSYS, SIGABRT) waits while the temporary file exists.
 WriteError WriteFileAtomically(int directory, const char* name, std::span<const uint8_t> head,
                                std::span<const uint8_t> body, bool replace);
 

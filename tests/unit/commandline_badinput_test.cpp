@@ -304,6 +304,11 @@ const std::vector<Situation>& Situations() {
        "", {}},
       {"sizelimit", Nothing, {"extract", "good.trd"}, {false, "", 1000}, 1,
        "trovik: code____.C: writing: File too large\n", "boot.B -> boot____.B\n", {"boot____.B"}},
+      // A file that is there stays, and says so, whatever the disk has room for.
+      {"sizelimitkept", [](const std::string& d) { diskbuilder::WriteFileBytes(d + "/code____.C", {'o', 'l', 'd'}); },
+       {"extract", "good.trd"}, {false, "", 1000}, 1,
+       "trovik: code____.C: kept: a file of that name exists (--force replaces it)\n", "boot.B -> boot____.B\n",
+       {"boot____.B"}},
       {"sizelimithobeta", Nothing, {"extract", "--hobeta", "good.trd", "boot.B"}, {false, "", 100}, 1,
        "trovik: boot____.$B: writing: File too large\n", "", {}},
       {"fulllist", Nothing, {"list", "good.trd"}, {false, "/dev/full", 0}, 1,
