@@ -692,8 +692,9 @@ namespace {
 // Regression: a SIGTERM that came while a file was being written ended the
 // program at once and left the hidden temporary file behind. Here it comes
 // from inside the write: a size limit of 1 byte raises SIGXFSZ there, whose
-// handler sends SIGTERM; the write fails, and the signal ends the process
-// only once the temporary file is gone.
+// handler sends SIGTERM; the write fails, and the signals (both held while
+// the temporary file exists) end the process only once it is gone.
+// tests/unit/signalledwrites_test.cpp sends each ending signal from outside.
 TEST(ExtractFailure, AnEndingSignalWaitsUntilTheTemporaryFileIsGone) {
   testsupport::StartHeadless(diskbuilder::TrdBytes(diskbuilder::EmptyDisk()));
   pid_t child = fork();
