@@ -317,6 +317,8 @@ const std::vector<Situation>& Situations() {
        "trovik: standard output: No space left on device\n", "", {}},
       {"fullcheck", Nothing, {"check", "good.trd"}, {false, "/dev/full", 0}, 1,
        "trovik: standard output: No space left on device\n", "", {}},
+      {"fullview", Nothing, {"view", "--as", "hex", "good.trd", "code.C"}, {false, "/dev/full", 0}, 1,
+       "trovik: standard output: No space left on device\n", "", {}},
       {"fullextract", Nothing, {"extract", "good.trd", "boot.B"}, {false, "/dev/full", 0}, 1,
        "trovik: standard output: No space left on device\n", "", {"boot____.B"}},
       {"nomatch", Nothing, {"extract", "good.trd", "*.Z"}, {}, 1, "trovik: good.trd: no file matches '*.Z'\n", "", {}},
