@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <utility>
 
+#include "image/imagefile.h"
 #include "screen/diskinfopanel.h"
 
 namespace browser {
@@ -68,8 +69,7 @@ void ShowDiskInfo() {
   int64_t size = loadedDisk.fileSize;
   // Only while the name still leads to the file that was read.
   if (loadedDisk.fileInode != 0 && stat(typedPath, &status) == 0 && S_ISREG(status.st_mode) &&
-      static_cast<uint64_t>(status.st_dev) == loadedDisk.fileDevice &&
-      static_cast<uint64_t>(status.st_ino) == loadedDisk.fileInode) {
+      image::IsImageFile(loadedDisk, status)) {
     size = status.st_size;
   }
   screen::ShowDiskInfo(screen::PanelFigures{screen::View(imageName), screen::View(imageExt), size,

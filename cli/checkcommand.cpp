@@ -1,3 +1,11 @@
+#include <CLI/CLI.hpp>
+
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "cli/commands.h"
 #include "cli/diskmap.h"
 #include "cli/findings.h"
@@ -5,8 +13,6 @@
 #include "cli/output.h"
 #include "cli/progress.h"
 #include "image/open.h"
-
-#include <unistd.h>
 
 namespace cli {
 
@@ -35,6 +41,17 @@ int RunCheck(const CheckOptions& options) {
   // A report that did not reach its reader is a failure, as for every command.
   if (ReportOutputError(out)) return statusFailed;
   return unreadable ? statusUsage : troubled ? statusFailed : statusDone;
+}
+
+Run SetUpCheck(CLI::App& command) {
+  auto options = std::make_shared<CheckOptions>();
+  command.add_flag("--map", options->map, "a picture of each disk: one row per track, one letter per sector");
+  command.add_option("IMAGE", options->images, "disk images")->required()->type_name("");
+  command.footer(Wrapped(
+      "One line per finding, with its severity: error (data lost or at risk), warning (TR-DOS is misled), "
+      "note (harmless). Exit status: 0 no errors or warnings, 1 some, or the report could not be written, 2 an "
+      "image could not be read or a usage error."));
+  return [options] { return RunCheck(*options); };
 }
 
 }  // namespace cli

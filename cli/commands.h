@@ -1,15 +1,44 @@
-// The subcommands, each run with its options already parsed: each prints
-// what it has to say and returns the exit status.
+// The commands of the command line. A command is one file and one row: the
+// file cli/NAMEcommand.cpp holds its run and its set-up (the CLI11 options),
+// the row in cli/commandtable.cpp its name, its summary and that set-up.
+// Its options struct and its run are declared here, so that tests can run
+// it with options of their own. Each run prints what it has to say and
+// returns the exit status.
 #pragma once
+#include <functional>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "image/catalogfile.h"
 #include "views/choose.h"
 
+namespace CLI {
+class App;
+}
+
 namespace cli {
 
+// Exit statuses of every command.
+constexpr int statusDone = 0;
+constexpr int statusFailed = 1;  // check: findings
+constexpr int statusUsage = 2;   // check: an image cannot be read
+
+// A command's work once its options are parsed; returns the exit status.
+using Run = std::function<int()>;
+
+struct Command {
+  std::string_view name;     // the word after trovik
+  std::string_view summary;  // its line in trovik --help, and its description in trovik NAME --help
+  // Adds the command's options, arguments and footer to its CLI11
+  // subcommand; returns its run, which reads them after parsing.
+  Run (*setUp)(CLI::App& command);
+};
+
+// The options of each command, and its run: what its set-up returns, and
+// what tests call with options of their own.
 struct ListOptions {
   bool json = false;
   bool deleted = false;
@@ -48,15 +77,18 @@ struct ViewOptions {
   std::string name;  // names one file, as SelectFiles (cli/selection.h) reads a pattern
 };
 
-// Exit statuses of every command.
-constexpr int statusDone = 0;
-constexpr int statusFailed = 1;  // check: findings
-constexpr int statusUsage = 2;   // check: an image cannot be read
-
 int RunList(const ListOptions& options);
 int RunExtract(const ExtractOptions& options);
 int RunCheck(const CheckOptions& options);
 int RunConvert(const ConvertOptions& options);
 int RunView(const ViewOptions& options);
+
+
+// Every command, in the order trovik --help lists them.
+std::span<const Command> Commands();
+
+// The text broken into lines of at most 78 characters, at blanks: the
+// footer of a command's help.
+std::string Wrapped(std::string_view text);
 
 }  // namespace cli

@@ -1,10 +1,15 @@
+#include <CLI/CLI.hpp>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <cstring>
+#include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "cli/catalog.h"
 #include "cli/commands.h"
@@ -12,9 +17,9 @@
 #include "cli/listing.h"
 #include "cli/output.h"
 #include "image/imagefile.h"
-#include "platform/atomicfile.h"
 #include "image/open.h"
 #include "image/write.h"
+#include "platform/atomicfile.h"
 #include "platform/printable.h"
 
 namespace cli {
@@ -116,6 +121,19 @@ int RunConvert(const ConvertOptions& options) {
     Complain("trovik: " + output + ": written in part: " + warning.text + "\n");
   }
   return made.warnings.empty() ? statusDone : statusFailed;
+}
+
+Run SetUpConvert(CLI::App& command) {
+  auto options = std::make_shared<ConvertOptions>();
+  command.add_flag("-f,--force", options->force, "replace OUT when it exists");
+  command.add_option("IN", options->input, "the image to read")->required()->type_name("");
+  command.add_option("OUT", options->output, "the image to write, .trd, .scl or .fdi")
+      ->required()
+      ->type_name("");
+  command.footer(Wrapped(
+      "IN is never written; OUT is written under a temporary name and renamed into place when whole. Exit "
+      "status: 0 written, 1 failed, 2 a usage error."));
+  return [options] { return RunConvert(*options); };
 }
 
 }  // namespace cli

@@ -1,9 +1,15 @@
+#include <CLI/CLI.hpp>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "cli/commands.h"
 #include "cli/listing.h"
@@ -107,6 +113,31 @@ int RunExtract(const ExtractOptions& options) {
   close(directory);
   if (ReportOutputError(out)) return statusFailed;
   return failed ? statusFailed : statusDone;
+}
+
+Run SetUpExtract(CLI::App& command) {
+  auto options = std::make_shared<ExtractOptions>();
+  CLI::Option* hobeta = command.add_flag_callback(
+      "--hobeta", [options] { options->mode = image::FileMode::Hobeta; }, "Hobeta files: a 17-byte header, whole sectors");
+  CLI::Option* raw = command.add_flag_callback(
+      "--raw", [options] { options->mode = image::FileMode::Raw; }, "the files' own bytes (the default)");
+  hobeta->excludes(raw);
+  command.add_flag("--deleted", options->deleted, "take deleted files too");
+  command.add_option("-C,--directory", options->directory, "write into DIR (default: the current directory)")
+      ->type_name("DIR");
+  command.add_flag("-f,--force", options->force, "replace files that exist");
+  command.add_flag("--plain-names", options->plainNames,
+                   "run.B, not run_____.B: leave out the blanks that fill a name");
+  command.add_option("IMAGE", options->image, "the disk image")->required()->type_name("");
+  command.add_option("PATTERN", options->patterns,
+                     "wildcards over the names list shows, '*.B'; '#3': file 3 (none: all)")
+      ->type_name("");
+  command.footer(Wrapped(
+      "One line per file written, \"NAME -> PATH\". An existing file is kept unless --force is given; a "
+      "failure names the file and the reason and leaves no partial file; a file the image holds only in "
+      "part is written with what there is and named with the bytes it lacks. Exit status: 0 every file "
+      "written whole, 1 otherwise, 2 a usage error."));
+  return [options] { return RunExtract(*options); };
 }
 
 }  // namespace cli

@@ -1,11 +1,17 @@
+#include <CLI/CLI.hpp>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "cli/commands.h"
 #include "cli/listing.h"
 #include "cli/output.h"
 #include "cli/progress.h"
 #include "image/open.h"
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace cli {
 
@@ -48,6 +54,24 @@ int RunList(const ListOptions& options) {
       out);
   if (ReportOutputError(out)) return statusFailed;
   return failed > 0 ? statusFailed : statusDone;
+}
+
+Run SetUpList(CLI::App& command) {
+  auto options = std::make_shared<ListOptions>();
+  command.add_flag("--json", options->json, "one JSON object per image, on one line (JSON Lines)");
+  command.add_flag("--deleted", options->deleted, "list deleted files too");
+  command.add_flag("--extfs", options->extfs,
+                  "ls -l lines for Midnight Commander: the files extract writes");
+  command.add_flag("--verify", options->verify, "read every byte and check the container's own sums");
+  command.add_option("IMAGE", options->images, "disk images")->required()->type_name("");
+  command.footer(Wrapped(
+      "Per image a line with its path, format, label, files and free sectors, then one line per file: "
+      "name, type, start, length, sectors, first track, first sector. Only what the catalog needs is read; "
+      "--verify reads every byte and checks the container's own sums (SCL checksum, UDI CRC, every track's "
+      "sectors), their warnings in --json. An image that cannot be read is "
+      "named on standard error and the others are listed. Exit status: 0 all listed, 1 some could not be "
+      "read, 2 a usage error."));
+  return [options] { return RunList(*options); };
 }
 
 }  // namespace cli

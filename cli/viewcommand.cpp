@@ -11,7 +11,7 @@
 // scaled to the window (80 x 24 for a pipe). FLASH is shown in its first
 // phase. What the view has to say about the bytes (a line cut off, bytes the
 // image lacks) goes to standard error after the view, with status 0.
-#include "cli/commands.h"
+#include <CLI/CLI.hpp>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -24,8 +24,13 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <memory>
+#include <optional>
 #include <span>
+#include <string>
+#include <vector>
 
+#include "cli/commands.h"
 #include "cli/entrytext.h"
 #include "cli/graphicsquery.h"
 #include "cli/listing.h"
@@ -212,6 +217,31 @@ int RunView(const ViewOptions& options) {
   if (ReportOutputError(out)) return statusFailed;
   for (const std::string& note : notes) ComplainAbout(where, note);
   return statusDone;
+}
+
+Run SetUpView(CLI::App& command) {
+  auto options = std::make_shared<ViewOptions>();
+  command
+      .add_option_function<std::string>(
+          "--as", [options](const std::string& word) { options->as = views::ParseViewKind(word); },
+          "the view to show (default: the one the file calls for)")
+      ->type_name("VIEW")
+      ->check(CLI::IsMember({"basic", "screen", "text", "hex"}, CLI::ignore_case));
+  command.add_option("--png", options->png, "write the SCREEN$ as a 256x192 PNG file instead")->type_name("OUT");
+  command.add_flag("-f,--force", options->force, "replace OUT when it exists");
+  command.add_option("--wait", options->waitMs, "ms a terminal may take to answer the picture query (200)")
+      ->type_name("MS")
+      ->check(CLI::Range(0, 60000));
+  command.add_option("IMAGE", options->image, "the disk image")->required()->type_name("");
+  command.add_option("NAME", options->name, "the file as list shows it, 'boot.B', or '#3': file 3; wildcards too")
+      ->required()
+      ->type_name("");
+  command.footer(Wrapped(
+      "The view as UTF-8 text on standard output: a BASIC program as the Spectrum lists it, with its autostart "
+      "line and variables; a text with its lines as they are; a hex dump as hexdump -C; a SCREEN$ as character "
+      "art in 16 colours, or as sixels or a kitty image on a terminal that answers that it has them. Notes on "
+      "the bytes go to standard error. Exit status: 0 shown or written, 1 failed, 2 a usage error."));
+  return [options] { return RunView(*options); };
 }
 
 }  // namespace cli
