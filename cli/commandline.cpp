@@ -101,6 +101,12 @@ std::string UsageErrorText(const CLI::App& app, const CLI::ParseError& error) {
 
 }  // namespace
 
+CLI::Validator NamesSomething(const std::string& what) {
+  return CLI::Validator(
+      [what](std::string& value) { return value.empty() ? "an empty name names no " + what.substr(2) : std::string(); },
+      "", "NamesSomething");
+}
+
 std::string Wrapped(std::string_view text) {
   constexpr std::size_t width = 78;
   std::string out;

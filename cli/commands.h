@@ -17,6 +17,7 @@
 
 namespace CLI {
 class App;
+class Validator;
 }
 
 namespace cli {
@@ -90,5 +91,9 @@ std::span<const Command> Commands();
 // The text broken into lines of at most 78 characters, at blanks: the
 // footer of a command's help.
 std::string Wrapped(std::string_view text);
+
+// The check of a path option: an empty one names nothing ("a file", "a
+// directory"), a usage error rather than the current directory or no file.
+CLI::Validator NamesSomething(const std::string& what);
 
 }  // namespace cli

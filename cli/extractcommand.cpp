@@ -124,7 +124,8 @@ Run SetUpExtract(CLI::App& command) {
   hobeta->excludes(raw);
   command.add_flag("--deleted", options->deleted, "take deleted files too");
   command.add_option("-C,--directory", options->directory, "write into DIR (default: the current directory)")
-      ->type_name("DIR");
+      ->type_name("DIR")
+      ->check(NamesSomething("a directory"));
   command.add_flag("-f,--force", options->force, "replace files that exist");
   command.add_flag("--plain-names", options->plainNames,
                    "run.B, not run_____.B: leave out the blanks that fill a name");

@@ -150,6 +150,16 @@ int WritePng(const ViewOptions& options, const ViewedFile& file) {
     ComplainAbout(options.png, png.error);
     return statusFailed;
   }
+  // "-" is standard output, as for other tools; a file of that name is "./-".
+  if (options.png == "-") {
+    if (isatty(STDOUT_FILENO)) {
+      ComplainAbout("standard output", "is a terminal: a PNG goes into a file or a pipe");
+      return statusFailed;
+    }
+    Output out(STDOUT_FILENO);
+    out.Add(std::string_view(reinterpret_cast<const char*>(png.bytes.data()), png.bytes.size()));
+    return ReportOutputError(out) ? statusFailed : statusDone;
+  }
   auto [directoryPath, name] = SplitPath(options.png);
   if (name.empty()) {
     ComplainAbout(options.png, "names a directory, not a file");
@@ -227,7 +237,9 @@ Run SetUpView(CLI::App& command) {
           "the view to show (default: the one the file calls for)")
       ->type_name("VIEW")
       ->check(CLI::IsMember({"basic", "screen", "text", "hex"}, CLI::ignore_case));
-  command.add_option("--png", options->png, "write the SCREEN$ as a 256x192 PNG file instead")->type_name("OUT");
+  command.add_option("--png", options->png, "write the SCREEN$ as a 256x192 PNG file instead ('-': standard output)")
+      ->type_name("OUT")
+      ->check(NamesSomething("a file"));
   command.add_flag("-f,--force", options->force, "replace OUT when it exists");
   command.add_option("--wait", options->waitMs, "ms a terminal may take to answer the picture query (200)")
       ->type_name("MS")

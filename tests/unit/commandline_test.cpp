@@ -165,6 +165,9 @@ TEST(Usage, MistakesGiveStatusTwoAndTheWayToHelp) {
       {{"extract", "--hobeta", "--raw", "a.trd"},
        "trovik: --hobeta excludes --raw\nTry 'trovik extract --help'.\n"},
       {{"extract", "-C"}, "trovik: --directory: 1 required DIR missing\nTry 'trovik extract --help'.\n"},
+      // An empty directory is no directory, not the current one.
+      {{"extract", "-C", "", "a.trd"},
+       "trovik: --directory: an empty name names no directory\nTry 'trovik extract --help'.\n"},
       {{"convert", "a.scl"}, "trovik: OUT is required\nTry 'trovik convert --help'.\n"},
       {{"convert", "a.scl", "b.trd", "c.trd"}, "trovik: unexpected argument c.trd\nTry 'trovik convert --help'.\n"},
       {{"check", "-x", "a.trd"}, "trovik: unknown option -x\nTry 'trovik check --help'.\n"},

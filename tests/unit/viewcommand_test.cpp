@@ -379,6 +379,8 @@ TEST(ViewCommandLine, RunsAsTrovikView) {
       {"--png with --as text", {"view", "--png", "x.png", "--as", "text", image, "picture.C"},
        "trovik: --png writes a SCREEN$; --as text does not go with it"},
       {"a wait out of range", {"view", "--wait", "-1", image, "prog.B"}, "trovik: --wait: Value -1 not in range"},
+      {"--png with an empty name", {"view", "--png", "", image, "picture.C"},
+       "trovik: --png: an empty name names no file"},
   };
   for (const auto& u : usages) {
     testsupport::RunResult result = testsupport::RunProgram(u.arguments, testsupport::MakeTempDir());
@@ -387,6 +389,27 @@ TEST(ViewCommandLine, RunsAsTrovikView) {
     EXPECT_EQ(result.err.rfind(u.errStart, 0), 0u) << u.what << ": " << result.err;
     EXPECT_NE(result.err.find("Try 'trovik view --help'.\n"), std::string::npos) << u.what;
   }
+}
+
+// --png - is standard output, as for other tools: the PNG goes into the pipe
+// and no file named "-" appears; ./- names such a file.
+TEST(ViewCommandLine, PngToADashGoesToStandardOutput) {
+  if (!testsupport::HavePngToPnm()) GTEST_SKIP() << "pngtopnm (netpbm) is not installed: no reader to check with";
+  std::string dir = testsupport::MakeTempDir();
+  testsupport::RunResult result = testsupport::RunProgram({"view", "--png", "-", ImagePath(), "picture.C"}, dir);
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(FilesIn(dir), std::vector<std::string>{});
+  const testsupport::DecodedPng decoded = testsupport::DecodePng(std::vector<uint8_t>(result.out.begin(), result.out.end()));
+  ASSERT_EQ(decoded.error, "");
+  EXPECT_EQ(decoded.width, 256);
+  EXPECT_EQ(decoded.height, 192);
+  EXPECT_TRUE(decoded.rgb == views::ScreenPixels(Disk().screen.bytes, false).picture.rgb);
+
+  testsupport::RunResult named = testsupport::RunProgram({"view", "--png", "./-", ImagePath(), "picture.C"}, dir);
+  EXPECT_EQ(named.status, 0) << named.err;
+  EXPECT_EQ(named.out, "");
+  EXPECT_EQ(FilesIn(dir), std::vector<std::string>{"-"});
 }
 
 }  // namespace
