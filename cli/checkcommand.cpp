@@ -18,7 +18,7 @@ namespace cli {
 
 int RunCheck(const CheckOptions& options) {
   Output out(STDOUT_FILENO);
-  bool colour = isatty(STDOUT_FILENO) == 1;
+  bool colour = UseColour(options.colour, STDOUT_FILENO);
   bool unreadable = false;
   bool troubled = false;
   ReportEach(
@@ -46,6 +46,7 @@ int RunCheck(const CheckOptions& options) {
 Run SetUpCheck(CLI::App& command) {
   auto options = std::make_shared<CheckOptions>();
   command.add_flag("--map", options->map, "a picture of each disk: one row per track, one letter per sector");
+  AddColourOption(command, options->colour, "the map");
   command.add_option("IMAGE", options->images, "disk images")->required()->type_name("");
   command.footer(Wrapped(
       "One line per finding, with its severity: error (data lost or at risk), warning (TR-DOS is misled), "

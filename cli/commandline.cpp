@@ -101,6 +101,15 @@ std::string UsageErrorText(const CLI::App& app, const CLI::ParseError& error) {
 
 }  // namespace
 
+void AddColourOption(CLI::App& command, ColourWhen& when, const std::string& what) {
+  command
+      .add_option_function<std::string>(
+          "--color", [&when](const std::string& word) { when = ParseColourWhen(word); },
+          "colour " + what + ": auto (a terminal, no NO_COLOR), always, never")
+      ->type_name("WHEN")
+      ->check(CLI::IsMember({"auto", "always", "never"}));
+}
+
 CLI::Validator NamesSomething(const std::string& what) {
   return CLI::Validator(
       [what](std::string& value) { return value.empty() ? "an empty name names no " + what.substr(2) : std::string(); },

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/colour.h"
 #include "image/catalogfile.h"
 #include "views/choose.h"
 
@@ -60,6 +61,7 @@ struct ExtractOptions {
 
 struct CheckOptions {
   bool map = false;
+  ColourWhen colour = ColourWhen::automatic;  // --color: of the map
   std::vector<std::string> images;
 };
 
@@ -74,6 +76,7 @@ struct ViewOptions {
   std::string png;                    // --png OUT: the SCREEN$ as a 256 x 192 PNG file
   bool force = false;                 // OUT may replace a file
   int waitMs = 200;                   // how long the terminal may take to answer the graphics query
+  ColourWhen colour = ColourWhen::automatic;  // --color: of a SCREEN$ as character art
   std::string image;
   std::string name;  // names one file, as SelectFiles (cli/selection.h) reads a pattern
 };
@@ -91,6 +94,9 @@ std::span<const Command> Commands();
 // The text broken into lines of at most 78 characters, at blanks: the
 // footer of a command's help.
 std::string Wrapped(std::string_view text);
+
+// --color=WHEN, as GNU tools have it (cli/colour.h), colouring what.
+void AddColourOption(CLI::App& command, ColourWhen& when, const std::string& what);
 
 // The check of a path option: an empty one names nothing ("a file", "a
 // directory"), a usage error rather than the current directory or no file.

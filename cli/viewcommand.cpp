@@ -93,8 +93,13 @@ struct Terminal {
   views::ArtMode mode = views::ArtMode::symbols16;
 };
 
-Terminal OutputTerminal(int timeoutMs) {
+// Where the picture goes and in what form: a terminal that colours is asked
+// whether it shows pictures; with no colour (--color, NO_COLOR, TERM=dumb,
+// a pipe) the symbols come alone.
+Terminal OutputTerminal(const ViewOptions& options) {
   Terminal terminal;
+  const bool colour = UseColour(options.colour, STDOUT_FILENO);
+  if (!colour) terminal.mode = views::ArtMode::symbolsPlain;
   if (!isatty(STDOUT_FILENO)) return terminal;
   terminal.isTerminal = true;
   winsize size{};
@@ -106,7 +111,8 @@ Terminal OutputTerminal(int timeoutMs) {
       terminal.cell = {size.ws_xpixel / size.ws_col, size.ws_ypixel / size.ws_row};
     }
   }
-  views::GraphicsReply reply = AskTerminal(timeoutMs);
+  if (!colour || PlainTerminal()) return terminal;
+  views::GraphicsReply reply = AskTerminal(options.waitMs);
   if (reply.kitty) {
     terminal.mode = views::ArtMode::kitty;
   } else if (reply.sixel) {
@@ -118,9 +124,9 @@ Terminal OutputTerminal(int timeoutMs) {
 // ---------------------------------------------------------------- the views
 
 std::string ViewTextOf(views::ViewKind kind, const ViewedFile& file, std::vector<std::string>& notes,
-                       int timeoutMs) {
+                       const ViewOptions& options) {
   if (kind == views::ViewKind::Screen) {
-    Terminal terminal = OutputTerminal(timeoutMs);
+    Terminal terminal = OutputTerminal(options);
     views::Picture picture = views::ScreenPixels(file.bytes, false).picture;
     views::Art art = views::ScreenArt(picture, terminal.columns, terminal.rows, terminal.mode, terminal.cell);
     if (file.bytes.size() < views::screenBytes) {
@@ -223,7 +229,7 @@ int RunView(const ViewOptions& options) {
 
   std::vector<std::string> notes;
   Output out(STDOUT_FILENO);
-  out.Add(ViewTextOf(kind, file, notes, options.waitMs));
+  out.Add(ViewTextOf(kind, file, notes, options));
   if (ReportOutputError(out)) return statusFailed;
   for (const std::string& note : notes) ComplainAbout(where, note);
   return statusDone;
@@ -241,6 +247,7 @@ Run SetUpView(CLI::App& command) {
       ->type_name("OUT")
       ->check(NamesSomething("a file"));
   command.add_flag("-f,--force", options->force, "replace OUT when it exists");
+  AddColourOption(command, options->colour, "a SCREEN$");
   command.add_option("--wait", options->waitMs, "ms a terminal may take to answer the picture query (200)")
       ->type_name("MS")
       ->check(CLI::Range(0, 60000));

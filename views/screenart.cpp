@@ -103,7 +103,7 @@ std::vector<uint8_t> StandInPixels(const Picture& picture) {
 
 enum class SymbolSet : uint8_t { blocks, codePage437 };
 
-Canvas SymbolCanvas(const Picture& picture, CellArea area, SymbolSet symbols) {
+Canvas SymbolCanvas(const Picture& picture, CellArea area, SymbolSet symbols, bool coloured = true) {
   OneThread();
   SymbolMap map(chafa_symbol_map_new());
   chafa_symbol_map_add_by_range(map.get(), U' ', U' ');
@@ -118,7 +118,9 @@ Canvas SymbolCanvas(const Picture& picture, CellArea area, SymbolSet symbols) {
   }
   Config config(chafa_canvas_config_new());
   chafa_canvas_config_set_geometry(config.get(), area.columns, area.rows);
-  chafa_canvas_config_set_canvas_mode(config.get(), CHAFA_CANVAS_MODE_INDEXED_16);
+  // Without colours a symbol's ink is the terminal's foreground: the lighter
+  // part of its cell.
+  chafa_canvas_config_set_canvas_mode(config.get(), coloured ? CHAFA_CANVAS_MODE_INDEXED_16 : CHAFA_CANVAS_MODE_FGBG);
   chafa_canvas_config_set_pixel_mode(config.get(), CHAFA_PIXEL_MODE_SYMBOLS);
   chafa_canvas_config_set_symbol_map(config.get(), map.get());
   chafa_canvas_config_set_color_space(config.get(), CHAFA_COLOR_SPACE_RGB);
@@ -287,7 +289,7 @@ Art ScreenArt(const Picture& picture, int columns, int rows, ArtMode mode, CellP
   if (mode == ArtMode::kitty) return KittyArt(picture, columns, rows, cell);
   if (mode == ArtMode::sixel) return SixelArt(picture, columns, rows, cell);
   const CellArea area = SymbolArtArea(picture.width, picture.height, columns, rows);
-  Canvas canvas = SymbolCanvas(picture, area, SymbolSet::blocks);
+  Canvas canvas = SymbolCanvas(picture, area, SymbolSet::blocks, mode == ArtMode::symbols16);
   if (!canvas) return {};
   Art art;
   art.bytes = Print(canvas.get());

@@ -28,6 +28,7 @@ namespace views {
 
 enum class ArtMode : uint8_t {
   symbols16,  // block symbols, SGR 30-37/90-97 and 40-47/100-107
+  symbolsPlain,  // block symbols alone, in the terminal's own two colours: no escape sequence
   sixel,      // one DCS sixel image: ESC P ... q ... ESC backslash
   kitty       // kitty graphics: ESC _ G a=T,f=100 ... ESC backslash, the PNG in chunks (views/kittyimage.h)
 };

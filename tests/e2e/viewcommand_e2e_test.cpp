@@ -143,6 +143,41 @@ TEST(ViewCommandInATerminal, SendsAKittyImageWhenTheTerminalAnswersTheGraphicsQu
   EXPECT_EQ(TerminalLeftChanged(session), "");
 }
 
+// Colour on a terminal only when nothing says otherwise: --color=never,
+// NO_COLOR (set to anything but ""), TERM=dumb give the symbols alone, and the
+// terminal is asked nothing; --color=always colours all the same.
+TEST(ViewCommandInATerminal, ColoursOnlyWhenNothingSaysOtherwise) {
+  const struct {
+    const char* what;
+    std::vector<std::string> arguments;
+    std::vector<std::string> environment;
+    std::string term;
+    bool coloured;
+  } cases[] = {
+      {"by default", {}, {}, "xterm-256color", true},
+      {"--color=auto", {"--color=auto"}, {}, "xterm-256color", true},
+      {"--color=never", {"--color=never"}, {}, "xterm-256color", false},
+      {"NO_COLOR=1", {}, {"NO_COLOR=1"}, "xterm-256color", false},
+      {"NO_COLOR empty counts as unset", {}, {"NO_COLOR="}, "xterm-256color", true},
+      {"TERM=dumb", {}, {}, "dumb", false},
+      {"--color=always over NO_COLOR", {"--color", "always"}, {"NO_COLOR=1"}, "xterm-256color", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Session session;
+    StartOptions options;
+    options.environment = c.environment;
+    options.term = c.term;
+    std::vector<std::string> arguments = c.arguments;
+    arguments.insert(arguments.end(), {"views.trd", "red.C"});
+    Shown shown = RunView(session, arguments, options);
+    ASSERT_EQ(shown.status.code, 0) << Describe(shown.status);
+    EXPECT_EQ(session.output.find("\x1b[") != std::string::npos, c.coloured) << session.output.substr(0, 80);
+    EXPECT_EQ(Asked(session), c.coloured && c.term != "dumb");
+    EXPECT_EQ(TerminalLeftChanged(session), "");
+  }
+}
+
 TEST(ViewCommandInATerminal, ListsAProgramOnTheTerminalAsIntoAPipe) {
   Session session;
   StartOptions options;

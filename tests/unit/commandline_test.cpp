@@ -429,6 +429,17 @@ TEST(Check, TheMapIsPlainIntoAPipe) {
   EXPECT_EQ(lines[2], "   1 ABBB............");
   EXPECT_EQ(lines[160], " 159 ................");
   EXPECT_EQ(result.out.find('\x1b'), std::string::npos);
+  // --color=always colours it all the same; never and auto into a pipe do not.
+  const struct {
+    const char* when;
+    bool coloured;
+  } cases[] = {{"--color=always", true}, {"--color=never", false}, {"--color=auto", false}};
+  for (const auto& c : cases) {
+    RunResult coloured = RunProgram({"check", "--map", c.when, "two.trd"}, dir);
+    EXPECT_EQ(coloured.status, 0) << c.when;
+    EXPECT_EQ(coloured.out.find("\x1b[") != std::string::npos, c.coloured) << c.when;
+  }
+  EXPECT_EQ(RunProgram({"check", "--map", "--color=sometimes", "two.trd"}, dir).status, 2);
 }
 
 // The files of a directory, by name.

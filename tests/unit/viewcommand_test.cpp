@@ -204,19 +204,31 @@ std::size_t GlyphCount(const std::string& utf8) {
   return count;
 }
 
+// Into a pipe the art has no colours, unless --color=always asks for them.
 TEST(ViewCommand, DrawsAScreenIntoAPipeAsCharacterArt) {
   Result result = View(Options("picture.C"));
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.err, "");
-  views::Art art = views::ScreenArt(views::ScreenPixels(Disk().screen.bytes, false).picture, 80, 24,
-                                    views::ArtMode::symbols16);
-  EXPECT_EQ(result.out, art.bytes + "\n");
-  // 64 x 24 cells for 80 x 24, the colours reset at the end of each row.
+  const views::Picture picture = views::ScreenPixels(Disk().screen.bytes, false).picture;
+  EXPECT_EQ(result.out, views::ScreenArt(picture, 80, 24, views::ArtMode::symbolsPlain).bytes + "\n");
+  EXPECT_EQ(result.out.find('\x1b'), std::string::npos) << "colour codes into a pipe";
+  // 64 x 24 cells for 80 x 24.
   std::vector<std::string> rows = ArtRows(result.out);
   ASSERT_EQ(rows.size(), 24u);
   for (const std::string& row : rows) EXPECT_EQ(GlyphCount(row), 64u);
-  EXPECT_EQ(result.out.substr(result.out.size() - 5), "\x1b[0m\n");
   EXPECT_EQ(View(Options("picture.C", ViewKind::Screen)).out, result.out);
+
+  cli::ViewOptions coloured = Options("picture.C");
+  coloured.colour = cli::ColourWhen::always;
+  Result always = View(coloured);
+  EXPECT_EQ(always.status, 0);
+  views::Art art = views::ScreenArt(picture, 80, 24, views::ArtMode::symbols16);
+  EXPECT_EQ(always.out, art.bytes + "\n");
+  // The colours reset at the end of each row.
+  rows = ArtRows(always.out);
+  ASSERT_EQ(rows.size(), 24u);
+  for (const std::string& row : rows) EXPECT_EQ(GlyphCount(row), 64u);
+  EXPECT_EQ(always.out.substr(always.out.size() - 5), "\x1b[0m\n");
 }
 
 TEST(ViewCommand, TakesTheNameAsTheListShowsIt) {
