@@ -85,17 +85,21 @@ TEST(WindowSizes, TheFileViewOfATwentyFourRowWindowPagesByTheRowsItShows) {
   Type(session, "\x1bOR");  // F3
   // 22 of the view's rows between the title and the key line.
   ASSERT_TRUE(WaitForScreenText(session, "Lines 1-22 of 65")) << ScreenDump(session);
+  Pump(session);  // the rest of the frame
   EXPECT_EQ(Line(session, 2).substr(0, 10), "00000000  ");
   EXPECT_EQ(Line(session, 23).substr(0, 10), "00000150  ");
   EXPECT_EQ(Cells(session, 24, 1), fileViewKeyLine + " ");
   Type(session, keys::pageDown);
   ASSERT_TRUE(WaitForScreenText(session, "Lines 23-44 of 65")) << ScreenDump(session);
+  Pump(session);  // the rest of the frame
   EXPECT_EQ(Line(session, 2).substr(0, 10), "00000160  ");
   Type(session, keys::end);
   ASSERT_TRUE(WaitForScreenText(session, "Lines 44-65 of 65")) << ScreenDump(session);
+  Pump(session);  // the rest of the frame
   EXPECT_EQ(Line(session, 23), "00000400");
   Type(session, keys::esc);
   ASSERT_TRUE(WaitForText(session, 21, "Status Line Initialized.")) << ScreenDump(session);
+  Pump(session);
   EXPECT_EQ(Cells(session, 24, 1), keyLine + " ");
   Type(session, keys::altX);
   EXPECT_EQ(WaitForExit(session).code, 0);
