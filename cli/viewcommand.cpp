@@ -41,6 +41,7 @@
 #include "platform/atomicfile.h"
 #include "platform/printable.h"
 #include "views/fileview.h"
+#include "views/pictures.h"
 #include "views/screenart.h"
 #include "views/screenpixels.h"
 #include "views/screenpng.h"
@@ -129,6 +130,7 @@ std::string ViewTextOf(views::ViewKind kind, const ViewedFile& file, std::vector
     Terminal terminal = OutputTerminal(options);
     views::Picture picture = views::ScreenPixels(file.bytes, false).picture;
     views::Art art = views::ScreenArt(picture, terminal.columns, terminal.rows, terminal.mode, terminal.cell);
+    if (art.bytes.empty() && !views::PicturesUnavailable().empty()) notes.push_back(views::PicturesUnavailable());
     if (file.bytes.size() < views::screenBytes) {
       notes.push_back("the image holds " + std::to_string(file.bytes.size()) + " of the screen's " +
                       std::to_string(views::screenBytes) + " bytes");
