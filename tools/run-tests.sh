@@ -53,6 +53,10 @@ for part in usr/bin/trovik usr/share/man/man1/trovik.1.gz usr/share/bash-complet
   [ -e "$scratch/$part" ] || { echo "The package lacks /$part" >&2; exit 1; }
 done
 "$scratch/usr/bin/trovik" --version
+# The picture module is found where the package puts it: a SCREEN$ of the
+# demo image becomes a PNG.
+"$scratch/usr/bin/trovik" view --png "$scratch/screen.png" build/demo.trd screen.C
+[ -s "$scratch/screen.png" ] || { echo "The packaged program made no PNG" >&2; exit 1; }
 dpkg-deb -f build/trovik_*.deb Depends
 # The changelog's newest entry is the version packaged.
 packaged=$(dpkg-deb -f build/trovik_*.deb Version)

@@ -33,7 +33,7 @@ std::string ProgramDirectory() {
 
 // Looked for beside the program (a build tree: the program and the module
 // in one directory, the tests one below), then where it is installed
-// relative to the program (../lib/trovik from bin/).
+// relative to the program (../lib/trovik/modules from bin/).
 Loaded Load() {
   Loaded loaded;
   std::string directory = ProgramDirectory();
