@@ -8,6 +8,7 @@
 #include "image/fdi.h"
 #include "image/hobeta.h"
 #include "image/scl.h"
+#include "image/tap.h"
 #include "image/td0.h"
 #include "image/trd.h"
 #include "image/udi.h"
@@ -140,6 +141,7 @@ Opened ReadCatalog(Format format, ByteSource& source) {
       break;
     case Format::Td0:
     case Format::Hobeta:
+    case Format::Tap:
       fetched = source.Fetch(0, size);
       break;
   }
@@ -166,6 +168,9 @@ Opened ReadCatalog(Format format, ByteSource& source) {
       break;
     case Format::Hobeta:
       opened = ReadHobeta(bytes);
+      break;
+    case Format::Tap:
+      opened = ReadTap(bytes);
       break;
   }
   opened.disk.fileSize = static_cast<int64_t>(size);

@@ -11,7 +11,7 @@ namespace image {
 // A TRD: its first 2304 bytes. An SCL: the signature, the count and the
 // headers. An FDI: the header, every track table and the sectors track 0's
 // table lists (the data area from byte 19328 when the header is not sound).
-// A UDI: the header and track 0's record. A TD0 and a Hobeta file: every
+// A UDI: the header and track 0's record. A TD0, a Hobeta file and a TAP: every
 // byte (a TD0 is then unpacked only until its catalog is met). Fails with
 // ReadFailed (errnoValue set) when a fetch fails.
 Opened ReadCatalog(Format format, ByteSource& source);

@@ -19,6 +19,8 @@ std::string_view FormatName(Format format) {
       return "TD0";
     case Format::Udi:
       return "UDI";
+    case Format::Tap:
+      return "TAP";
   }
   return "?";
 }

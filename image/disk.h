@@ -15,7 +15,7 @@
 
 namespace image {
 
-enum class Format : uint8_t { Trd, Fdi, Scl, Hobeta, Td0, Udi };
+enum class Format : uint8_t { Trd, Fdi, Scl, Hobeta, Td0, Udi, Tap };
 
 // How much of an image a reader reads.
 enum class Reading : uint8_t {
@@ -24,7 +24,7 @@ enum class Reading : uint8_t {
                 // the data area holds track 0 only (logicalTracks still counts every track)
 };
 
-// "TRD", "FDI", "SCL", "Hobeta", "TD0", "UDI".
+// "TRD", "FDI", "SCL", "Hobeta", "TD0", "UDI", "TAP".
 std::string_view FormatName(Format format);
 
 enum class Problem : uint8_t {
@@ -67,6 +67,20 @@ struct Geometry {
 constexpr uint32_t maxDataAreaSectors = 255 * sectorsPerTrack + 255 + 256;
 constexpr int maxLogicalTracks = (maxDataAreaSectors + sectorsPerTrack - 1) / sectorsPerTrack;
 
+// A file of a tape (image/tap.h) as its header block tells it.
+enum class TapeType : uint8_t { Program = 0, NumberArray = 1, CharacterArray = 2, Bytes = 3 };
+
+struct TapeFacts {
+  TapeType type = TapeType::Bytes;
+  uint8_t name[10] = {};
+  uint16_t length = 0;  // as the header declares it
+  uint16_t param1 = 0;  // autostart line, start address, or the array's name in the high byte
+  uint16_t param2 = 0;  // a program's length without variables
+  bool headerless = false;
+  int headerBlock = 0;  // blocks are numbered from 1; 0: none
+  int dataBlock = 0;
+};
+
 struct Disk {
   Format format = Format::Trd;
   Geometry geometry;
@@ -80,6 +94,7 @@ struct Disk {
   std::vector<Warning> warnings;
   std::array<CatalogEntry, catalogEntries> catalog{};  // track 0, sectors 0..7, all 128 entries
   DiskInfo info{};                                     // track 0, sector 8, bytes 0xE1..0xFF
+  std::vector<TapeFacts> tapeFiles;  // of a tape: catalog entries 1, 2, ... as the tape has them; else empty
 };
 
 // A disk of tracks logical tracks, no sector held yet, with room for all of

@@ -11,8 +11,10 @@
 #include "image/catalogreading.h"
 #include "image/crc.h"
 #include "image/fdi.h"
+#include "image/freshdisk.h"
 #include "image/hobeta.h"
 #include "image/scl.h"
+#include "image/tap.h"
 #include "image/td0.h"
 #include "image/trd.h"
 #include "image/udi.h"
@@ -50,6 +52,8 @@ std::string Described(Format format) {
       return "a Hobeta file";
     case Format::Fdi:
       return "an FDI image";
+    case Format::Tap:
+      return "a TAP tape";
     default:
       return "a " + std::string(FormatName(format)) + " image";
   }
@@ -73,6 +77,8 @@ Opened ReadAs(Format format, std::span<const uint8_t> bytes) {
       return ReadTd0(bytes);
     case Format::Udi:
       return ReadUdi(bytes);
+    case Format::Tap:
+      return ReadTap(bytes);
   }
   return Failed(Problem::UnknownExtension, "no format");
 }
@@ -150,6 +156,7 @@ std::optional<Format> FormatFromExtension(std::string_view path) {
   if (e == ".SCL") return Format::Scl;
   if (e == ".TD0") return Format::Td0;
   if (e == ".UDI") return Format::Udi;
+  if (e == ".TAP") return Format::Tap;
   if (e.size() == 3 && e[1] == '$') return Format::Hobeta;
   return std::nullopt;
 }
@@ -164,9 +171,32 @@ std::optional<Format> FormatFromContent(std::span<const uint8_t> bytes) {
   return std::nullopt;
 }
 
+std::optional<Format> FormatByContent(std::span<const uint8_t> bytes) {
+  if (std::optional<Format> signed_ = FormatFromContent(bytes)) return signed_;
+  constexpr std::size_t info = 8 * sectorBytes;
+  if (bytes.size() >= trdSystemTrackBytes && bytes[info + 0xE7] == trdosIdByte && bytes[info + 0xE3] >= 0x16 &&
+      bytes[info + 0xE3] <= 0x19 && bytes[info + 0xE4] <= catalogEntries && Word(bytes.data() + info + 0xE5) <= 2544) {
+    return Format::Trd;
+  }
+  if (LooksLikeTape(bytes)) return Format::Tap;
+  return std::nullopt;
+}
+
+Opened NoImageError() {
+  return Failed(Problem::UnknownExtension,
+                "neither its name (.trd, .fdi, .scl, .td0, .udi, .tap, .$ and a letter) nor its content is of a disk "
+                "image or a tape");
+}
+
 Opened ReadImage(std::span<const uint8_t> bytes, std::string_view name) {
   std::optional<Format> named = FormatFromExtension(name);
-  if (!named) return UnknownExtensionError();
+  if (!named) {
+    std::optional<Format> found = FormatByContent(bytes);
+    if (!found) return NoImageError();
+    Opened opened = ReadAs(*found, bytes);
+    opened.disk.fileSize = static_cast<int64_t>(bytes.size());
+    return opened;
+  }
   return ReadNamed(*named, bytes, nullptr);
 }
 
@@ -185,9 +215,9 @@ Opened OpenCatalog(Format named, int file, uint64_t size, FetchBuffer* buffer) {
   return ReadCatalog(named, source);
 }
 
-Opened OpenImage(const char* path, Reading reading, FetchBuffer* fetchBuffer) {
+Opened OpenImage(const char* path, Reading reading, FetchBuffer* fetchBuffer, bool byContent) {
   std::optional<Format> named = FormatFromExtension(path);
-  if (!named) return UnknownExtensionError();
+  if (!named && !byContent) return UnknownExtensionError();
   // Opened without waiting, so that a named pipe with no writer cannot hang
   // the start; it is refused below.
   int file = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
@@ -221,7 +251,7 @@ Opened OpenImage(const char* path, Reading reading, FetchBuffer* fetchBuffer) {
     close(file);
     return Failed(Problem::Malformed, "the file is larger than any disk image (" + std::to_string(size) + " bytes)");
   }
-  if (reading == Reading::CatalogOnly) {
+  if (reading == Reading::CatalogOnly && named) {
     Opened opened = OpenCatalog(*named, file, wanted, fetchBuffer);
     close(file);
     opened.disk.fileSize = size;
@@ -246,7 +276,7 @@ Opened OpenImage(const char* path, Reading reading, FetchBuffer* fetchBuffer) {
   close(file);
   if (got < 0) return Failed(Problem::ReadFailed, std::strerror(error), -1, error);
   std::span<const uint8_t> bytes(into, static_cast<std::size_t>(got));
-  Opened opened = ReadNamed(*named, bytes, named == Format::Trd ? &trdBytes : nullptr);
+  Opened opened = named ? ReadNamed(*named, bytes, named == Format::Trd ? &trdBytes : nullptr) : ReadImage(bytes, "");
   // A TRD read in part (to what a catalog entry reaches) still has the size
   // of the whole file.
   opened.disk.fileSize = size;

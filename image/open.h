@@ -12,8 +12,8 @@
 namespace image {
 
 // The format the extension after the last full stop of the file name names,
-// in any case: .trd, .fdi, .scl, .td0, .udi, and $ with one more character
-// for Hobeta. The extension is cut to four characters, full stop included,
+// in any case: .trd, .fdi, .scl, .td0, .udi, .tap, and $ with one more
+// character for Hobeta. The extension is cut to four characters, full stop included,
 // so GAME.TRDX is a TRD.
 std::optional<Format> FormatFromExtension(std::string_view path);
 
@@ -22,15 +22,31 @@ std::optional<Format> FormatFromExtension(std::string_view path);
 // holds); none for a raw TRD or bytes of no known format.
 std::optional<Format> FormatFromContent(std::span<const uint8_t> bytes);
 
-// Reads the bytes of a file named name (only its extension is used).
+// The format of bytes whose name says none: a signature as above, else a
+// TRD by a sound disk information sector (0x10 at byte 0xE7 of track 0,
+// sector 8, a disk type 0x16..0x19, at most 128 files and 2544 free
+// sectors), else a tape whose first block is whole and sound.
+std::optional<Format> FormatByContent(std::span<const uint8_t> bytes);
+
+// The bytes of a TRD that hold its catalog and disk information.
+constexpr std::size_t trdSystemTrackBytes = 9 * sectorBytes;
+
+// Reads the bytes of a file named name: as its extension says, or, when it
+// names no format, as its content says (FormatByContent).
 Opened ReadImage(std::span<const uint8_t> bytes, std::string_view name);
+
+// What a name that names no format says of bytes whose content is of none.
+Opened NoImageError();
 
 // Opens the file at path (as given, never changed), reads it and reads it as
 // an image. Regular files and block devices only; never written. A catalog
 // reading fetches only the pieces of the file it needs (a TRD's first 2304
 // bytes; an SCL's header and entries; an FDI's header, track tables and
 // track 0's sectors; a UDI's header and track 0; a TD0 unpacked until its
-// track 0 is complete) into buffer, which a batch of images may share.
-Opened OpenImage(const char* path, Reading reading = Reading::Whole, FetchBuffer* buffer = nullptr);
+// track 0 is complete) into buffer, which a batch of images may share. A
+// file whose extension names no format is read whole by its content when
+// byContent is set, and refused otherwise (the viewer's rule).
+Opened OpenImage(const char* path, Reading reading = Reading::Whole, FetchBuffer* buffer = nullptr,
+                 bool byContent = false);
 
 }  // namespace image

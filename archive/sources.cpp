@@ -1,0 +1,206 @@
+#include "archive/sources.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <utility>
+
+#include "archive/members.h"
+
+namespace archives {
+
+namespace {
+
+// An archive on standard input is read whole into memory first; one of a
+// thousand disks stays under this.
+constexpr std::size_t standardInputLimit = 1024u << 20;
+// Enough for every archive signature, tar's at 257 included.
+constexpr std::size_t signatureBytes = 512;
+
+bool Exists(const std::string& path) {
+  struct stat status;
+  return lstat(path.c_str(), &status) == 0;
+}
+
+bool IsRegularFile(const std::string& path) {
+  struct stat status;
+  return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+// "A.zip//dir/x.trd" as the archive and the member, when no file has the
+// whole name and a regular file (or standard input) has the part before.
+std::optional<std::pair<std::string, std::string>> SplitMember(const std::string& argument) {
+  if (Exists(argument)) return std::nullopt;
+  for (std::size_t at = argument.find("//"); at != std::string::npos; at = argument.find("//", at + 1)) {
+    std::string path = argument.substr(0, at);
+    std::string member = argument.substr(at + 2);
+    if (!member.empty() && (path == standardInput || IsRegularFile(path))) return std::make_pair(path, member);
+  }
+  return std::nullopt;
+}
+
+// Whether the regular file at path begins as an archive does; anything else
+// (a directory, a pipe, a file that cannot be opened) is left to the image
+// reader, which says what it is.
+bool FileLooksLikeArchive(const std::string& path) {
+  if (!IsRegularFile(path)) return false;
+  int file = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (file < 0) return false;
+  uint8_t head[signatureBytes];
+  std::size_t got = 0;
+  while (got < sizeof head) {
+    ssize_t count = read(file, head + got, sizeof head - got);
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) break;
+    got += static_cast<std::size_t>(count);
+  }
+  close(file);
+  return LooksLikeArchive(std::span<const uint8_t>(head, got));
+}
+
+Source Plain(const std::string& path, image::Opened opened) {
+  Source source;
+  source.path = path;
+  source.opened = std::move(opened);
+  return source;
+}
+
+std::string Plural(int count, const char* one, const char* many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+}  // namespace
+
+std::string Source::Name() const {
+  std::string shown = path == standardInput ? "standard input" : path;
+  return inArchive ? shown + "//" + member : shown;
+}
+
+StandardInput ReadStandardInput(std::size_t limit) {
+  StandardInput input;
+  if (isatty(STDIN_FILENO) == 1) {
+    input.error = image::Error{image::Problem::CannotOpen,
+                               "it is a terminal: give an image through a pipe or a redirection (< IMAGE)"};
+    return input;
+  }
+  constexpr std::size_t step = 256 * 1024;
+  for (;;) {
+    std::size_t at = input.bytes.size();
+    if (at > limit) {
+      input.bytes.clear();
+      input.error = image::Error{image::Problem::Malformed,
+                                 "it holds more than " + std::to_string(limit >> 20) + " MB: save it to a file first"};
+      return input;
+    }
+    input.bytes.resize(at + step);
+    ssize_t count = read(STDIN_FILENO, input.bytes.data() + at, step);
+    if (count < 0) {
+      int error = errno;
+      input.bytes.resize(at);
+      if (error == EINTR) continue;
+      input.error = image::Error{image::Problem::ReadFailed, std::strerror(error), -1, error};
+      return input;
+    }
+    input.bytes.resize(at + static_cast<std::size_t>(count));
+    if (count == 0) return input;
+  }
+}
+
+Outcome EachImage(const std::string& argument, image::Reading reading, const std::function<void(Source&&)>& found) {
+  Outcome outcome;
+  auto emit = [&](Source&& source) {
+    if (source.opened.Ok()) {
+      ++outcome.images;
+    } else {
+      ++outcome.failed;
+    }
+    found(std::move(source));
+  };
+  std::string path = argument;
+  std::string member;
+  if (std::optional<std::pair<std::string, std::string>> split = SplitMember(argument)) {
+    path = split->first;
+    member = split->second;
+  }
+  bool fromInput = path == standardInput;
+  std::vector<uint8_t> input;
+  if (fromInput) {
+    StandardInput read = ReadStandardInput(standardInputLimit);
+    if (read.error.what != image::Problem::None) {
+      image::Opened failed;
+      failed.error = read.error;
+      emit(Plain(path, std::move(failed)));
+      return outcome;
+    }
+    input = std::move(read.bytes);
+  }
+  bool isArchive = !member.empty() || (fromInput ? LooksLikeArchive(input)
+                                                 : !image::FormatFromExtension(path) && FileLooksLikeArchive(path));
+  if (!isArchive) {
+    emit(Plain(path, fromInput ? image::ReadImage(input, "") : image::OpenImage(path.c_str(), reading, nullptr, true)));
+    return outcome;
+  }
+  outcome.archive = true;
+  ArchiveSummary summary =
+      EachMember(fromInput ? nullptr : path.c_str(), input, path, member, reading, [&](Member&& found) {
+        Source source;
+        source.path = path;
+        source.member = std::move(found.name);
+        source.inArchive = true;
+        source.opened = std::move(found.opened);
+        emit(std::move(source));
+      });
+  outcome.skipped = summary.skipped;
+  if (summary.error.what != image::Problem::None) {
+    image::Opened failed;
+    failed.error = summary.error;
+    emit(Plain(path, std::move(failed)));
+  } else if (!member.empty() && summary.images + summary.refused == 0) {
+    Source source;
+    source.path = path;
+    source.member = member;
+    source.inArchive = true;
+    source.opened = summary.skipped > 0 ? image::NoImageError()
+                                        : image::Failed(image::Problem::CannotOpen, "the archive holds no such member");
+    emit(std::move(source));
+  } else if (summary.images + summary.refused == 0) {
+    emit(Plain(path, image::Failed(image::Problem::Malformed,
+                                   "the archive holds no disk image or tape (" +
+                                       Plural(summary.skipped, "member is of another kind", "members are of other kinds") +
+                                       ")")));
+  }
+  return outcome;
+}
+
+Source OneImage(const std::string& argument, image::Reading reading, bool byContent) {
+  if (!byContent && image::FormatFromExtension(argument)) return Plain(argument, image::OpenImage(argument.c_str(), reading));
+  if (!byContent && !SplitMember(argument) && !FileLooksLikeArchive(argument)) {
+    return Plain(argument, image::OpenImage(argument.c_str(), reading));
+  }
+  std::vector<Source> images;
+  std::optional<Source> firstFailure;
+  EachImage(argument, reading, [&](Source&& source) {
+    if (source.opened.Ok()) {
+      images.push_back(std::move(source));
+    } else if (!firstFailure) {
+      firstFailure = std::move(source);
+    }
+  });
+  if (images.size() == 1) return std::move(images.front());
+  if (images.empty() && firstFailure) return std::move(*firstFailure);
+  if (images.empty()) return Plain(argument, image::NoImageError());
+  std::string names;
+  for (std::size_t i = 0; i < images.size() && i < 5; ++i) names += (i == 0 ? "" : ", ") + images[i].member;
+  if (images.size() > 5) names += ", ...";
+  Source first;
+  first.path = images.front().path;
+  return Plain(first.path, image::Failed(image::Problem::CannotOpen,
+                                         "the archive holds " + std::to_string(images.size()) + " images (" + names +
+                                             "): name one as " + first.Name() + "//MEMBER"));
+}
+
+}  // namespace archives

@@ -1,0 +1,59 @@
+// (The namespace is archives: libarchive declares struct archive.)
+// What an IMAGE argument of the command line names: a disk image or a tape
+// (by its extension, or by its content when the extension names no format),
+// an archive and the images inside it, ARCHIVE//MEMBER for one of them, or
+// "-" for standard input, which may hold any of these.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "image/disk.h"
+#include "image/open.h"
+
+namespace archives {
+
+// The argument that names standard input.
+constexpr std::string_view standardInput = "-";
+
+struct Source {
+  std::string path;    // the argument, or the archive's path in ARCHIVE//MEMBER
+  std::string member;  // the member of the archive; empty for a file of its own
+  bool inArchive = false;
+  image::Opened opened;
+  // How every output names it: the path ("standard input" for "-"), or
+  // ARCHIVE//MEMBER.
+  std::string Name() const;
+};
+
+// What one argument came to, beside the sources found.
+struct Outcome {
+  bool archive = false;  // an archive was read
+  int images = 0;        // sources found that are images
+  int failed = 0;        // sources found that failed, and the argument's own failure
+  int skipped = 0;       // members that are neither images nor archives
+};
+
+// Calls found for every image the argument names, and for every one that
+// fails (the source's opened then holds the error): one call for a plain
+// file, or for an argument that cannot be read at all; one per image and per
+// refused member for an archive, and one more when the archive breaks off or
+// holds no image.
+Outcome EachImage(const std::string& argument, image::Reading reading, const std::function<void(Source&&)>& found);
+
+// The one image an argument names, or an error: an archive must hold exactly
+// one (the error lists them and how to name one). byContent false keeps the
+// viewer's rule: a plain file is read as its extension says.
+Source OneImage(const std::string& argument, image::Reading reading = image::Reading::Whole, bool byContent = true);
+
+// The bytes of standard input, read to its end (at most limit): an error,
+// naming no file, when it is a terminal or holds more.
+struct StandardInput {
+  std::vector<uint8_t> bytes;
+  image::Error error;
+};
+StandardInput ReadStandardInput(std::size_t limit);
+
+}  // namespace archives

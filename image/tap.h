@@ -1,0 +1,79 @@
+// A TAP tape image: blocks one after another, each a little-endian length
+// word and that many bytes: a flag (0x00 a header, 0xFF data, as the ROM
+// saves them), the bytes, and a checksum, the XOR of the flag and every byte.
+// A header's 17 bytes: the type (0 program, 1 number array, 2 character
+// array, 3 bytes), the name in 10 bytes, the data's length, then two
+// parameters: a program's autostart line and the length of the program
+// without its variables; the start address of bytes; an array's name.
+//
+// Read, a tape becomes its files, and the disk they make laid one after
+// another as an SCL's are; written, a tape holds a disk's files.
+#pragma once
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "image/disk.h"
+
+namespace image {
+
+constexpr int tapHeaderBytes = 17;
+constexpr uint8_t tapHeaderFlag = 0x00;
+constexpr uint8_t tapDataFlag = 0xFF;
+// A parameter at or above this is no line: a program saved without LINE.
+constexpr uint16_t tapNoAutostart = 32768;
+// The most a TR-DOS file holds: 255 sectors.
+constexpr uint32_t trdosFileMaxBytes = 255 * sectorBytes;
+
+// "Program", "Number array", "Character array", "Bytes".
+std::string_view TapeTypeName(TapeType type);
+
+// One file of a tape: its header's facts (made-up ones for a data block
+// without a header: Bytes, named "block" and its number, start 0) and data.
+struct TapeFile {
+  TapeFacts facts;
+  std::vector<uint8_t> data;  // the data block's bytes between flag and checksum, as far as the tape holds them
+};
+
+struct Tape {
+  std::vector<TapeFile> files;
+  std::vector<Warning> warnings;  // a bad checksum, a block cut short, a header without data; each names the block
+  int blocks = 0;
+};
+
+// Never fails: what is wrong with a block is a warning naming it, and the
+// files that can be read are read.
+Tape ReadTape(std::span<const uint8_t> bytes);
+
+// Whether the bytes look like a tape: the first block is whole, its checksum
+// holds, and it is a 17-byte header or a data block.
+bool LooksLikeTape(std::span<const uint8_t> bytes);
+
+// The catalog entry of a tape file on a TR-DOS disk: the first 8 bytes of
+// its name; a program as type B with the length of program and variables in
+// start and the program's own in length; bytes as C with their start
+// address; an array as D with the tape's parameter (its name) in start.
+CatalogEntry TrdosEntryOf(const TapeFile& file);
+
+// What the file's sectors hold on a TR-DOS disk: its data, and after a
+// program with an autostart line 0x80, 0xAA and the line, as TR-DOS saves it.
+std::vector<uint8_t> TrdosBytesOf(const TapeFile& file);
+
+// The tape as a disk: its files laid from track 1 (format Tap), each catalog
+// entry's tape facts in tapeFiles. A file too long for TR-DOS, and the files
+// past the catalog's 128, are left off with a warning.
+Opened ReadTap(std::span<const uint8_t> bytes);
+
+// A TR-DOS file as a tape file: B as a program (the autostart line from the
+// 0x80 0xAA marker after program and variables in sectors, none without it),
+// D as a number or character array by bit 6 of the high byte of start, any
+// other type as bytes from start. data: the file's bytes as extract --raw
+// writes them; sectors: all its sectors as the disk holds them.
+TapeFile TapeFileOf(const CatalogEntry& entry, std::span<const uint8_t> data, std::span<const uint8_t> sectors);
+
+// The tape's bytes: for each file a header block and a data block.
+std::vector<uint8_t> TapBytes(std::span<const TapeFile> files);
+
+}  // namespace image
