@@ -6,6 +6,7 @@
 #include "app/commandloop.h"
 #include "browser/loadeddisk.h"
 #include "browser/visiblelist.h"
+#include "archive/sources.h"
 #include "image/open.h"
 #include "image/records.h"
 #include "platform/keycodes.h"
@@ -106,7 +107,9 @@ void LoadImage() {
   image::Problem what = image::Problem::None;
   int errnoValue = 0;
   {
-    image::Opened opened = image::OpenImage(browser::typedPath);
+    // A plain file is read as its extension says; an archive holding one
+    // image, or ARCHIVE//MEMBER, gives that image.
+    image::Opened opened = archives::OneImage(browser::typedPath, image::Reading::Whole, false).opened;
     if (opened.Ok()) {
       browser::TakeDisk(std::move(opened.disk));
       return;

@@ -19,6 +19,7 @@
 #include "image/disk.h"
 #include "image/open.h"
 #include "tools/diskbuilder.h"
+#include "tools/tapbuilder.h"
 
 namespace {
 
@@ -26,30 +27,10 @@ using Bytes = std::vector<uint8_t>;
 
 // ---------------------------------------------------------------- our writer
 
-Bytes Block(uint8_t flag, const Bytes& data) {
-  Bytes block;
-  std::size_t length = data.size() + 2;
-  block.push_back(static_cast<uint8_t>(length & 0xFF));
-  block.push_back(static_cast<uint8_t>(length >> 8));
-  block.push_back(flag);
-  uint8_t sum = flag;
-  for (uint8_t byte : data) {
-    block.push_back(byte);
-    sum ^= byte;
-  }
-  block.push_back(sum);
-  return block;
-}
+Bytes Block(uint8_t flag, const Bytes& data) { return diskbuilder::TapBlock(flag, data); }
 
 Bytes Header(uint8_t type, const std::string& name, uint16_t length, uint16_t param1, uint16_t param2) {
-  Bytes header{type};
-  std::string padded = (name + "          ").substr(0, 10);
-  header.insert(header.end(), padded.begin(), padded.end());
-  for (uint16_t word : {length, param1, param2}) {
-    header.push_back(static_cast<uint8_t>(word & 0xFF));
-    header.push_back(static_cast<uint8_t>(word >> 8));
-  }
-  return Block(0x00, header);
+  return diskbuilder::TapHeader(type, name, length, param1, param2);
 }
 
 Bytes Pattern(std::size_t count, int seed) {

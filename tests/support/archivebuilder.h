@@ -1,0 +1,27 @@
+// Archives for the tests, written by libarchive's own writer: zip, 7z,
+// tar compressed by gzip, bzip2, xz or zstd, and a single file compressed by
+// gzip; encrypted zips too.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace testsupport {
+
+enum class ArchiveKind : uint8_t { Zip, SevenZip, TarGz, TarBz2, TarXz, TarZstd, Gz };
+
+struct ArchiveMember {
+  std::string name;
+  std::vector<uint8_t> bytes;
+};
+
+// The archive's bytes; for Gz only the first member is written. A passphrase
+// encrypts a zip's members (traditional PKWARE encryption).
+std::vector<uint8_t> ArchiveBytes(ArchiveKind kind, const std::vector<ArchiveMember>& members,
+                                  const std::string& passphrase = "");
+
+// "zip", "7z", "tar.gz", "tar.bz2", "tar.xz", "tar.zst", "gz".
+const char* ArchiveExtension(ArchiveKind kind);
+
+}  // namespace testsupport
