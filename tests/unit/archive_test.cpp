@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "archivebuilder.h"
+#include "tools/archivebuilder.h"
 #include "image/open.h"
 #include "image/scl.h"
 #include "image/write.h"
@@ -31,8 +31,8 @@
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-using testsupport::ArchiveKind;
-using testsupport::ArchiveMember;
+using diskbuilder::ArchiveKind;
+using diskbuilder::ArchiveMember;
 
 diskbuilder::Disk SampleDisk() {
   diskbuilder::Disk disk = diskbuilder::EmptyDisk("ARCHIVED");
@@ -98,8 +98,8 @@ TEST(Archives, OfEveryKindGiveWhatTheImagesAloneGive) {
   members.push_back({"readme.txt", Bytes{'h', 'i', '\n'}});
   for (ArchiveKind kind : {ArchiveKind::Zip, ArchiveKind::SevenZip, ArchiveKind::TarGz, ArchiveKind::TarBz2,
                            ArchiveKind::TarXz, ArchiveKind::TarZstd}) {
-    SCOPED_TRACE(testsupport::ArchiveExtension(kind));
-    Found found = FoundIn(testsupport::ArchiveBytes(kind, members), "all.x");
+    SCOPED_TRACE(diskbuilder::ArchiveExtension(kind));
+    Found found = FoundIn(diskbuilder::ArchiveBytes(kind, members), "all.x");
     EXPECT_EQ(found.summary.error.detail, "");
     EXPECT_EQ(found.summary.images, 7);
     EXPECT_EQ(found.summary.skipped, 1);
@@ -111,21 +111,21 @@ TEST(Archives, OfEveryKindGiveWhatTheImagesAloneGive) {
 TEST(Archives, ASingleCompressedFileHoldsTheImageItNames) {
   for (const ArchiveMember& member : ImagesOfEveryFormat()) {
     std::string base = member.name.substr(member.name.rfind('/') + 1);
-    Found found = FoundIn(testsupport::ArchiveBytes(ArchiveKind::Gz, {member}), "some/where/" + base + ".gz");
+    Found found = FoundIn(diskbuilder::ArchiveBytes(ArchiveKind::Gz, {member}), "some/where/" + base + ".gz");
     ASSERT_EQ(found.images.size(), 1u) << member.name;
     EXPECT_EQ(found.images.begin()->first, base);
     EXPECT_EQ(found.images.begin()->second, Summary(image::ReadImage(member.bytes, member.name)));
   }
   // Without an extension of its own, the member is known by its content.
   Bytes trd = diskbuilder::TrdBytes(SampleDisk());
-  Found found = FoundIn(testsupport::ArchiveBytes(ArchiveKind::Gz, {{"x", trd}}), "disk.gz");
+  Found found = FoundIn(diskbuilder::ArchiveBytes(ArchiveKind::Gz, {{"x", trd}}), "disk.gz");
   ASSERT_EQ(found.images.count("disk"), 1u);
   EXPECT_EQ(found.images["disk"], Summary(image::ReadImage(trd, "disk.trd")));
 }
 
 TEST(Archives, ReadOnlyTheSystemTrackOfATrdForTheCatalog) {
   Bytes trd = diskbuilder::TrdBytes(SampleDisk());
-  Bytes zip = testsupport::ArchiveBytes(ArchiveKind::Zip, {{"a.trd", trd}, {"nameless", trd}});
+  Bytes zip = diskbuilder::ArchiveBytes(ArchiveKind::Zip, {{"a.trd", trd}, {"nameless", trd}});
   std::vector<archives::Member> members;
   archives::EachMember(nullptr, zip, "a.zip", "", image::Reading::CatalogOnly,
                        [&](archives::Member&& member) { members.push_back(std::move(member)); });
@@ -190,10 +190,10 @@ std::map<std::string, std::string> Refusals(const Bytes& archive, archives::Arch
 TEST(Archives, RefuseWhatNoImageIsAndGoOn) {
   Bytes trd = diskbuilder::TrdBytes(SampleDisk());
   Bytes zeros(9u << 20, 0);
-  Bytes inner = testsupport::ArchiveBytes(ArchiveKind::Zip, {{"in.trd", trd}});
+  Bytes inner = diskbuilder::ArchiveBytes(ArchiveKind::Zip, {{"in.trd", trd}});
   archives::ArchiveSummary summary;
   std::map<std::string, std::string> refused = Refusals(
-      testsupport::ArchiveBytes(ArchiveKind::Zip,
+      diskbuilder::ArchiveBytes(ArchiveKind::Zip,
                                 {{"big.trd", zeros}, {"inner.zip", inner}, {"ok.trd", trd}, {"inner.tgz.bin", inner}}),
       &summary);
   EXPECT_EQ(summary.images, 1);
@@ -223,11 +223,11 @@ TEST(Archives, RefuseAMemberOfTwoGigabytesDeclaredAndOneThatInflatesPastItsSize)
 TEST(Archives, RefuseEncryptedAndBrokenMembers) {
   Bytes trd = diskbuilder::TrdBytes(SampleDisk());
   std::map<std::string, std::string> refused =
-      Refusals(testsupport::ArchiveBytes(ArchiveKind::Zip, {{"locked.trd", trd}}, "secret"));
+      Refusals(diskbuilder::ArchiveBytes(ArchiveKind::Zip, {{"locked.trd", trd}}, "secret"));
   EXPECT_EQ(refused["locked.trd"], "the member is encrypted; Trovik reads no passwords");
 
   // The deflated bytes of the first member spoilt: its CRC no longer holds.
-  Bytes zip = testsupport::ArchiveBytes(ArchiveKind::Zip, {{"spoilt.trd", trd}, {"ok.trd", trd}});
+  Bytes zip = diskbuilder::ArchiveBytes(ArchiveKind::Zip, {{"spoilt.trd", trd}, {"ok.trd", trd}});
   for (std::size_t at = 60; at < 200; ++at) zip[at] ^= 0xA5;
   archives::ArchiveSummary summary;
   refused = Refusals(zip, &summary);
@@ -250,7 +250,7 @@ TEST(Arguments, NameOneMemberOrAllAndSayWhenThereAreSeveral) {
   std::string dir = pattern;
   Bytes trd = diskbuilder::TrdBytes(SampleDisk());
   std::string zip = dir + "/two.zip";
-  diskbuilder::WriteFileBytes(zip, testsupport::ArchiveBytes(ArchiveKind::Zip, {{"a.trd", trd}, {"b/c.trd", trd}}));
+  diskbuilder::WriteFileBytes(zip, diskbuilder::ArchiveBytes(ArchiveKind::Zip, {{"a.trd", trd}, {"b/c.trd", trd}}));
   std::vector<std::string> names;
   archives::Outcome outcome =
       archives::EachImage(zip, image::Reading::Whole, [&](archives::Source&& source) { names.push_back(source.Name()); });

@@ -1,11 +1,11 @@
-#include "archivebuilder.h"
+#include "tools/archivebuilder.h"
 
 #include <archive.h>
 #include <archive_entry.h>
 
 #include <stdexcept>
 
-namespace testsupport {
+namespace diskbuilder {
 
 namespace {
 
@@ -89,4 +89,4 @@ std::vector<uint8_t> ArchiveBytes(ArchiveKind kind, const std::vector<ArchiveMem
   return out;
 }
 
-}  // namespace testsupport
+}  // namespace diskbuilder

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-namespace testsupport {
+namespace diskbuilder {
 
 enum class ArchiveKind : uint8_t { Zip, SevenZip, TarGz, TarBz2, TarXz, TarZstd, Gz };
 
@@ -24,4 +24,4 @@ std::vector<uint8_t> ArchiveBytes(ArchiveKind kind, const std::vector<ArchiveMem
 // "zip", "7z", "tar.gz", "tar.bz2", "tar.xz", "tar.zst", "gz".
 const char* ArchiveExtension(ArchiveKind kind);
 
-}  // namespace testsupport
+}  // namespace diskbuilder

@@ -1,0 +1,54 @@
+// Arbitrary bytes read as an archive: every member found is an image whose
+// disk holds together, or is refused with a reason; what is unpacked stays
+// within the bounds of a member. TROVIK_FUZZ_SEEDS=DIR writes seeds there
+// and exits.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "archive/members.h"
+#include "fuzz/seeds.h"
+#include "tools/archivebuilder.h"
+#include "tools/diskbuilder.h"
+#include "tools/tapbuilder.h"
+#include "writecheck.h"
+
+namespace {
+
+void WriteSeeds(const std::string& dir) {
+  diskbuilder::Disk disk = diskbuilder::EmptyDisk("FUZZ", 4);
+  diskbuilder::AddFile(disk, "boot", 'B', 10, 300);
+  std::vector<uint8_t> trd = diskbuilder::TrdBytes(disk);
+  std::vector<uint8_t> tap = diskbuilder::TapFile(3, "code", {1, 2, 3}, 32768, 32768);
+  std::vector<diskbuilder::ArchiveMember> members = {{"a.trd", trd}, {"t.tap", tap}, {"n.txt", {'x'}}};
+  for (diskbuilder::ArchiveKind kind : {diskbuilder::ArchiveKind::Zip, diskbuilder::ArchiveKind::TarGz,
+                                        diskbuilder::ArchiveKind::SevenZip, diskbuilder::ArchiveKind::Gz}) {
+    diskbuilder::WriteFileBytes(dir + "/seed." + diskbuilder::ArchiveExtension(kind),
+                                diskbuilder::ArchiveBytes(kind, members));
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  fuzzseeds::WriteWhenAsked(WriteSeeds);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::span<const uint8_t> bytes(data, size);
+  int found = 0;
+  archives::ArchiveSummary summary =
+      archives::EachMember(nullptr, bytes, "fuzz.zip", "", image::Reading::Whole, [&](archives::Member&& member) {
+        ++found;
+        if (member.opened.Ok()) {
+          fuzzcheck::CheckDisk(member.opened.disk);
+          fuzzcheck::Check(member.opened.disk.fileSize <= static_cast<int64_t>(archives::memberLimitBytes));
+        } else {
+          fuzzcheck::Check(!member.opened.error.detail.empty());
+        }
+      });
+  fuzzcheck::Check(found == summary.images + summary.refused);
+  return 0;
+}
