@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "image/freshdisk.h"
+#include "platform/bytes.h"
+#include "platform/hex.h"
 
 namespace image {
 
@@ -19,7 +21,7 @@ constexpr uint8_t endOfVariables = 0x80;
 constexpr uint8_t autostartMark = 0xAA;
 constexpr std::size_t autostartTailBytes = 4;
 
-uint16_t Word(const uint8_t* bytes) { return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8)); }
+using platform::Word;
 
 uint8_t Xor(std::span<const uint8_t> bytes) {
   uint8_t sum = 0;
@@ -27,11 +29,7 @@ uint8_t Xor(std::span<const uint8_t> bytes) {
   return sum;
 }
 
-std::string Hex(uint8_t value) {
-  char text[5];
-  std::snprintf(text, sizeof text, "0x%02X", value);
-  return text;
-}
+std::string Hex(uint8_t value) { return platform::Hex(value, 2); }
 
 std::string Block(int number) { return "block " + std::to_string(number); }
 
@@ -314,11 +312,9 @@ std::vector<uint8_t> TapBytes(std::span<const TapeFile> files) {
     uint8_t header[tapHeaderBytes];
     header[0] = static_cast<uint8_t>(facts.type);
     std::memcpy(header + 1, facts.name, tapeNameBytes);
-    uint16_t words[3] = {static_cast<uint16_t>(file.data.size()), facts.param1, facts.param2};
-    for (int i = 0; i < 3; ++i) {
-      header[11 + 2 * i] = static_cast<uint8_t>(words[i] & 0xFF);
-      header[12 + 2 * i] = static_cast<uint8_t>(words[i] >> 8);
-    }
+    platform::PutWord(header + 11, static_cast<uint16_t>(file.data.size()));
+    platform::PutWord(header + 13, facts.param1);
+    platform::PutWord(header + 15, facts.param2);
     putBlock(tapHeaderFlag, header);
     putBlock(tapDataFlag, file.data);
   }
