@@ -5,7 +5,8 @@
 # allocations, and the key decoder's speed; then opening every image format
 # beside read(2) of its bytes, and the viewer's memory on the largest images;
 # then the command line: list --json over 10,000 images beside a floor, the
-# same through xargs -P N, and extract beside cp. Prints the tables, each
+# same through xargs -P N, and extract beside cp; and list --json over 3,000
+# images packed in 30 zip files beside the same unpacked. Prints the tables, each
 # figure beside its floor measured in the same run; asserts nothing.
 # Arguments go to the bench: --runs N (timing runs, 21), --extract-runs N (7),
 # --per-key (every key's bytes). TROVIK_BUILD_DIR builds elsewhere than build/.
@@ -16,9 +17,11 @@ cd "$(dirname "$0")/.."
 trovik_needs $trovik_test_packages
 build="${TROVIK_BUILD_DIR:-build}"
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTROVIK_SANITIZE=OFF -DBUILD_TESTING=ON >/dev/null
-cmake --build "$build" -j"$(nproc)" --target trovikbench imagebench clibench >/dev/null
+cmake --build "$build" -j"$(nproc)" --target trovikbench imagebench clibench archivebench >/dev/null
 "$build/bench/trovikbench" "$@"
 echo
 "$build/bench/imagebench"
 echo
 "$build/bench/clibench"
+echo
+"$build/bench/archivebench"
