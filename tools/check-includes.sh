@@ -6,10 +6,11 @@
 #   app, cli            on top (app's main() picks the command line or the viewer)
 #   browser             below app
 #   views, screen, image  below those
+#   archive             image's level, reading images out of archives: above image
 #   platform            at the bottom
 #
-# A new room is one more row; a room of image's level (an archive reader, say)
-# names the rooms below it, as image does. tests/, fuzz/, bench/ and tools/
+# A new room is one more row; a room of image's level names the rooms below
+# it, as image does. tests/, fuzz/, bench/ and tools/
 # reach into every room and are not checked, but no room may include them.
 # The script also fails when two rows name each other, and when a source file
 # lies in a folder that has no row.
@@ -17,11 +18,12 @@ set -e
 cd "$(dirname "$0")/.."
 
 rooms='
-app      cli browser screen views image platform
-cli      views image platform
+app      cli browser screen views archive image platform
+cli      views archive image platform
 browser  screen views image platform
 screen   platform
 views    platform
+archive  image platform
 image    platform
 platform
 '
