@@ -40,9 +40,10 @@ constexpr std::size_t largestUnpackedBytes = 8 * 1024 * 1024;
 // disks list.
 constexpr int largestTracks = 2 * 256;
 constexpr std::size_t largestTrackDataBytes = 2 * (std::size_t{128} << 7);
-// What a catalog reading unpacks first: track 0 of a TR-DOS disk, 16
-// sectors and their headers, and a comment come to less.
-constexpr std::size_t firstCatalogUnpackBytes = 16 * 1024;
+// What a catalog reading unpacks first: track 0 of a TR-DOS disk, its 16
+// sectors with their headers and blocks written raw, comes to 4244 bytes;
+// a short comment fits beside it. LZHUF costs some 70 ns a byte unpacked.
+constexpr std::size_t firstCatalogUnpackBytes = 6 * 1024;
 
 // The comment block: CRC word (over the rest of the block and the text),
 // length word of the text, then year since 1900, month from 0, day, hour,
