@@ -40,6 +40,11 @@ constexpr uint16_t keyEnter = 0x1C0D;
 constexpr uint16_t keyBackspace = 0x0E08;
 constexpr uint16_t keyF1 = 0x3B00;
 
+// No key of the keyboard's: the window now shows another number of the
+// screen's rows (platform/terminal.h, ScreenRowsShown). It runs nothing in the
+// list; a view over the whole screen draws itself anew for it.
+constexpr uint16_t keyRowsShownChanged = 0x0000;
+
 // The keys that end the program's key loops; while the window is too small to
 // show the screen they are the only ones delivered.
 constexpr bool IsQuitKey(uint16_t keyCode) { return keyCode == keyEsc || keyCode == keyAltX; }

@@ -246,9 +246,14 @@ int ElapsedMs(const struct timespec& since) {
 // at the notice, even when the window has just grown large enough.
 bool DeliverEvents(const int* events, int count) {
   bool blind = noticeShown;
+  int rowsBefore = ScreenRowsShown();
   NoteResize();
   blind = blind || WindowTooSmall();
   bool delivered = false;
+  if (!blind && ScreenRowsShown() != rowsBefore) {
+    PushKeyCode(keyRowsShownChanged);
+    delivered = true;
+  }
   for (int i = 0; i < count; ++i) {
     if (events[i] == keyEventBreak) {
       BreakExit();

@@ -105,4 +105,32 @@ TEST(WindowSizes, TheFileViewOfATwentyFourRowWindowPagesByTheRowsItShows) {
   EXPECT_EQ(WaitForExit(session).code, 0);
 }
 
+// The window changes between 25 and 24 rows while the view is open: it
+// follows at once, no key needed.
+TEST(WindowSizes, TheFileViewFollowsTheWindowBetween25And24Rows) {
+  Session session;
+  StartOnImage(session, LongCodeImage(), "rows.trd");
+  ASSERT_TRUE(WaitForText(session, 21, "Status Line Initialized.")) << ScreenDump(session);
+  Type(session, "\x1bOR");  // F3
+  ASSERT_TRUE(WaitForScreenText(session, "Lines 1-23 of 65")) << ScreenDump(session);
+  Resize(session, 80, 24);
+  ASSERT_TRUE(WaitForScreenText(session, "Lines 1-22 of 65")) << ScreenDump(session);
+  Pump(session);
+  EXPECT_EQ(Line(session, 23).substr(0, 10), "00000150  ");
+  EXPECT_EQ(Cells(session, 24, 1), fileViewKeyLine + " ");
+  Resize(session, 80, 25);
+  ASSERT_TRUE(WaitForScreenText(session, "Lines 1-23 of 65")) << ScreenDump(session);
+  Pump(session);
+  EXPECT_EQ(Line(session, 24).substr(0, 10), "00000160  ");
+  // In the list the change runs nothing: the bar and the marks stay.
+  Type(session, keys::esc);
+  ASSERT_TRUE(WaitForText(session, 21, "Status Line Initialized.")) << ScreenDump(session);
+  Resize(session, 80, 24);
+  Pump(session, 300);
+  Video list = ExpectedVideo(LongCodeImage(), "rows.trd");
+  EXPECT_TRUE(WaitForVideo(session, list)) << VideoDifferences(session, list) << ScreenDump(session);
+  Type(session, keys::altX);
+  EXPECT_EQ(WaitForExit(session).code, 0);
+}
+
 }  // namespace
