@@ -1,7 +1,6 @@
 #include "archive/members.h"
 
-#include <archive.h>
-#include <archive_entry.h>
+#include "archive/libarchive.h"
 
 #include <algorithm>
 #include <cstring>
@@ -24,13 +23,16 @@ bool StartsWith(std::span<const uint8_t> bytes, std::string_view signature, std:
   return bytes.size() >= at + signature.size() && std::memcmp(bytes.data() + at, signature.data(), signature.size()) == 0;
 }
 
+// libarchive's calls; EachMember makes sure it is loaded before any.
+const LibArchive& Lib() { return *LoadLibArchive(nullptr); }
+
 struct ArchiveFree {
-  void operator()(struct archive* handle) const { archive_read_free(handle); }
+  void operator()(struct archive* handle) const { Lib().read_free(handle); }
 };
 using Handle = std::unique_ptr<struct archive, ArchiveFree>;
 
 std::string ErrorText(struct archive* handle, const char* fallback) {
-  const char* text = archive_error_string(handle);
+  const char* text = Lib().error_string(handle);
   return text != nullptr && *text != 0 ? text : fallback;
 }
 
@@ -54,8 +56,8 @@ std::string CompressedMemberName(std::string_view archiveName) {
 }
 
 bool SkipsCheaply(struct archive* handle) {
-  int format = archive_format(handle) & ARCHIVE_FORMAT_BASE_MASK;
-  return format == ARCHIVE_FORMAT_ZIP && archive_filter_code(handle, 0) == ARCHIVE_FILTER_NONE;
+  int format = Lib().format(handle) & ARCHIVE_FORMAT_BASE_MASK;
+  return format == ARCHIVE_FORMAT_ZIP && Lib().filter_code(handle, 0) == ARCHIVE_FILTER_NONE;
 }
 
 // Reads on into bytes until limit + 1 bytes or the member's end. false and
@@ -65,7 +67,7 @@ bool ReadOn(struct archive* handle, std::vector<uint8_t>& bytes, std::size_t lim
     std::size_t at = bytes.size();
     std::size_t step = std::min(readBlockBytes, limit + 1 - at);
     bytes.resize(at + step);
-    la_ssize_t got = archive_read_data(handle, bytes.data() + at, step);
+    la_ssize_t got = Lib().read_data(handle, bytes.data() + at, step);
     if (got < 0) {
       bytes.resize(at);
       reason = ErrorText(handle, "the member cannot be unpacked");
@@ -93,40 +95,45 @@ bool LooksLikeArchive(std::span<const uint8_t> bytes) {
 ArchiveSummary EachMember(const char* path, std::span<const uint8_t> bytes, std::string_view archiveName,
                           std::string_view only, image::Reading reading, const std::function<void(Member&&)>& found) {
   ArchiveSummary summary;
-  Handle handle(archive_read_new());
+  std::string unavailable;
+  if (LoadLibArchive(&unavailable) == nullptr) {
+    summary.error = Broken("archives cannot be read: " + unavailable);
+    return summary;
+  }
+  Handle handle(Lib().read_new());
   struct archive* a = handle.get();
-  archive_read_support_filter_all(a);
-  archive_read_support_format_zip(a);
-  archive_read_support_format_7zip(a);
-  archive_read_support_format_rar(a);
-  archive_read_support_format_rar5(a);
-  archive_read_support_format_tar(a);
-  archive_read_support_format_cpio(a);
-  archive_read_support_format_raw(a);
-  int status = path != nullptr ? archive_read_open_filename(a, path, readBlockBytes)
-                               : archive_read_open_memory(a, bytes.data(), bytes.size());
+  Lib().read_support_filter_all(a);
+  Lib().read_support_format_zip(a);
+  Lib().read_support_format_7zip(a);
+  Lib().read_support_format_rar(a);
+  Lib().read_support_format_rar5(a);
+  Lib().read_support_format_tar(a);
+  Lib().read_support_format_cpio(a);
+  Lib().read_support_format_raw(a);
+  int status = path != nullptr ? Lib().read_open_filename(a, path, readBlockBytes)
+                               : Lib().read_open_memory(a, bytes.data(), bytes.size());
   if (status != ARCHIVE_OK) {
-    summary.error = Broken(ErrorText(a, "the archive cannot be opened"), archive_errno(a) > 0 ? archive_errno(a) : 0);
+    summary.error = Broken(ErrorText(a, "the archive cannot be opened"), Lib().errno_(a) > 0 ? Lib().errno_(a) : 0);
     return summary;
   }
   std::vector<uint8_t> content;
   content.reserve(probeBytes);
   for (;;) {
     struct archive_entry* entry = nullptr;
-    status = archive_read_next_header(a, &entry);
+    status = Lib().read_next_header(a, &entry);
     if (status == ARCHIVE_EOF) break;
     if (status == ARCHIVE_FATAL || status == ARCHIVE_RETRY) {
       summary.error = Broken(ErrorText(a, "the archive is broken"));
       break;
     }
-    bool compressedFile = (archive_format(a) & ARCHIVE_FORMAT_BASE_MASK) == ARCHIVE_FORMAT_RAW;
-    if (compressedFile && archive_filter_code(a, 0) == ARCHIVE_FILTER_NONE) {
+    bool compressedFile = (Lib().format(a) & ARCHIVE_FORMAT_BASE_MASK) == ARCHIVE_FORMAT_RAW;
+    if (compressedFile && Lib().filter_code(a, 0) == ARCHIVE_FILTER_NONE) {
       summary.error = Broken("the file is not an archive libarchive reads");
       break;
     }
-    if (!compressedFile && archive_entry_filetype(entry) != AE_IFREG) continue;
-    const char* utf8 = archive_entry_pathname_utf8(entry);
-    const char* raw = archive_entry_pathname(entry);
+    if (!compressedFile && Lib().entry_filetype(entry) != AE_IFREG) continue;
+    const char* utf8 = Lib().entry_pathname_utf8(entry);
+    const char* raw = Lib().entry_pathname(entry);
     std::string name = compressedFile ? CompressedMemberName(archiveName)
                        : utf8 != nullptr ? utf8
                        : raw != nullptr  ? raw
@@ -140,9 +147,9 @@ ArchiveSummary EachMember(const char* path, std::span<const uint8_t> bytes, std:
       member.opened = image::Failed(image::Problem::Malformed, std::move(reason));
       found(std::move(member));
     };
-    bool declared = archive_entry_size_is_set(entry) != 0;
-    int64_t size = declared ? archive_entry_size(entry) : -1;
-    if (archive_entry_is_encrypted(entry)) {
+    bool declared = Lib().entry_size_is_set(entry) != 0;
+    int64_t size = declared ? Lib().entry_size(entry) : -1;
+    if (Lib().entry_is_encrypted(entry)) {
       refuse("the member is encrypted; Trovik reads no passwords");
     } else if (declared && size > static_cast<int64_t>(memberLimitBytes)) {
       refuse("the member declares " + std::to_string(size) + " bytes, more than any disk image (at most " +
