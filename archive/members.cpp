@@ -93,7 +93,8 @@ bool LooksLikeArchive(std::span<const uint8_t> bytes) {
 }
 
 ArchiveSummary EachMember(const char* path, std::span<const uint8_t> bytes, std::string_view archiveName,
-                          std::string_view only, image::Reading reading, const std::function<void(Member&&)>& found) {
+                          std::string_view only, image::Reading reading, const std::function<void(Member&&)>& found,
+                          bool hash) {
   ArchiveSummary summary;
   std::string unavailable;
   if (LoadLibArchive(&unavailable) == nullptr) {
@@ -174,7 +175,7 @@ ArchiveSummary EachMember(const char* path, std::span<const uint8_t> bytes, std:
         // A member too short for its kind to show is of none.
         ++summary.skipped;
       } else {
-        bool catalogOnly = reading == image::Reading::CatalogOnly && format == image::Format::Trd &&
+        bool catalogOnly = !hash && reading == image::Reading::CatalogOnly && format == image::Format::Trd &&
                            content.size() >= image::trdSystemTrackBytes && declared;
         if (!catalogOnly) read = ReadOn(a, content, limit, reason);
         if (!read) {
@@ -185,6 +186,7 @@ ArchiveSummary EachMember(const char* path, std::span<const uint8_t> bytes, std:
         } else {
           ++summary.images;
           member.opened = image::ReadImage(content, name);
+          if (hash) member.sha256 = image::Sha256Of(content);
           if (catalogOnly) member.opened.disk.fileSize = size;
           found(std::move(member));
         }

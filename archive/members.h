@@ -10,12 +10,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
 #include "image/disk.h"
 #include "image/open.h"
+#include "image/sha256.h"
 
 namespace archives {
 
@@ -31,6 +33,7 @@ bool LooksLikeArchive(std::span<const uint8_t> bytes);
 struct Member {
   std::string name;      // its path inside the archive
   image::Opened opened;  // the image, or why the member is refused
+  std::optional<image::Sha256Digest> sha256;  // of the member's bytes, when asked for
 };
 
 struct ArchiveSummary {
@@ -50,7 +53,9 @@ struct ArchiveSummary {
 // Reading::CatalogOnly a TRD is read only as far as its system track. A
 // single compressed file has one member, named as the file without the
 // extension of its compression.
+// With hash set every image member is read whole and its SHA-256 given.
 ArchiveSummary EachMember(const char* path, std::span<const uint8_t> bytes, std::string_view archiveName,
-                          std::string_view only, image::Reading reading, const std::function<void(Member&&)>& found);
+                          std::string_view only, image::Reading reading, const std::function<void(Member&&)>& found,
+                          bool hash = false);
 
 }  // namespace archives

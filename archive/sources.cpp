@@ -62,6 +62,26 @@ bool FileLooksLikeArchive(const std::string& path) {
   return LooksLikeArchive(std::span<const uint8_t>(head, got));
 }
 
+// The SHA-256 of the file's bytes, read to its end.
+std::optional<image::Sha256Digest> FileSha256(const std::string& path) {
+  int file = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (file < 0) return std::nullopt;
+  image::Sha256 sha;
+  std::vector<uint8_t> buffer(256 * 1024);
+  for (;;) {
+    ssize_t count = read(file, buffer.data(), buffer.size());
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) {
+      close(file);
+      return std::nullopt;
+    }
+    if (count == 0) break;
+    sha.Add(std::span<const uint8_t>(buffer.data(), static_cast<std::size_t>(count)));
+  }
+  close(file);
+  return sha.Finish();
+}
+
 Source Plain(const std::string& path, image::Opened opened) {
   Source source;
   source.path = path;
@@ -110,7 +130,8 @@ StandardInput ReadStandardInput(std::size_t limit) {
   }
 }
 
-Outcome EachImage(const std::string& argument, image::Reading reading, const std::function<void(Source&&)>& found) {
+Outcome EachImage(const std::string& argument, image::Reading reading, const std::function<void(Source&&)>& found,
+                  bool hash) {
   Outcome outcome;
   auto emit = [&](Source&& source) {
     if (source.opened.Ok()) {
@@ -141,7 +162,9 @@ Outcome EachImage(const std::string& argument, image::Reading reading, const std
   bool isArchive = !member.empty() || (fromInput ? LooksLikeArchive(input)
                                                  : !image::FormatFromExtension(path) && FileLooksLikeArchive(path));
   if (!isArchive) {
-    emit(Plain(path, fromInput ? image::ReadImage(input, "") : image::OpenImage(path.c_str(), reading, nullptr, true)));
+    Source source = Plain(path, fromInput ? image::ReadImage(input, "") : image::OpenImage(path.c_str(), reading, nullptr, true));
+    if (hash && source.opened.Ok()) source.sha256 = fromInput ? image::Sha256Of(input) : FileSha256(path);
+    emit(std::move(source));
     return outcome;
   }
   outcome.archive = true;
@@ -152,8 +175,18 @@ Outcome EachImage(const std::string& argument, image::Reading reading, const std
         source.member = std::move(found.name);
         source.inArchive = true;
         source.opened = std::move(found.opened);
+        source.sha256 = found.sha256;
+        // The archive's own file stands for the image: nothing is written over it.
+        if (!fromInput && source.opened.Ok()) {
+          struct stat status;
+          if (stat(path.c_str(), &status) == 0) {
+            source.opened.disk.fileDevice = static_cast<uint64_t>(status.st_dev);
+            source.opened.disk.fileInode = static_cast<uint64_t>(status.st_ino);
+          }
+        }
         emit(std::move(source));
-      });
+      },
+      hash);
   outcome.skipped = summary.skipped;
   if (summary.error.what != image::Problem::None) {
     image::Opened failed;

@@ -6,12 +6,14 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "image/disk.h"
 #include "image/open.h"
+#include "image/sha256.h"
 
 namespace archives {
 
@@ -23,6 +25,7 @@ struct Source {
   std::string member;  // the member of the archive; empty for a file of its own
   bool inArchive = false;
   image::Opened opened;
+  std::optional<image::Sha256Digest> sha256;  // of the image's whole file, when asked for
   // How every output names it: the path ("standard input" for "-"), or
   // ARCHIVE//MEMBER.
   std::string Name() const;
@@ -41,7 +44,9 @@ struct Outcome {
 // file, or for an argument that cannot be read at all; one per image and per
 // refused member for an archive, and one more when the archive breaks off or
 // holds no image.
-Outcome EachImage(const std::string& argument, image::Reading reading, const std::function<void(Source&&)>& found);
+// With hash set each image's SHA-256 is taken over its whole file.
+Outcome EachImage(const std::string& argument, image::Reading reading, const std::function<void(Source&&)>& found,
+                  bool hash = false);
 
 // The one image an argument names, or an error: an archive must hold exactly
 // one (the error lists them and how to name one). byContent false keeps the

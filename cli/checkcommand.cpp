@@ -12,6 +12,7 @@
 #include "cli/listing.h"
 #include "cli/output.h"
 #include "cli/progress.h"
+#include "cli/sources.h"
 #include "image/open.h"
 
 namespace cli {
@@ -19,28 +20,28 @@ namespace cli {
 int RunCheck(const CheckOptions& options) {
   Output out(STDOUT_FILENO);
   bool colour = UseColour(options.colour, STDOUT_FILENO);
-  bool unreadable = false;
+  int unreadable = 0;
   bool troubled = false;
+  if (!StandardInputOnce(options.images)) return statusUsage;
   ReportEach(
       options.images,
-      [&](const std::string& path) {
-        image::Opened opened = image::OpenImage(path.c_str());
-        if (!opened.Ok()) {
-          unreadable = true;
-          return ImageReport{"", ImageErrorLine(path, opened.error)};
-        }
-        std::vector<Finding> findings = CheckDisk(opened.disk);
-        troubled = troubled || Troubled(findings);
-        ImageReport report;
-        for (const Finding& finding : findings) report.out += FindingLine(path, finding);
-        report.out += CheckSummaryLine(path, findings);
-        if (options.map) report.out += MapText(MapDisk(opened.disk), opened.disk, colour) + "\n";
-        return report;
+      [&](const std::string& argument) {
+        return ReportSources(argument, image::Reading::Whole, false, unreadable, [&](const archives::Source& source) {
+          const image::Disk& disk = source.opened.disk;
+          std::string path = source.Name();
+          std::vector<Finding> findings = CheckDisk(disk);
+          troubled = troubled || Troubled(findings);
+          std::string text;
+          for (const Finding& finding : findings) text += FindingLine(path, finding);
+          text += CheckSummaryLine(path, findings);
+          if (options.map) text += MapText(MapDisk(disk), disk, colour) + "\n";
+          return text;
+        });
       },
       out);
   // A report that did not reach its reader is a failure, as for every command.
   if (ReportOutputError(out)) return statusFailed;
-  return unreadable ? statusUsage : troubled ? statusFailed : statusDone;
+  return unreadable > 0 ? statusUsage : troubled ? statusFailed : statusDone;
 }
 
 Run SetUpCheck(CLI::App& command) {

@@ -46,6 +46,7 @@ struct ListOptions {
   bool deleted = false;
   bool extfs = false;  // Midnight Commander's extfs form of ls -l
   bool verify = false;  // read every byte and check the container's own sums, as check does
+  bool hash = false;    // SHA-256 of each image and each file
   std::vector<std::string> images;
 };
 
@@ -54,6 +55,8 @@ struct ExtractOptions {
   bool deleted = false;
   bool force = false;
   bool plainNames = false;  // run.B rather than run_____.B
+  bool toStandardOutput = false;  // -O: the files' bytes one after another on standard output
+  std::string tap;                // --tap OUT: the files as one tape
   std::string directory = ".";
   std::string image;
   std::vector<std::string> patterns;

@@ -18,6 +18,7 @@
 #include "cli/output.h"
 #include "image/imagefile.h"
 #include "image/open.h"
+#include "image/tap.h"
 #include "image/write.h"
 #include "platform/atomicfile.h"
 #include "platform/printable.h"
@@ -29,7 +30,10 @@ namespace {
 // The formats convert writes, by the extension of OUT.
 std::optional<image::Format> OutputFormat(const std::string& path) {
   std::optional<image::Format> format = image::FormatFromExtension(path);
-  if (format == image::Format::Trd || format == image::Format::Scl || format == image::Format::Fdi) return format;
+  if (format == image::Format::Trd || format == image::Format::Scl || format == image::Format::Fdi ||
+      format == image::Format::Tap) {
+    return format;
+  }
   return std::nullopt;
 }
 
@@ -39,6 +43,10 @@ image::Written ImageBytes(const image::Disk& disk, image::Format format) {
       return image::SclBytes(disk);
     case image::Format::Fdi:
       return image::FdiBytes(disk);
+    case image::Format::Tap: {
+      std::vector<int> files = FileNumbers(disk, false);
+      return image::TapOfFiles(disk, files);
+    }
     default:
       return image::TrdBytes(disk);
   }
@@ -76,7 +84,7 @@ int RunConvert(const ConvertOptions& options) {
   std::optional<image::Format> format = OutputFormat(options.output);
   if (!format) {
     Complain("trovik: " + output +
-             ": the name ends in no extension of a format convert writes (.trd, .scl, .fdi)\n");
+             ": the name ends in no extension of a format convert writes (.trd, .scl, .fdi, .tap)\n");
     return statusUsage;
   }
   std::optional<image::Disk> opened = OpenImageForWriting(options.input);
@@ -127,7 +135,7 @@ Run SetUpConvert(CLI::App& command) {
   auto options = std::make_shared<ConvertOptions>();
   command.add_flag("-f,--force", options->force, "replace OUT when it exists");
   command.add_option("IN", options->input, "the image to read")->required()->type_name("");
-  command.add_option("OUT", options->output, "the image to write, .trd, .scl or .fdi")
+  command.add_option("OUT", options->output, "the image to write, .trd, .scl, .fdi or .tap")
       ->required()
       ->type_name("");
   command.footer(Wrapped(

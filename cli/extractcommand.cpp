@@ -12,12 +12,14 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "cli/entrytext.h"
 #include "cli/listing.h"
 #include "cli/output.h"
 #include "cli/selection.h"
 #include "image/hobeta.h"
 #include "image/imagefile.h"
 #include "image/open.h"
+#include "image/tap.h"
 #include "platform/atomicfile.h"
 #include "platform/printable.h"
 
@@ -42,16 +44,103 @@ std::string UnmatchedLine(const std::string& image, const std::string& pattern, 
   return line + "\n";
 }
 
+// extract -O: the chosen files one after another on standard output.
+int ExtractToStandardOutput(const ExtractOptions& options, const image::Disk& disk, const std::string& shownImage) {
+  bool failed = false;
+  Selection selection = SelectFiles(disk, options.patterns, options.deleted);
+  for (std::size_t i = 0; i < selection.unmatched.size(); ++i) {
+    Complain(UnmatchedLine(shownImage, selection.unmatched[i], selection.deletedMatches[i]));
+    failed = true;
+  }
+  Output out(STDOUT_FILENO);
+  for (const PlannedFile& file : PlanFiles(disk, selection.numbers, options.mode, options.plainNames)) {
+    const image::CatalogEntry& entry = disk.catalog[static_cast<std::size_t>(file.number - 1)];
+    if (file.Empty()) {
+      out.Flush();
+      Complain("trovik: " + shownImage + ": " + file.display + ": no bytes to write\n");
+      failed = true;
+      continue;
+    }
+    if (options.mode == image::FileMode::Hobeta) {
+      image::HobetaHeader header = image::MakeHobetaHeader(entry);
+      out.Add(std::string_view(reinterpret_cast<const char*>(header.bytes), image::hobetaHeaderBytes));
+    }
+    out.Add(std::string_view(reinterpret_cast<const char*>(file.bytes.data()), file.bytes.size()));
+    if (file.held < file.extent.byteCount) {
+      out.Flush();
+      Complain("trovik: " + shownImage + ": " + file.display + ": written in part: the image lacks " +
+               std::to_string(file.extent.byteCount - file.held) + " of its " + std::to_string(file.extent.byteCount) +
+               " bytes\n");
+      failed = true;
+    }
+  }
+  if (ReportOutputError(out)) return statusFailed;
+  return failed ? statusFailed : statusDone;
+}
+
+// extract --tap OUT: the chosen files as one tape, written whole or not at all.
+int ExtractToTape(const ExtractOptions& options, const image::Disk& disk, const std::string& shownImage) {
+  Selection selection = SelectFiles(disk, options.patterns, options.deleted);
+  bool failed = false;
+  for (std::size_t i = 0; i < selection.unmatched.size(); ++i) {
+    Complain(UnmatchedLine(shownImage, selection.unmatched[i], selection.deletedMatches[i]));
+    failed = true;
+  }
+  const std::string shownTape = platform::TerminalSafe(options.tap);
+  if (selection.numbers.empty()) {
+    Complain("trovik: " + shownTape + ": not written: no file to put on it\n");
+    return statusFailed;
+  }
+  image::Written tape = image::TapOfFiles(disk, selection.numbers);
+  std::size_t slash = options.tap.rfind('/');
+  std::string directoryPath = slash == std::string::npos ? "." : slash == 0 ? "/" : options.tap.substr(0, slash);
+  std::string name = slash == std::string::npos ? options.tap : options.tap.substr(slash + 1);
+  int directory = open(directoryPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (directory < 0) {
+    Complain("trovik: " + platform::TerminalSafe(directoryPath) + ": " + Reason(errno) + "\n");
+    return statusFailed;
+  }
+  if (image::NamesImageFile(disk, directory, name.c_str())) {
+    close(directory);
+    Complain("trovik: " + shownTape + ": not written: it is the image itself\n");
+    return statusFailed;
+  }
+  platform::WriteError error = platform::WriteFileAtomically(directory, name.c_str(), {}, tape.bytes, options.force);
+  close(directory);
+  if (!error.Ok()) {
+    if (error.errnoValue == EEXIST && !options.force) {
+      Complain("trovik: " + shownTape + ": kept: a file of that name exists (--force replaces it)\n");
+    } else {
+      Complain("trovik: " + shownTape + ": " + std::string(error.operation) + ": " + Reason(error.errnoValue) + "\n");
+    }
+    return statusFailed;
+  }
+  Output out(STDOUT_FILENO);
+  for (int number : selection.numbers) {
+    out.Add(DisplayName(disk.catalog[static_cast<std::size_t>(number - 1)]) + " -> " + shownTape + "\n");
+  }
+  if (ReportOutputError(out)) return statusFailed;
+  for (const image::Warning& warning : tape.warnings) Complain("trovik: " + shownTape + ": " + warning.text + "\n");
+  return failed || !tape.warnings.empty() ? statusFailed : statusDone;
+}
+
 }  // namespace
 
 int RunExtract(const ExtractOptions& options) {
-  std::optional<image::Disk> opened = OpenImageForWriting(options.image);
+  if (options.toStandardOutput && isatty(STDOUT_FILENO) == 1) {
+    Complain("trovik: standard output is a terminal: extract -O writes the files' bytes into a pipe or a file\n");
+    return statusUsage;
+  }
+  std::string name;
+  std::optional<image::Disk> opened = OpenImageForWriting(options.image, &name);
   if (!opened) return statusFailed;
   const image::Disk& disk = *opened;
   const std::string& directoryPath = options.directory;
   // The paths as a terminal may be shown them.
   const std::string shownDirectory = platform::TerminalSafe(directoryPath);
-  const std::string shownImage = platform::TerminalSafe(options.image);
+  const std::string shownImage = platform::TerminalSafe(name);
+  if (options.toStandardOutput) return ExtractToStandardOutput(options, disk, shownImage);
+  if (!options.tap.empty()) return ExtractToTape(options, disk, shownImage);
   int directory = open(directoryPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (directory < 0) {
     Complain("trovik: " + shownDirectory + ": " + Reason(errno) + "\n");
@@ -129,6 +218,13 @@ Run SetUpExtract(CLI::App& command) {
   command.add_flag("-f,--force", options->force, "replace files that exist");
   command.add_flag("--plain-names", options->plainNames,
                    "run.B, not run_____.B: leave out the blanks that fill a name");
+  CLI::Option* toOutput = command.add_flag("-O,--to-stdout", options->toStandardOutput,
+                                           "write the files' bytes one after another to standard output");
+  CLI::Option* tape = command.add_option("--tap", options->tap, "write the files as one TAP tape, OUT")
+                          ->type_name("OUT");
+  toOutput->excludes(tape);
+  tape->excludes(hobeta);
+  toOutput->excludes("-C");
   command.add_option("IMAGE", options->image, "the disk image")->required()->type_name("");
   command.add_option("PATTERN", options->patterns,
                      "wildcards over the names list shows, '*.B'; '#3': file 3 (none: all)")

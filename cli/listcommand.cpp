@@ -11,6 +11,7 @@
 #include "cli/listing.h"
 #include "cli/output.h"
 #include "cli/progress.h"
+#include "cli/sources.h"
 #include "image/open.h"
 
 namespace cli {
@@ -33,23 +34,40 @@ int RunList(const ListOptions& options) {
   // --verify every byte; a listing alone only the catalog, fetched into one
   // buffer the images share.
   image::Reading reading =
-      options.extfs || options.verify ? image::Reading::Whole : image::Reading::CatalogOnly;
+      options.extfs || options.verify || options.hash ? image::Reading::Whole : image::Reading::CatalogOnly;
   image::FetchBuffer buffer;
   // Headings and totals for people; a pipe gets the lines scripts read.
   bool forPeople = isatty(STDOUT_FILENO) == 1;
   int failed = 0;
+  if (!StandardInputOnce(options.images)) return statusUsage;
   ReportEach(
       options.images,
       [&](const std::string& path) {
-        image::Opened opened = image::OpenImage(path.c_str(), reading, &buffer);
-        if (!opened.Ok()) {
-          ++failed;
-          return ImageReport{"", ImageErrorLine(path, opened.error)};
+        // A plain image by its extension takes the shared buffer's way.
+        if (!options.hash && image::FormatFromExtension(path) && path != archives::standardInput) {
+          image::Opened opened = image::OpenImage(path.c_str(), reading, &buffer);
+          if (!opened.Ok()) {
+            ++failed;
+            return ImageReport{"", ImageErrorLine(path, opened.error)};
+          }
+          if (options.extfs) return ImageReport{ExtfsListing(opened.disk, StampOf(path)), ""};
+          return ImageReport{options.json ? ListingJson(path, opened.disk, options.deleted)
+                                          : ListingText(path, opened.disk, options.deleted, forPeople),
+                             ""};
         }
-        if (options.extfs) return ImageReport{ExtfsListing(opened.disk, StampOf(path)), ""};
-        return ImageReport{options.json ? ListingJson(path, opened.disk, options.deleted)
-                                        : ListingText(path, opened.disk, options.deleted, forPeople),
-                           ""};
+        return ReportSources(path, reading, options.hash, failed, [&](const archives::Source& source) {
+          if (options.extfs) return ExtfsListing(source.opened.disk, StampOf(source.path));
+          ListingExtras extras;
+          if (source.inArchive) {
+            extras.archive = source.path;
+            extras.member = source.member;
+          }
+          extras.imageSha256 = source.sha256;
+          extras.fileHashes = options.hash;
+          std::string name = source.Name();
+          return options.json ? ListingJson(name, source.opened.disk, options.deleted, extras)
+                              : ListingText(name, source.opened.disk, options.deleted, forPeople, extras);
+        });
       },
       out);
   if (ReportOutputError(out)) return statusFailed;
@@ -63,13 +81,16 @@ Run SetUpList(CLI::App& command) {
   command.add_flag("--extfs", options->extfs,
                   "ls -l lines for Midnight Commander: the files extract writes");
   command.add_flag("--verify", options->verify, "read every byte and check the container's own sums");
+  command.add_flag("--hash", options->hash,
+                   "SHA-256 of each image and of each file, over exactly what extract --raw writes");
   command.add_option("IMAGE", options->images, "disk images")->required()->type_name("");
   command.footer(Wrapped(
       "Per image a line with its path, format, label, files and free sectors, then one line per file: "
       "name, type, start, length, sectors, first track, first sector. Only what the catalog needs is read; "
       "--verify reads every byte and checks the container's own sums (SCL checksum, UDI CRC, every track's "
       "sectors), their warnings in --json. An image that cannot be read is "
-      "named on standard error and the others are listed. Exit status: 0 all listed, 1 some could not be "
+      "named on standard error and the others are listed. An archive (zip, 7z, rar, tar, .gz...) is listed "
+      "image by image as ARCHIVE//MEMBER; '-' reads standard input. Exit status: 0 all listed, 1 some could not be "
       "read, 2 a usage error."));
   return [options] { return RunList(*options); };
 }

@@ -10,7 +10,9 @@
 #include "cli/entrytext.h"
 #include "cli/json.h"
 #include "cli/selection.h"
+#include "image/catalogfile.h"
 #include "image/hobeta.h"
+#include "image/tap.h"
 #include "platform/printable.h"
 
 namespace cli {
@@ -32,6 +34,54 @@ std::string FileLine(const image::CatalogEntry& entry) {
   std::string line = "  " + Padded(DisplayName(entry), nameColumnGlyphs) + " " + TypeText(entry) + numbers;
   if (image::IsDeleted(entry)) line += "  deleted";
   return line + "\n";
+}
+
+// The digest of what extract --raw writes of the file; none for a file of no bytes.
+std::optional<std::string> FileSha256(const image::Disk& disk, const image::CatalogEntry& entry) {
+  image::HeldFile file = image::FileBytes(disk, entry, image::FileMode::Raw);
+  if (file.bytes.empty()) return std::nullopt;
+  return image::Sha256Text(image::Sha256Of(file.bytes));
+}
+
+// The tape's name of a file: its 10 bytes, the blanks after them cut.
+std::string TapeName(const image::TapeFacts& facts) {
+  std::size_t end = sizeof facts.name;
+  while (end > 0 && facts.name[end - 1] == ' ') --end;
+  std::string name;
+  for (std::size_t i = 0; i < end; ++i) {
+    uint8_t byte = facts.name[i];
+    name.push_back(byte >= 0x20 && byte < 0x7F ? static_cast<char>(byte) : '?');
+  }
+  return name;
+}
+
+// LINE 10, 16384, a(), a$(), or - for a program that does not start itself.
+std::string TapeStartText(const image::TapeFacts& facts) {
+  char letter = static_cast<char>('a' + ((facts.param1 >> 8) & 0x1F) - 1);
+  switch (facts.type) {
+    case image::TapeType::Program:
+      return facts.param1 < image::tapNoAutostart ? "LINE " + std::to_string(facts.param1) : "-";
+    case image::TapeType::NumberArray:
+      return std::string(1, letter) + "()";
+    case image::TapeType::CharacterArray:
+      return std::string(1, letter) + "$()";
+    case image::TapeType::Bytes:
+      break;
+  }
+  return std::to_string(facts.param1);
+}
+
+std::string TapeLine(const image::CatalogEntry& entry, const image::TapeFacts& facts) {
+  char numbers[96];
+  std::snprintf(numbers, sizeof numbers, " %-15s %10s %5u", std::string(image::TapeTypeName(facts.type)).c_str(),
+                TapeStartText(facts).c_str(), entry.type == 'B' ? entry.start : entry.length);
+  std::string blocks = facts.headerBlock > 0 ? "blocks " + std::to_string(facts.headerBlock) + "-" +
+                                                   std::to_string(facts.dataBlock)
+                                             : "block " + std::to_string(facts.dataBlock) + ", no header";
+  std::string line = "  " + Padded(DisplayName(entry), nameColumnGlyphs) + numbers + "  " + blocks;
+  std::string name = TapeName(facts);
+  if (name.size() > 8) line += "  \"" + name + "\"";
+  return line;
 }
 
 // The columns' headings, each over its column as FileLine lays it out:
@@ -141,20 +191,34 @@ std::string DateText(long long modified) {
 
 }  // namespace
 
-std::string ListingText(std::string_view path, const image::Disk& disk, bool withDeleted, bool forPeople) {
+std::string ListingText(std::string_view path, const image::Disk& disk, bool withDeleted, bool forPeople,
+                        const ListingExtras& extras) {
   std::vector<int> files = FileNumbers(disk, withDeleted);
+  std::string digest = extras.imageSha256 ? ", sha256 " + image::Sha256Text(*extras.imageSha256) : "";
+  if (disk.format == image::Format::Tap) {
+    std::string text = platform::TerminalSafe(path) + ": TAP, " + std::to_string(disk.tapeFiles.size()) +
+                       (disk.tapeFiles.size() == 1 ? " file" : " files") + digest + "\n";
+    for (std::size_t i = 0; i < disk.tapeFiles.size() && i < image::catalogEntries; ++i) {
+      std::string line = TapeLine(disk.catalog[i], disk.tapeFiles[i]);
+      if (extras.fileHashes) line += "  " + FileSha256(disk, disk.catalog[i]).value_or("-");
+      text += line + "\n";
+    }
+    return text;
+  }
   int deleted = DeletedCount(disk);
   int live = static_cast<int>(FileNumbers(disk, false).size());
   std::string text = platform::TerminalSafe(path);
   text += ": " + std::string(image::FormatName(disk.format)) + ", label \"" + LabelText(disk.info) + "\", " +
           std::to_string(live) + (live == 1 ? " file, " : " files, ");
   if (deleted > 0) text += std::to_string(deleted) + " deleted, ";
-  text += std::to_string(disk.info.freeSectors) + " free sectors\n";
+  text += std::to_string(disk.info.freeSectors) + " free sectors" + digest + "\n";
   if (forPeople) text += HeadingLine();
   long long bytes = 0, sectors = 0;
   for (int number : files) {
     const image::CatalogEntry& entry = Entry(disk, number);
-    text += FileLine(entry);
+    std::string line = FileLine(entry);
+    if (extras.fileHashes) line.insert(line.size() - 1, "  " + FileSha256(disk, entry).value_or("-"));
+    text += line;
     bytes += entry.length;
     sectors += entry.sectorCount;
   }
@@ -166,7 +230,8 @@ std::string ListingText(std::string_view path, const image::Disk& disk, bool wit
   return text;
 }
 
-std::string ListingJson(std::string_view path, const image::Disk& disk, bool withDeleted) {
+std::string ListingJson(std::string_view path, const image::Disk& disk, bool withDeleted,
+                        const ListingExtras& extras) {
   const image::DiskInfo& info = disk.info;
   std::string json;
   json.reserve(1024);
@@ -177,7 +242,12 @@ std::string ListingJson(std::string_view path, const image::Disk& disk, bool wit
     if (!IsUtf8(path)) {
       members.Bytes("pathBytes", std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(path.data()), path.size()));
     }
+    if (!extras.archive.empty()) {
+      members.Text("archive", extras.archive);
+      members.Text("member", extras.member);
+    }
     members.Text("format", image::FormatName(disk.format));
+    if (extras.imageSha256) members.Text("sha256", image::Sha256Text(*extras.imageSha256));
     members.Number("size", disk.fileSize);
     members.Number("cylinders", disk.geometry.cylinders);
     members.Number("heads", disk.geometry.heads);
@@ -203,6 +273,27 @@ std::string ListingJson(std::string_view path, const image::Disk& disk, bool wit
       if (!first) json.push_back(',');
       first = false;
       AppendEntryJson(json, number, Entry(disk, number));
+      // The file's own closing brace reopened for what follows.
+      std::size_t index = static_cast<std::size_t>(number - 1);
+      if (extras.fileHashes || index < disk.tapeFiles.size()) json.pop_back();
+      if (extras.fileHashes) {
+        std::optional<std::string> digest = FileSha256(disk, Entry(disk, number));
+        json += ",\"sha256\":" + (digest ? "\"" + *digest + "\"" : std::string("null"));
+      }
+      if (index < disk.tapeFiles.size()) {
+        const image::TapeFacts& facts = disk.tapeFiles[index];
+        json += ",\"tape\":";
+        JsonMembers tape(json);
+        tape.Text("type", image::TapeTypeName(facts.type));
+        tape.Bytes("name", facts.name);
+        tape.Text("nameText", TapeName(facts));
+        tape.Number("length", facts.length);
+        tape.Number("param1", facts.param1);
+        tape.Number("param2", facts.param2);
+        if (facts.headerBlock > 0) tape.Number("headerBlock", facts.headerBlock);
+        tape.Number("dataBlock", facts.dataBlock);
+      }
+      if (extras.fileHashes || index < disk.tapeFiles.size()) json.push_back('}');
     }
     json.push_back(']');
   }

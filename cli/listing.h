@@ -1,26 +1,47 @@
 // What list prints for one image: as lines for people, or as one JSON
 // object on one line. Text in, text out; the command prints it.
 #pragma once
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "image/disk.h"
+#include "image/sha256.h"
 
 namespace cli {
+
+// What list shows beside the catalog: where the image lies when it is a
+// member of an archive, and the SHA-256 digests of list --hash: the image's
+// over its whole file, each file's over exactly what extract --raw writes.
+struct ListingExtras {
+  std::string_view archive;  // the archive's path; empty for an image of its own
+  std::string_view member;   // the member's path inside it
+  std::optional<image::Sha256Digest> imageSha256;
+  bool fileHashes = false;
+};
 
 // A header line, "PATH: FORMAT, label "LABEL", N files, M free sectors",
 // and one line per file: display name, type, start, length, sectors, first
 // track, first sector, and "deleted" for a deleted one (listed only when
 // withDeleted is set). For a terminal (forPeople) the columns get headings
 // and the files listed a totals line; scripts read the lines without them.
-std::string ListingText(std::string_view path, const image::Disk& disk, bool withDeleted, bool forPeople = false);
+// A tape's files are listed as the tape has them: the name to give extract
+// and view, the tape's type (Program, Bytes, Number array, Character array),
+// the autostart line, start address or array name, the length and the blocks.
+// With hashes, each file line ends in its digest, the header line in the image's.
+std::string ListingText(std::string_view path, const image::Disk& disk, bool withDeleted, bool forPeople = false,
+                        const ListingExtras& extras = {});
 
 // One line: {"path" (and "pathBytes", its bytes, when it is not UTF-8),
 // "format", "size", "tracks", the geometry, the disk information fields,
 // "warnings", "files": [...]}; each file with its catalog
 // number, its name as the 8 stored bytes and as display text, type, start,
 // length, sectors, first track and sector, and whether it is deleted.
-std::string ListingJson(std::string_view path, const image::Disk& disk, bool withDeleted);
+// Inside an archive, "archive" and "member" too; a tape's files each with
+// a "tape" object of its header; with hashes "sha256" of the image and of
+// each file (null for a file of no bytes).
+std::string ListingJson(std::string_view path, const image::Disk& disk, bool withDeleted,
+                        const ListingExtras& extras = {});
 
 // What the files inside an image take on from the image file in the extfs
 // list, so that mc's copies get them: its permission bits (without the

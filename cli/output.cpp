@@ -5,6 +5,7 @@
 #include <cstring>
 #include <unistd.h>
 
+#include "archive/sources.h"
 #include "cli/listing.h"
 #include "image/open.h"
 
@@ -48,14 +49,15 @@ bool ReportOutputError(Output& out) {
   return true;
 }
 
-std::optional<image::Disk> OpenImageForWriting(const std::string& path) {
+std::optional<image::Disk> OpenImageForWriting(const std::string& path, std::string* name) {
   std::signal(SIGXFSZ, SIG_IGN);
-  image::Opened opened = image::OpenImage(path.c_str());
-  if (!opened.Ok()) {
-    Complain(ImageErrorLine(path, opened.error));
+  archives::Source source = archives::OneImage(path);
+  if (name != nullptr) *name = source.Name();
+  if (!source.opened.Ok()) {
+    Complain(ImageErrorLine(source.Name(), source.opened.error));
     return std::nullopt;
   }
-  return std::move(opened.disk);
+  return std::move(source.opened.disk);
 }
 
 }  // namespace cli

@@ -35,8 +35,10 @@ void Complain(std::string_view text);
 bool ReportOutputError(Output& out);
 
 // The image a command that writes files reads, or none after its error line
-// on standard error. From then on a size limit fails a write (EFBIG) instead
-// of ending the program.
-std::optional<image::Disk> OpenImageForWriting(const std::string& path);
+// on standard error: a file of its own, read by its extension or its
+// content, the one image of an archive or ARCHIVE//MEMBER, or "-" for
+// standard input. name, when given, gets the name every message gives it.
+// From then on a size limit fails a write (EFBIG) instead of ending the program.
+std::optional<image::Disk> OpenImageForWriting(const std::string& path, std::string* name = nullptr);
 
 }  // namespace cli

@@ -199,12 +199,13 @@ int RunView(const ViewOptions& options) {
              " does not go with it\nTry 'trovik view --help'.\n");
     return statusUsage;
   }
-  std::optional<image::Disk> opened = OpenImageForWriting(options.image);
+  std::string shownImage;
+  std::optional<image::Disk> opened = OpenImageForWriting(options.image, &shownImage);
   if (!opened) return statusFailed;
   const image::Disk& disk = *opened;
   std::vector<int> numbers = SelectFiles(disk, {options.name}, false).numbers;
   if (numbers.empty()) {
-    ComplainAbout(options.image, "no file matches '" + platform::TerminalSafe(options.name) + "'");
+    ComplainAbout(shownImage, "no file matches '" + platform::TerminalSafe(options.name) + "'");
     return statusFailed;
   }
   if (numbers.size() > 1) {
@@ -214,12 +215,12 @@ int RunView(const ViewOptions& options) {
       names += (names.empty() ? "#" : ", #") + std::to_string(number) + " " +
                DisplayName(disk.catalog[static_cast<std::size_t>(number - 1)]);
     }
-    ComplainAbout(options.image, "'" + platform::TerminalSafe(options.name) + "' matches " + std::to_string(numbers.size()) + " files (" + names +
+    ComplainAbout(shownImage, "'" + platform::TerminalSafe(options.name) + "' matches " + std::to_string(numbers.size()) + " files (" + names +
                                 "): it must name one ('#N' names file N)");
     return statusFailed;
   }
   const image::CatalogEntry& entry = disk.catalog[static_cast<std::size_t>(numbers.front() - 1)];
-  std::string where = options.image + ": " + DisplayName(entry);
+  std::string where = shownImage + ": " + DisplayName(entry);
   ViewedFile file = FileOf(disk, entry);
   std::vector<views::ViewKind> kinds = views::ViewsFor(entry.type, entry.length, file.bytes);
   views::ViewKind kind = !options.png.empty() ? views::ViewKind::Screen : options.as ? *options.as : kinds.front();

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "image/catalogfile.h"
 #include "image/freshdisk.h"
 #include "platform/bytes.h"
 #include "platform/hex.h"
@@ -242,6 +243,8 @@ Opened ReadTap(std::span<const uint8_t> bytes) {
                                  -1});
       break;
     }
+    // Copied onto a disk, a file fills its last sector up with 0.
+    content.resize((content.size() + sectorBytes - 1) / sectorBytes * sectorBytes, 0);
     contents.push_back(std::move(content));
     kept.push_back(&file);
   }
@@ -319,6 +322,30 @@ std::vector<uint8_t> TapBytes(std::span<const TapeFile> files) {
     putBlock(tapDataFlag, file.data);
   }
   return tape;
+}
+
+Written TapOfFiles(const Disk& disk, std::span<const int> numbers) {
+  Written written;
+  std::vector<TapeFile> files;
+  for (int number : numbers) {
+    if (number < 1 || number > catalogEntries) continue;
+    const CatalogEntry& entry = disk.catalog[static_cast<std::size_t>(number - 1)];
+    HeldFile raw = FileBytes(disk, entry, FileMode::Raw);
+    HeldFile viewed = FileBytes(disk, entry, FileMode::Viewed);
+    std::string named = "file " + std::to_string(number) + " (" + EntryTitle(entry) + ")";
+    if (raw.bytes.empty()) {
+      written.warnings.push_back(Warning{named + " has no bytes the disk holds: left off the tape", -1});
+      continue;
+    }
+    if (raw.Missing() > 0) {
+      written.warnings.push_back(Warning{named + ": the image lacks " + std::to_string(raw.Missing()) + " of its " +
+                                             std::to_string(raw.extent.byteCount) + " bytes: written with what it holds",
+                                         -1});
+    }
+    files.push_back(TapeFileOf(entry, raw.bytes, viewed.bytes));
+  }
+  written.bytes = TapBytes(files);
+  return written;
 }
 
 }  // namespace image

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "image/disk.h"
+#include "image/write.h"
 
 namespace image {
 
@@ -75,5 +76,10 @@ TapeFile TapeFileOf(const CatalogEntry& entry, std::span<const uint8_t> data, st
 
 // The tape's bytes: for each file a header block and a data block.
 std::vector<uint8_t> TapBytes(std::span<const TapeFile> files);
+
+// The disk's files of the catalog numbers given (1..128) as a tape. A file
+// the disk holds in part is written with what it holds, a file of no bytes
+// left out; each with a warning naming it (offset -1).
+Written TapOfFiles(const Disk& disk, std::span<const int> numbers);
 
 }  // namespace image

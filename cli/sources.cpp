@@ -1,0 +1,39 @@
+#include "cli/sources.h"
+
+#include "cli/listing.h"
+#include "cli/output.h"
+
+namespace cli {
+
+bool StandardInputOnce(const std::vector<std::string>& images) {
+  int count = 0;
+  for (const std::string& image : images) count += image == archives::standardInput ? 1 : 0;
+  if (count <= 1) return true;
+  Complain("trovik: '-' is given " + std::to_string(count) + " times: standard input can be read once\n");
+  return false;
+}
+
+ImageReport ReportSources(const std::string& argument, image::Reading reading, bool hash, int& failed,
+                          const std::function<std::string(const archives::Source&)>& work) {
+  ImageReport report;
+  archives::Outcome outcome = archives::EachImage(
+      argument, reading,
+      [&](archives::Source&& source) {
+        if (!source.opened.Ok()) {
+          report.err += ImageErrorLine(source.Name(), source.opened.error);
+          return;
+        }
+        report.out += work(source);
+      },
+      hash);
+  failed += outcome.failed;
+  if (outcome.skipped > 0) {
+    report.err += "trovik: " + archives::Source{argument, "", false, {}, {}}.Name() + ": " +
+                  std::to_string(outcome.skipped) +
+                  (outcome.skipped == 1 ? " member is neither a disk image nor a tape: skipped\n"
+                                        : " members are neither disk images nor tapes: skipped\n");
+  }
+  return report;
+}
+
+}  // namespace cli

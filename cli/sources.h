@@ -1,0 +1,23 @@
+// The images the arguments of list and check name: images of their own,
+// the images inside archives, standard input ("-", once).
+#pragma once
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "archive/sources.h"
+#include "cli/progress.h"
+
+namespace cli {
+
+// true when "-" stands at most once among the images; otherwise the usage
+// message is on standard error.
+bool StandardInputOnce(const std::vector<std::string>& images);
+
+// What one argument comes to: work's text for each image it names, the line
+// "trovik: NAME: reason" for each that cannot be read (counted in failed),
+// and a note of the archive's members that are neither images nor tapes.
+ImageReport ReportSources(const std::string& argument, image::Reading reading, bool hash, int& failed,
+                          const std::function<std::string(const archives::Source&)>& work);
+
+}  // namespace cli
