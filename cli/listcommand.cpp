@@ -82,7 +82,7 @@ Run SetUpList(CLI::App& command) {
                   "ls -l lines for Midnight Commander: the files extract writes");
   command.add_flag("--verify", options->verify, "read every byte and check the container's own sums");
   command.add_flag("--hash", options->hash,
-                   "SHA-256 of each image and of each file, over exactly what extract --raw writes");
+                   "SHA-256 of each image, and of each file as extract --raw writes it");
   command.add_option("IMAGE", options->images, "disk images")->required()->type_name("");
   command.footer(Wrapped(
       "Per image a line with its path, format, label, files and free sectors, then one line per file: "

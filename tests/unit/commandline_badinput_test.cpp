@@ -155,7 +155,8 @@ const std::vector<BadImage>& BadImages() {
       {"fifo", "pipe.trd", [](const std::string& d) { mkfifo((d + "/pipe.trd").c_str(), 0644); },
        "it is a named pipe, not a file"},
       {"noextension", "image.bin", [](const std::string& d) { PutBytes(d, "image.bin", Bytes(2304, 0)); },
-       "the name ends in no extension of a disk image (.trd, .fdi, .scl, .td0, .udi, .$ and a letter)"},
+       "neither its name (.trd, .fdi, .scl, .td0, .udi, .tap, .$ and a letter) nor its content is of a disk image or a "
+       "tape"},
       {"empty", "empty.trd", [](const std::string& d) { PutBytes(d, "empty.trd", {}); },
        "the image ends inside the catalog (track 0, sectors 0 to 7)"},
       {"trdcatalogcut", "cut.trd",
@@ -339,7 +340,7 @@ const std::vector<Situation>& Situations() {
       {"convertitself", Nothing, {"convert", "--force", "good.trd", "./good.trd"}, {}, 1,
        "trovik: ./good.trd: not written: it is the image read (good.trd)\n", "", {}},
       {"convertformat", Nothing, {"convert", "good.trd", "new.dsk"}, {}, 2,
-       "trovik: new.dsk: the name ends in no extension of a format convert writes (.trd, .scl, .fdi)\n", "", {}},
+       "trovik: new.dsk: the name ends in no extension of a format convert writes (.trd, .scl, .fdi, .tap)\n", "", {}},
       {"convertunwritable", ReadOnlyDirectory, {"convert", "good.trd", "ro/new.trd"}, {true, "", 0}, 1,
        "trovik: ro/new.trd: creating: Permission denied\n", "", {}},
       {"convertfull", Nothing, {"convert", "good.trd", "new.fdi"}, {false, "/dev/full", 0}, 1,
