@@ -12,6 +12,8 @@
 #include <span>
 #include <string_view>
 
+#include "platform/signals.h"
+
 namespace cli {
 
 namespace {
@@ -23,41 +25,22 @@ termios foundSettings;
 constexpr int maxSignal = 65;
 struct sigaction previousActions[maxSignal];
 
-// The signals whose default action ends the process; the real-time ones join them.
-constexpr int endingSignals[] = {
-    SIGHUP,  SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT,   SIGBUS,  SIGFPE, SIGUSR1, SIGSEGV, SIGUSR2, SIGPIPE,
-    SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,  SIGSYS,
-#ifdef SIGPWR
-    SIGPWR,
-#endif
-#ifdef SIGSTKFLT
-    SIGSTKFLT,
-#endif
-};
 constexpr int stopSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
 
+// The ending signals that have a place in previousActions (all on Linux,
+// where SIGRTMAX is 64).
 template <typename Visit>
 void EachEndingSignal(Visit visit) {
-  for (int signalNumber : endingSignals) visit(signalNumber);
-  for (int signalNumber = SIGRTMIN; signalNumber <= SIGRTMAX && signalNumber < maxSignal; ++signalNumber) {
-    visit(signalNumber);
-  }
+  platform::EachEndingSignal([&](int signalNumber) {
+    if (signalNumber < maxSignal) visit(signalNumber);
+  });
 }
 
 // Only async-signal-safe calls: the settings back, then the signal's own end.
 void PutBackAndEnd(int signalNumber) {
   int tty = askedTty;
   if (tty >= 0) tcsetattr(tty, TCSANOW, &foundSettings);
-  struct sigaction standard {};
-  standard.sa_handler = SIG_DFL;
-  sigemptyset(&standard.sa_mask);
-  sigaction(signalNumber, &standard, nullptr);
-  sigset_t only;
-  sigemptyset(&only);
-  sigaddset(&only, signalNumber);
-  sigprocmask(SIG_UNBLOCK, &only, nullptr);
-  raise(signalNumber);
-  _exit(128 + signalNumber);
+  platform::DieBy(signalNumber);
 }
 
 void InstallHandlers() {

@@ -9,38 +9,8 @@ namespace platform {
 
 namespace {
 
-// Raised while the program runs, by its own doing or its limits.
-constexpr int faultSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP, SIGSYS, SIGABRT, SIGXCPU};
-
-// Sent from outside; the real-time signals join them.
-constexpr int outsideSignals[] = {
-    SIGHUP,  SIGQUIT, SIGPIPE,   SIGALRM, SIGTERM, SIGUSR1, SIGUSR2, SIGIO, SIGVTALRM, SIGPROF,
-#ifdef SIGPWR
-    SIGPWR,
-#endif
-#ifdef SIGSTKFLT
-    SIGSTKFLT,
-#endif
-};
-
 volatile std::sig_atomic_t endingSignal = 0;
 bool installed = false;
-
-// Only async-signal-safe calls: usable from a handler as from the main loop.
-[[noreturn]] void DieBy(int signalNumber) {
-  struct sigaction standard {};
-  standard.sa_handler = SIG_DFL;
-  sigemptyset(&standard.sa_mask);
-  sigaction(signalNumber, &standard, nullptr);
-  sigset_t only;
-  sigemptyset(&only);
-  sigaddset(&only, signalNumber);
-  sigprocmask(SIG_UNBLOCK, &only, nullptr);
-  raise(signalNumber);
-  // A signal whose default action is to do nothing cannot come here; should
-  // one all the same, the status still names it.
-  _exit(128 + signalNumber);
-}
 
 // Installed with SA_RESETHAND | SA_NODEFER: the raise ends the program with
 // the signal's own default action (a core dump where there would be one).
@@ -71,6 +41,21 @@ void OnFileSizeSignal(int signalNumber, siginfo_t* info, void*) {
 void OnInterrupt(int) { breakRequested = 1; }
 
 }  // namespace
+
+[[noreturn]] void DieBy(int signalNumber) {
+  struct sigaction standard {};
+  standard.sa_handler = SIG_DFL;
+  sigemptyset(&standard.sa_mask);
+  sigaction(signalNumber, &standard, nullptr);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signalNumber);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  raise(signalNumber);
+  // A signal whose default action is to do nothing cannot come here; should
+  // one all the same, the status still names it.
+  _exit(128 + signalNumber);
+}
 
 sigset_t NotedEndingSignals() {
   sigset_t noted;

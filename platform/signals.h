@@ -27,6 +27,35 @@
 
 namespace platform {
 
+// Raised while the program runs, by its own doing or its limits.
+inline constexpr int faultSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP, SIGSYS, SIGABRT, SIGXCPU};
+
+// Sent from outside; the real-time signals join them.
+inline constexpr int outsideSignals[] = {
+    SIGHUP,  SIGQUIT, SIGPIPE,   SIGALRM, SIGTERM, SIGUSR1, SIGUSR2, SIGIO, SIGVTALRM, SIGPROF,
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+};
+
+// Calls visit with every signal whose default action ends the process: the
+// faults, those from outside, SIGXFSZ, SIGINT and the real-time signals.
+template <typename Visit>
+void EachEndingSignal(Visit visit) {
+  for (int signalNumber : faultSignals) visit(signalNumber);
+  for (int signalNumber : outsideSignals) visit(signalNumber);
+  visit(SIGXFSZ);
+  visit(SIGINT);
+  for (int signalNumber = SIGRTMIN; signalNumber <= SIGRTMAX; ++signalNumber) visit(signalNumber);
+}
+
+// Ends the process by the signal's default action, the signal unblocked
+// first. Only async-signal-safe calls: usable from a handler.
+[[noreturn]] void DieBy(int signalNumber);
+
 // Installs the handlers; safe to call more than once.
 void InstallEndingSignalHandlers();
 
