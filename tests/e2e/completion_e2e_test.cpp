@@ -146,6 +146,11 @@ TEST(Completion, NamesInsideImagesAndImagesInAnyCase) {
       {{"trovik", "ch"}, "ch", {"check"}, true},
       {{"trovik", "list", "--j"}, "--j", {"--json"}, false},
       {{"trovik", "view", "--as", "s"}, "s", {"screen"}, false},
+      // --color takes a word, which is not the image.
+      {{"trovik", "view", "--color", "never", "Mixed.Trd", "b"}, "b", {"boot.B"}, true},
+      {{"trovik", "view", "--color", ""}, "", {"always", "auto", "never"}, false},
+      {{"trovik", "check", "--color", "a"}, "a", {"always", "auto"}, false},
+      {{"trovik", "check", "--c"}, "--c", {"--color"}, false},
   };
   for (const Case& item : cases) {
     std::string line;
