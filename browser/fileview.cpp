@@ -7,7 +7,7 @@
 
 #include "browser/loadeddisk.h"
 #include "image/catalogfile.h"
-#include "platform/cp437.h"
+#include "base/cp437.h"
 #include "platform/keycodes.h"
 #include "platform/render.h"
 #include "platform/terminal.h"
@@ -94,7 +94,7 @@ int codesByPointCount = 0;
 void SortCodesByPoint() {
   // 0x00 shows as a blank, which is 0x20; 0xFF is the no-break space.
   for (int code = 1; code <= 0xFF; ++code) {
-    codesByPoint[codesByPointCount++] = {platform::Cp437Glyph(static_cast<uint8_t>(code)), static_cast<uint8_t>(code)};
+    codesByPoint[codesByPointCount++] = {base::Cp437Glyph(static_cast<uint8_t>(code)), static_cast<uint8_t>(code)};
   }
   std::sort(codesByPoint, codesByPoint + codesByPointCount,
             [](const CodeOfPoint& a, const CodeOfPoint& b) { return a.point < b.point; });

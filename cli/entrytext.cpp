@@ -1,6 +1,6 @@
 #include "cli/entrytext.h"
 
-#include "platform/cp437.h"
+#include "base/cp437.h"
 
 namespace cli {
 
@@ -23,7 +23,7 @@ std::string Glyphs(std::span<const uint8_t> bytes) {
     if (byte >= 0x20 && byte < 0x7F) {
       text.push_back(static_cast<char>(byte));
     } else {
-      text.append(utf8, static_cast<std::size_t>(platform::Cp437Utf8(byte, utf8)));
+      text.append(utf8, static_cast<std::size_t>(base::Cp437Utf8(byte, utf8)));
     }
   }
   return text;

@@ -5,7 +5,7 @@
 
 #include "cli/catalog.h"
 #include "cli/entrytext.h"
-#include "platform/hex.h"
+#include "base/hex.h"
 #include "platform/printable.h"
 
 namespace cli {
@@ -67,7 +67,7 @@ void CheckDiskInformation(const image::Disk& disk, std::vector<Finding>& finding
   }
   int tracks = TracksOfDiskType(info.diskType);
   if (tracks == 0) {
-    findings.push_back({Severity::Note, "the disk type byte is " + platform::Hex(info.diskType, 2) +
+    findings.push_back({Severity::Note, "the disk type byte is " + base::Hex(info.diskType, 2) +
                                             ", none of TR-DOS's (0x16 to 0x19); the image's " +
                                             std::to_string(disk.logicalTracks) + " tracks are taken"});
     tracks = disk.logicalTracks;
@@ -79,7 +79,7 @@ void CheckDiskInformation(const image::Disk& disk, std::vector<Finding>& finding
   }
   if (info.unused[0] != trdosIdentification) {
     findings.push_back({Severity::Note, "the TR-DOS identification byte (track 0 sector 8, byte 0xE7) is " +
-                                            platform::Hex(info.unused[0], 2) + ", not 0x10"});
+                                            base::Hex(info.unused[0], 2) + ", not 0x10"});
   }
 }
 

@@ -12,7 +12,7 @@
 #include "image/td0.h"
 #include "image/trd.h"
 #include "image/udi.h"
-#include "platform/bytes.h"
+#include "base/bytes.h"
 
 namespace image {
 
@@ -20,8 +20,8 @@ namespace {
 
 constexpr uint64_t systemTrackBytes = 9 * sectorBytes;
 
-using platform::DoubleWord;
-using platform::Word;
+using base::DoubleWord;
+using base::Word;
 
 // The file fetched from its start on, in pieces that double: the track
 // tables of an FDI are walked through it.

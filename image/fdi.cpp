@@ -7,7 +7,7 @@
 
 #include "image/trd.h"
 #include "image/tally.h"
-#include "platform/bytes.h"
+#include "base/bytes.h"
 
 namespace image {
 
@@ -38,8 +38,8 @@ constexpr int largestSizeCode = 5;  // 4096 bytes, the largest a sector's flags 
 // information in 9.
 constexpr int systemSectors = 9;
 
-using platform::DoubleWord;
-using platform::Word;
+using base::DoubleWord;
+using base::Word;
 
 // The data area straight through from the fallback offset, for an image
 // whose header cannot be trusted.

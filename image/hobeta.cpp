@@ -7,15 +7,15 @@
 #include <vector>
 
 #include "image/freshdisk.h"
-#include "platform/bytes.h"
-#include "platform/hex.h"
+#include "base/bytes.h"
+#include "base/hex.h"
 
 namespace image {
 
 namespace {
 
-using platform::Hex;
-using platform::Word;
+using base::Hex;
+using base::Word;
 
 }  // namespace
 

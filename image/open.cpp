@@ -18,7 +18,7 @@
 #include "image/td0.h"
 #include "image/trd.h"
 #include "image/udi.h"
-#include "platform/bytes.h"
+#include "base/bytes.h"
 
 namespace image {
 
@@ -36,7 +36,7 @@ bool StartsWith(std::span<const uint8_t> bytes, std::string_view signature) {
   return bytes.size() >= signature.size() && std::memcmp(bytes.data(), signature.data(), signature.size()) == 0;
 }
 
-using platform::Word;
+using base::Word;
 
 // TeleDisk's header CRC: CRC-16, polynomial 0xA097, start 0, over bytes 0..9.
 uint16_t Td0HeaderCrc(const uint8_t* bytes) {

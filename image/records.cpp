@@ -3,13 +3,13 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/bytes.h"
+#include "base/bytes.h"
 
 namespace image {
 
 namespace {
-using platform::PutWord;
-using platform::Word;
+using base::PutWord;
+using base::Word;
 bool LowerCaseLetter(uint8_t byte) { return byte >= 0x61 && byte <= 0x7A; }
 }  // namespace
 

@@ -6,8 +6,8 @@
 
 #include "image/catalogfile.h"
 #include "image/freshdisk.h"
-#include "platform/bytes.h"
-#include "platform/hex.h"
+#include "base/bytes.h"
+#include "base/hex.h"
 
 namespace image {
 
@@ -22,7 +22,7 @@ constexpr uint8_t endOfVariables = 0x80;
 constexpr uint8_t autostartMark = 0xAA;
 constexpr std::size_t autostartTailBytes = 4;
 
-using platform::Word;
+using base::Word;
 
 uint8_t Xor(std::span<const uint8_t> bytes) {
   uint8_t sum = 0;
@@ -30,7 +30,7 @@ uint8_t Xor(std::span<const uint8_t> bytes) {
   return sum;
 }
 
-std::string Hex(uint8_t value) { return platform::Hex(value, 2); }
+std::string Hex(uint8_t value) { return base::Hex(value, 2); }
 
 std::string Block(int number) { return "block " + std::to_string(number); }
 
@@ -315,9 +315,9 @@ std::vector<uint8_t> TapBytes(std::span<const TapeFile> files) {
     uint8_t header[tapHeaderBytes];
     header[0] = static_cast<uint8_t>(facts.type);
     std::memcpy(header + 1, facts.name, tapeNameBytes);
-    platform::PutWord(header + 11, static_cast<uint16_t>(file.data.size()));
-    platform::PutWord(header + 13, facts.param1);
-    platform::PutWord(header + 15, facts.param2);
+    base::PutWord(header + 11, static_cast<uint16_t>(file.data.size()));
+    base::PutWord(header + 13, facts.param1);
+    base::PutWord(header + 15, facts.param2);
     putBlock(tapHeaderFlag, header);
     putBlock(tapDataFlag, file.data);
   }

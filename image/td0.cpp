@@ -11,15 +11,15 @@
 #include "image/tally.h"
 #include "image/td0unpack.h"
 #include "image/trd.h"
-#include "platform/bytes.h"
-#include "platform/hex.h"
+#include "base/bytes.h"
+#include "base/hex.h"
 
 namespace image {
 
 namespace {
 
-using platform::Hex;
-using platform::Word;
+using base::Hex;
+using base::Word;
 
 constexpr std::size_t headerBytes = 12;
 constexpr std::size_t sequenceOffset = 2;

@@ -12,13 +12,13 @@
 
 #include "image/crc.h"
 #include "image/tally.h"
-#include "platform/hex.h"
+#include "base/hex.h"
 
 namespace image {
 
 namespace {
 
-using platform::Hex;
+using base::Hex;
 
 constexpr std::size_t headerBytes = 16;
 constexpr std::size_t sizeOffset = 4;

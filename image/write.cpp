@@ -5,7 +5,7 @@
 #include <string>
 
 #include "image/scl.h"
-#include "platform/bytes.h"
+#include "base/bytes.h"
 
 namespace image {
 
@@ -21,8 +21,8 @@ constexpr std::size_t fdiSectorEntryBytes = 7;
 constexpr uint8_t fdiSizeCode256 = 1;
 constexpr uint8_t fdiCrcGood256 = 0x02;  // bit n: the CRC holds for a sector of 128 << n bytes
 
-using platform::PutDoubleWord;
-using platform::PutWord;
+using base::PutDoubleWord;
+using base::PutWord;
 
 uint32_t EntryBytes(const CatalogEntry& entry) { return static_cast<uint32_t>(entry.sectorCount) * sectorBytes; }
 

@@ -218,7 +218,7 @@ void EmitCell(Output& output, RenderState& state, uint8_t code, int look) {
   Emit(output, ColourChange(state.terminalLook, look, state.colourForm));
   state.terminalLook = look;
   char glyph[3];
-  Emit(output, glyph, static_cast<std::size_t>(Cp437Utf8(code, glyph)));
+  Emit(output, glyph, static_cast<std::size_t>(base::Cp437Utf8(code, glyph)));
   // Past the window's last column the cursor stands on that column with
   // autowrap off: only its row is certain.
   int lastColumn = state.windowColumns > 0 ? state.windowColumns : screenColumns + state.originColumn;
@@ -240,7 +240,7 @@ int GapRewriteCost(const RenderState& state, const uint8_t* back, bool blinkMode
   char glyph[3];
   for (int i = gapStart; i < index; ++i) {
     int gapLook = AttributeLook(back[i * 2 + 1], blinkMode);
-    cost += ColourChange(running, gapLook, state.colourForm).length + Cp437Utf8(back[i * 2], glyph);
+    cost += ColourChange(running, gapLook, state.colourForm).length + base::Cp437Utf8(back[i * 2], glyph);
     running = gapLook;
   }
   return cost + ColourChange(running, look, state.colourForm).length;
@@ -310,7 +310,7 @@ std::size_t RenderFrame(RenderState& state, const uint8_t* back, bool blinkMode,
     if (state.foldedRow > 0 && index / screenColumns + 1 == state.foldedRow) continue;
     uint8_t code = back[index * 2];
     int look = AttributeLook(back[index * 2 + 1], blinkMode);
-    if (state.frontValid && Cp437CodePoint(state.front[index * 2]) == Cp437CodePoint(code) &&
+    if (state.frontValid && base::Cp437CodePoint(state.front[index * 2]) == base::Cp437CodePoint(code) &&
         AttributeLook(state.front[index * 2 + 1], state.frontBlinkMode) == look) {
       continue;
     }

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/cp437.h"
+#include "base/cp437.h"
 #include "platform/video.h"
 
 namespace platform {

@@ -7,7 +7,8 @@
 #   browser             below app
 #   views, screen, image  below those
 #   archive             image's level, reading images out of archives: above image
-#   platform            at the bottom
+#   platform            the terminal, signals and atomic writer, below those
+#   base                facts every room shares (words, hex, CP437): the bottom
 #
 # A new room is one more row; a room of image's level names the rooms below
 # it, as image does. tests/, fuzz/, bench/ and tools/
@@ -18,14 +19,15 @@ set -e
 cd "$(dirname "$0")/.."
 
 rooms='
-app      cli browser screen views archive image platform
-cli      views archive image platform
-browser  screen views image platform
-screen   platform
-views    platform
-archive  image platform
-image    platform
-platform
+app      cli browser screen views archive image platform base
+cli      views archive image platform base
+browser  screen views image platform base
+screen   platform base
+views    base
+archive  image base
+image    base
+platform base
+base
 '
 # Folders whose files may include anything, and which no room includes.
 free='tests fuzz bench tools'

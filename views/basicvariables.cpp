@@ -5,7 +5,7 @@
 
 #include "views/basictext.h"
 #include "views/number.h"
-#include "platform/hex.h"
+#include "base/hex.h"
 
 namespace views {
 
@@ -228,7 +228,7 @@ std::size_t ListOne(Reader& reader, std::size_t at) {
     case stringArrayKind:
       return ListArray(reader, at, false);
     default:
-      Note(reader, at, "byte " + platform::Hex(first, 2) + " begins no variable; the variables end here");
+      Note(reader, at, "byte " + base::Hex(first, 2) + " begins no variable; the variables end here");
       return 0;
   }
 }

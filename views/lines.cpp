@@ -1,6 +1,6 @@
 #include "views/lines.h"
 
-#include "platform/cp437.h"
+#include "base/cp437.h"
 
 namespace views {
 
@@ -54,7 +54,7 @@ char32_t ByteGlyph(uint8_t byte) {
     return U'\u00B7';
   }
   if (byte < 0x20) {
-    return platform::Cp437Glyph(byte);
+    return base::Cp437Glyph(byte);
   }
   if (byte == 0x60) {
     return U'\u00A3';
@@ -65,7 +65,7 @@ char32_t ByteGlyph(uint8_t byte) {
   if (byte < 0x80) {
     return byte;
   }
-  return platform::Cp437Glyph(byte);
+  return base::Cp437Glyph(byte);
 }
 
 Lines WrapAtBlanks(std::u32string_view line, std::size_t width) {

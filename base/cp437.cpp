@@ -1,8 +1,8 @@
 // The glyphs of code page 437 as the PC's character generator draws them,
 // control codes included: in a text-mode cell every code is a picture.
-#include "platform/cp437.h"
+#include "base/cp437.h"
 
-namespace platform {
+namespace base {
 
 namespace {
 
@@ -66,4 +66,4 @@ int Cp437Utf8(uint8_t code, char* out) {
 
 uint16_t Cp437CodePoint(uint8_t code) { return code == noBreakSpaceCode ? ' ' : cp437CodePoints[code]; }
 
-}  // namespace platform
+}  // namespace base

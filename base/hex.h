@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-namespace platform {
+namespace base {
 
 inline std::string Hex(uint32_t value, int digits) {
   char text[16];
@@ -13,4 +13,4 @@ inline std::string Hex(uint32_t value, int digits) {
   return text;
 }
 
-}  // namespace platform
+}  // namespace base

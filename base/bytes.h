@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-namespace platform {
+namespace base {
 
 inline uint16_t Word(const uint8_t* bytes) { return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8)); }
 
@@ -22,4 +22,4 @@ inline void PutDoubleWord(uint8_t* bytes, uint32_t value) {
   PutWord(bytes + 2, static_cast<uint16_t>(value >> 16));
 }
 
-}  // namespace platform
+}  // namespace base

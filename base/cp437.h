@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-namespace platform {
+namespace base {
 
 constexpr uint8_t noBreakSpaceCode = 0xFF;
 
@@ -18,4 +18,4 @@ uint16_t Cp437CodePoint(uint8_t code);
 // The UTF-8 bytes of Cp437CodePoint; returns the count (1..3).
 int Cp437Utf8(uint8_t code, char* out);
 
-}  // namespace platform
+}  // namespace base
