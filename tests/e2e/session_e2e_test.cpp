@@ -171,7 +171,7 @@ TEST(TerminalHarness, TypesKeysResizesAndSetsTheEnvironment) {
 TEST(TerminalHarness, ItsCodePageAgreesWithTheProgramsOwn) {
   for (int code = 0; code < 256; ++code) {
     char bytes[4] = {};
-    int count = platform::Cp437Utf8(static_cast<uint8_t>(code), bytes);
+    int count = base::Cp437Utf8(static_cast<uint8_t>(code), bytes);
     EXPECT_EQ(std::string(bytes, static_cast<std::size_t>(count)), Utf8(Cp437ToUnicode(static_cast<uint8_t>(code))))
         << "code " << code;
   }

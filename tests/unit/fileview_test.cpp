@@ -32,6 +32,7 @@
 namespace {
 
 using namespace platform;
+using base::Cp437CodePoint;
 using browser::Cp437Of;
 using testsupport::AttributeAt;
 using testsupport::RowText;

@@ -239,7 +239,7 @@ class Render : public ::testing::Test {
         int offset = ((row - 1) * 80 + column - 1) * 2;
         const ModelCell& cell = model.cells[row - 1][column - 1];
         ExpectedLook look = Expect(back[offset + 1], blinkMode, form);
-        ASSERT_EQ(cell.glyph, platform::Cp437CodePoint(back[offset])) << "at " << column << "," << row;
+        ASSERT_EQ(cell.glyph, base::Cp437CodePoint(back[offset])) << "at " << column << "," << row;
         ASSERT_EQ(cell.foreground, look.foreground) << "at " << column << "," << row;
         ASSERT_EQ(cell.background, look.background) << "at " << column << "," << row;
         ASSERT_EQ(cell.blinking, look.blinking) << "at " << column << "," << row;
@@ -264,7 +264,7 @@ class Render : public ::testing::Test {
 
 std::string Utf8(uint8_t code) {
   char bytes[3];
-  int count = platform::Cp437Utf8(code, bytes);
+  int count = base::Cp437Utf8(code, bytes);
   return std::string(bytes, static_cast<std::size_t>(count));
 }
 
@@ -273,7 +273,7 @@ TEST(Glyphs, EveryCodeIsOneCodePagePictureInUtf8) {
     std::string bytes = Utf8(static_cast<uint8_t>(code));
     TerminalModel model;
     model.Feed(bytes);
-    EXPECT_EQ(model.cells[0][0].glyph, platform::Cp437CodePoint(static_cast<uint8_t>(code))) << code;
+    EXPECT_EQ(model.cells[0][0].glyph, base::Cp437CodePoint(static_cast<uint8_t>(code))) << code;
     EXPECT_EQ(model.column, 2) << "one cell for code " << code;
     if (code >= 0x20 && code < 0x7F) {
       EXPECT_EQ(bytes, std::string(1, static_cast<char>(code)));

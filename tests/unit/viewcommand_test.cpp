@@ -125,7 +125,7 @@ std::string ByteGlyphText(uint8_t byte) {
   if (byte >= 0x20 && byte < 0x7F) return std::string(1, static_cast<char>(byte));
   if (byte == 0x00) return "\u00B7";
   if (byte == 0xFF) return "\u00A0";
-  return Utf8Of(platform::Cp437CodePoint(byte));
+  return Utf8Of(base::Cp437CodePoint(byte));
 }
 
 // The hex view of the command line is hexdump -C -v's output, byte for byte.
