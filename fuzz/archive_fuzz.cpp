@@ -14,6 +14,12 @@
 #include "tools/tapbuilder.h"
 #include "writecheck.h"
 
+// libarchive sizes some buffers by what a hostile header declares and, when
+// malloc returns NULL as it does outside the sanitizer, refuses the archive;
+// the sanitizer's own abort on such a request would hide every other fault.
+// operator new is not affected: a huge new of ours is still reported.
+extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }
+
 namespace {
 
 void WriteSeeds(const std::string& dir) {

@@ -67,9 +67,10 @@ void CheckOpened(const image::Opened& opened, std::size_t size) {
 void CheckCatalog(const image::Opened& whole, std::span<const uint8_t> bytes, image::Format format) {
   image::SpanSource source(bytes);
   image::Opened catalog = image::ReadCatalog(format, source);
-  // A TD0 listing more tracks or longer ones than a disk holds after its
-  // catalog is refused by the whole reading only, which reads them.
-  if (format == image::Format::Td0 && whole.error.what == image::Problem::Malformed && catalog.Ok()) return;
+  // A TD0 listing more tracks or longer ones than a disk holds is refused by
+  // the whole reading, which counts them all; the catalog reading stops at
+  // track 0 and may find it whole or find it cut short.
+  if (format == image::Format::Td0 && whole.error.what == image::Problem::Malformed) return;
   Check(catalog.error.what == whole.error.what);
   if (!whole.Ok()) return;
   const image::Disk& a = whole.disk;
