@@ -96,6 +96,7 @@ screen::Text failureDetail;
     case image::Problem::CatalogCut:
     case image::Problem::Malformed:
     case image::Problem::NotTrdos:
+    case image::Problem::Refused:
       break;
   }
   FatalErrorOn("Can't read file ", browser::typedPath, detail);

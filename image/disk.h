@@ -38,6 +38,7 @@ enum class Problem : uint8_t {
   HeaderCut,         // an FDI image without a sound header ends inside its first 19328 bytes
   Malformed,         // the container's own structure is broken; detail says how
   NotTrdos,          // a disk, but not a TR-DOS one; detail says what was found
+  Refused,           // a change the disk cannot take: detail says why
 };
 
 struct Error {

@@ -1,0 +1,231 @@
+#include "image/edit.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace image {
+
+namespace {
+
+// The last sector a disk information can name as the first free one:
+// track 255, sector 15, so that a file may end just before it.
+constexpr int lastNamedSector = 255 * sectorsPerTrack + 15;
+
+int InUse(const Disk& disk) {
+  int count = 0;
+  while (count < catalogEntries && !IsCatalogEnd(disk.catalog[static_cast<std::size_t>(count)])) ++count;
+  return count;
+}
+
+int FirstSectorOf(const CatalogEntry& entry) { return entry.firstTrack * sectorsPerTrack + entry.firstSector; }
+
+int FirstFree(const DiskInfo& info) { return info.firstFreeTrack * sectorsPerTrack + info.firstFreeSector; }
+
+void SetFirstFree(DiskInfo& info, int sector) {
+  info.firstFreeSector = static_cast<uint8_t>(sector % sectorsPerTrack);
+  info.firstFreeTrack = static_cast<uint8_t>(sector / sectorsPerTrack);
+}
+
+Edited Refusal(std::string why) {
+  Edited edited;
+  edited.error = Error{Problem::Refused, std::move(why)};
+  return edited;
+}
+
+std::string Quoted(const CatalogEntry& entry) { return "\"" + EntryTitle(entry) + "\""; }
+
+// Room in the data area for sectors 0..count-1: a short image grows by
+// whole tracks, the new sectors not held until written.
+void MakeRoom(Disk& disk, int count) {
+  if (static_cast<std::size_t>(count) <= disk.held.size()) return;
+  int tracks = std::min((count + sectorsPerTrack - 1) / sectorsPerTrack, maxLogicalTracks);
+  disk.logicalTracks = std::max(disk.logicalTracks, tracks);
+  std::size_t sectors = static_cast<std::size_t>(tracks) * sectorsPerTrack;
+  disk.held.resize(sectors, 0);
+  disk.data.resize(sectors * sectorBytes, 0);
+}
+
+// The catalog and the disk information as values back into track 0.
+void StoreSystemTrack(Disk& disk) {
+  MakeRoom(disk, sectorsPerTrack);
+  for (int k = 0; k < catalogEntries; ++k) {
+    EncodeCatalogEntry(disk.catalog[static_cast<std::size_t>(k)], disk.data.data() + k * catalogEntryBytes);
+  }
+  EncodeDiskInfo(disk.info, disk.data.data() + diskInfoOffset);
+  for (int sector = 0; sector <= 8; ++sector) disk.held[static_cast<std::size_t>(sector)] = sectorBytes;
+}
+
+// The file's sectors from sector first on: its bytes, then 0.
+void LaySectors(Disk& disk, int first, const NewFile& file) {
+  int count = file.entry.sectorCount;
+  MakeRoom(disk, first + count);
+  uint8_t sector[sectorBytes];
+  for (int s = 0; s < count; ++s) {
+    std::memset(sector, 0, sizeof sector);
+    std::size_t from = static_cast<std::size_t>(s) * sectorBytes;
+    if (from < file.bytes.size()) {
+      std::memcpy(sector, file.bytes.data() + from, std::min<std::size_t>(sectorBytes, file.bytes.size() - from));
+    }
+    PutSector(disk, static_cast<uint32_t>(first + s), sector);
+  }
+}
+
+bool Erase(Disk& disk, int index) {
+  CatalogEntry& entry = disk.catalog[static_cast<std::size_t>(index)];
+  if (IsCatalogEnd(entry) || IsDeleted(entry)) return false;
+  entry.name[0] = deletedByte;
+  if (disk.info.deletedCount < 255) ++disk.info.deletedCount;
+  return true;
+}
+
+Edited AddOne(Edited edited, const NewFile& file, bool replace) {
+  Disk& disk = edited.disk;
+  const CatalogEntry& given = file.entry;
+  int count = given.sectorCount;
+  if (file.bytes.size() > static_cast<std::size_t>(count) * sectorBytes) {
+    return Refusal(Quoted(given) + " has " + std::to_string(file.bytes.size()) + " bytes, more than its " +
+                   std::to_string(count) + " sectors hold");
+  }
+  int inUse = InUse(disk);
+  for (int k = 0; k < inUse; ++k) {
+    const CatalogEntry& entry = disk.catalog[static_cast<std::size_t>(k)];
+    if (IsDeleted(entry) || !SameEntryName(entry, given)) continue;
+    if (!replace) {
+      return Refusal("a file named " + Quoted(given) + " is on the disk, entry " + std::to_string(k + 1) +
+                     " (--force replaces it)");
+    }
+    Erase(disk, k);
+  }
+  if (inUse >= catalogEntries) {
+    int deleted = 0;
+    for (const CatalogEntry& entry : disk.catalog) deleted += IsDeleted(entry) ? 1 : 0;
+    std::string why = "no entry for " + Quoted(given) + ": the catalog is full, 128 entries";
+    if (deleted > 0) why += ", " + std::to_string(deleted) + " of them deleted files that trovik move clears";
+    return Refusal(why);
+  }
+  int first = FirstFree(disk.info);
+  int end = first + count;
+  int diskSectors = DiskSectors(disk);
+  if (disk.info.freeSectors < count || end > diskSectors || end > lastNamedSector) {
+    int left = std::clamp(std::min<int>(disk.info.freeSectors, diskSectors - first), 0, 65535);
+    return Refusal("no room for " + Quoted(given) + ": it needs " + std::to_string(count) +
+                   (count == 1 ? " sector" : " sectors") + ", the disk has " + std::to_string(left) + " free");
+  }
+  CatalogEntry entry = given;
+  entry.firstSector = static_cast<uint8_t>(first % sectorsPerTrack);
+  entry.firstTrack = static_cast<uint8_t>(first / sectorsPerTrack);
+  disk.catalog[static_cast<std::size_t>(inUse)] = entry;
+  LaySectors(disk, first, file);
+  disk.info.fileCount = static_cast<uint8_t>(inUse + 1);
+  disk.info.freeSectors = static_cast<uint16_t>(disk.info.freeSectors - count);
+  SetFirstFree(disk.info, end);
+  return edited;
+}
+
+}  // namespace
+
+int DiskSectors(const Disk& disk) {
+  switch (disk.info.diskType) {
+    case 0x16:
+      return 160 * sectorsPerTrack;
+    case 0x17:
+    case 0x18:
+      return 80 * sectorsPerTrack;
+    case 0x19:
+      return 40 * sectorsPerTrack;
+    default:
+      return static_cast<int>(disk.held.size());
+  }
+}
+
+Edited AddFiles(const Disk& disk, std::span<const NewFile> files, bool replace) {
+  Edited edited{disk, {}};
+  for (const NewFile& file : files) {
+    edited = AddOne(std::move(edited), file, replace);
+    if (!edited.Ok()) return edited;
+  }
+  StoreSystemTrack(edited.disk);
+  return edited;
+}
+
+Edited EraseFiles(const Disk& disk, std::span<const int> numbers) {
+  Edited edited{disk, {}};
+  int inUse = InUse(disk);
+  for (int number : numbers) {
+    if (number < 1 || number > inUse || !Erase(edited.disk, number - 1)) {
+      return Refusal("entry " + std::to_string(number) + " is not a live file");
+    }
+  }
+  StoreSystemTrack(edited.disk);
+  return edited;
+}
+
+Edited RenameFile(const Disk& disk, int number, const EntryName& name) {
+  int inUse = InUse(disk);
+  if (number < 1 || number > inUse) return Refusal("entry " + std::to_string(number) + " is not in the catalog");
+  Edited edited{disk, {}};
+  CatalogEntry& entry = edited.disk.catalog[static_cast<std::size_t>(number - 1)];
+  bool wasDeleted = IsDeleted(entry);
+  PutEntryName(name, entry);
+  for (int k = 0; k < inUse; ++k) {
+    const CatalogEntry& other = disk.catalog[static_cast<std::size_t>(k)];
+    if (k == number - 1 || IsDeleted(other) || !SameEntryName(other, entry)) continue;
+    return Refusal("a file named " + Quoted(entry) + " is on the disk, entry " + std::to_string(k + 1));
+  }
+  if (wasDeleted && edited.disk.info.deletedCount > 0) --edited.disk.info.deletedCount;
+  StoreSystemTrack(edited.disk);
+  return edited;
+}
+
+Edited Relabel(const Disk& disk, std::string_view label) {
+  if (label.size() > static_cast<std::size_t>(entryNameBytes)) {
+    return Refusal("the label \"" + std::string(label) + "\" is more than 8 characters");
+  }
+  for (char c : label) {
+    if (c < 0x20 || c > 0x7E) return Refusal("the label holds a byte that is not printable ASCII");
+  }
+  Edited edited{disk, {}};
+  uint8_t* bytes = edited.disk.info.diskLabel;
+  std::memset(bytes, ' ', entryNameBytes);
+  std::memcpy(bytes, label.data(), label.size());
+  StoreSystemTrack(edited.disk);
+  return edited;
+}
+
+Edited Squeeze(const Disk& disk) {
+  Edited edited{disk, {}};
+  Disk& moved = edited.disk;
+  int inUse = InUse(disk);
+  int next = sectorsPerTrack;
+  int kept = 0;
+  for (int k = 0; k < inUse; ++k) {
+    CatalogEntry entry = disk.catalog[static_cast<std::size_t>(k)];
+    if (IsDeleted(entry)) continue;
+    int from = FirstSectorOf(entry);
+    int count = entry.sectorCount;
+    MakeRoom(moved, next + count);
+    // From the disk as it was, so that a file moved never reads sectors
+    // another has just been moved onto.
+    for (int s = 0; s < count; ++s) {
+      std::size_t source = static_cast<std::size_t>(from + s);
+      std::size_t target = static_cast<std::size_t>(next + s);
+      uint16_t held = source < disk.held.size() ? disk.held[source] : 0;
+      std::memset(moved.data.data() + target * sectorBytes, 0, sectorBytes);
+      if (held > 0) std::memcpy(moved.data.data() + target * sectorBytes, disk.data.data() + source * sectorBytes, held);
+      moved.held[target] = held;
+    }
+    entry.firstSector = static_cast<uint8_t>(next % sectorsPerTrack);
+    entry.firstTrack = static_cast<uint8_t>(next / sectorsPerTrack);
+    moved.catalog[static_cast<std::size_t>(kept++)] = entry;
+    next += count;
+  }
+  for (int k = kept; k < catalogEntries; ++k) moved.catalog[static_cast<std::size_t>(k)] = CatalogEntry{};
+  moved.info.fileCount = static_cast<uint8_t>(kept);
+  moved.info.deletedCount = 0;
+  SetFirstFree(moved.info, next);
+  moved.info.freeSectors = static_cast<uint16_t>(std::clamp(DiskSectors(moved) - next, 0, 65535));
+  StoreSystemTrack(moved);
+  return edited;
+}
+
+}  // namespace image
