@@ -28,7 +28,9 @@ constexpr std::string_view topHelp = R"(Usage: trovik IMAGE
 
 Trovik reads ZX Spectrum TR-DOS disk images (TRD, SCL, FDI, TD0, UDI, and
 Hobeta files: .$B, .$C, ...), shows their catalogs and takes their files out.
-It never writes to an image.
+The viewer and list, extract, check, convert and view never write to an
+image; new, add, rm, rename, label, move and copy make or change TRD, SCL and
+FDI images in place, whole or not at all, as TR-DOS's own commands do.
 
 trovik IMAGE opens the full-screen viewer (a terminal of 80x25 or more):
   Up, Down, PgUp, PgDn, Home, End  move the bar

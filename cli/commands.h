@@ -5,6 +5,7 @@
 // it with options of their own. Each run prints what it has to say and
 // returns the exit status.
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <span>
@@ -89,6 +90,66 @@ int RunExtract(const ExtractOptions& options);
 int RunCheck(const CheckOptions& options);
 int RunConvert(const ConvertOptions& options);
 int RunView(const ViewOptions& options);
+
+// The commands that make or change an image (cli/changeimage.h says how).
+struct NewOptions {
+  std::optional<std::string> label;
+  std::optional<int> tracks;  // 40 or 80; 80 when not given
+  std::optional<int> sides;   // 1 or 2; 2 when not given
+  bool force = false;
+  std::string image;
+};
+
+struct AddOptions {
+  std::optional<std::string> name;
+  std::optional<uint16_t> start;
+  std::optional<int> autoStart;
+  std::optional<uint32_t> programLength;
+  bool force = false;
+  std::string image;
+  std::vector<std::string> files;
+};
+
+struct RemoveOptions {
+  bool force = false;
+  bool extfs = false;  // the patterns are names as list --extfs gives them, hobeta/ ones too
+  std::string image;
+  std::vector<std::string> patterns;
+};
+
+struct RenameOptions {
+  bool deleted = false;
+  bool force = false;
+  std::string image;
+  std::string oldName;
+  std::string newName;
+};
+
+struct LabelOptions {
+  bool force = false;
+  std::string image;
+  std::string label;
+};
+
+struct MoveOptions {
+  bool force = false;
+  std::string image;
+};
+
+struct CopyOptions {
+  bool force = false;
+  std::string source;
+  std::string destination;
+  std::vector<std::string> patterns;
+};
+
+int RunNew(const NewOptions& options);
+int RunAdd(const AddOptions& options);
+int RunRemove(const RemoveOptions& options);
+int RunRename(const RenameOptions& options);
+int RunLabel(const LabelOptions& options);
+int RunMove(const MoveOptions& options);
+int RunCopy(const CopyOptions& options);
 
 
 // Every command, in the order trovik --help lists them.

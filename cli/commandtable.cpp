@@ -12,6 +12,13 @@ Run SetUpExtract(CLI::App& command);
 Run SetUpCheck(CLI::App& command);
 Run SetUpConvert(CLI::App& command);
 Run SetUpView(CLI::App& command);
+Run SetUpNew(CLI::App& command);
+Run SetUpAdd(CLI::App& command);
+Run SetUpRemove(CLI::App& command);
+Run SetUpRename(CLI::App& command);
+Run SetUpLabel(CLI::App& command);
+Run SetUpMove(CLI::App& command);
+Run SetUpCopy(CLI::App& command);
 
 namespace {
 
@@ -21,6 +28,13 @@ constexpr Command commands[] = {
     {"check", "report what is wrong with images, with a map of the disk", SetUpCheck},
     {"convert", "write an image in another format", SetUpConvert},
     {"view", "show a file: a BASIC listing, a SCREEN$, a text, a hex dump", SetUpView},
+    {"new", "make a freshly formatted disk image", SetUpNew},
+    {"add", "put files onto an image, as TR-DOS's SAVE does", SetUpAdd},
+    {"rm", "delete files of an image, as TR-DOS's ERASE does", SetUpRemove},
+    {"rename", "rename a file of an image, or bring a deleted one back", SetUpRename},
+    {"label", "set an image's disk label", SetUpLabel},
+    {"move", "close up the gaps deleted files leave, as TR-DOS's MOVE does", SetUpMove},
+    {"copy", "copy files of any image onto another", SetUpCopy},
 };
 
 }  // namespace

@@ -19,6 +19,8 @@ int InUse(const Disk& disk) {
 
 int FirstSectorOf(const CatalogEntry& entry) { return entry.firstTrack * sectorsPerTrack + entry.firstSector; }
 
+int SectorsFor(uint32_t bytes) { return static_cast<int>((bytes + sectorBytes - 1) / sectorBytes); }
+
 int FirstFree(const DiskInfo& info) { return info.firstFreeTrack * sectorsPerTrack + info.firstFreeSector; }
 
 void SetFirstFree(DiskInfo& info, int sector) {
@@ -86,6 +88,14 @@ Edited AddOne(Edited edited, const NewFile& file, bool replace) {
     return Refusal(Quoted(given) + " has " + std::to_string(file.bytes.size()) + " bytes, more than its " +
                    std::to_string(count) + " sectors hold");
   }
+  if (IsCatalogEnd(given) || IsDeleted(given)) {
+    return Refusal("the name " + Quoted(given) + " begins with byte " + (IsDeleted(given) ? "0x01" : "0x00") +
+                   ", which TR-DOS reads as " + (IsDeleted(given) ? "a deleted file" : "the end of the catalog"));
+  }
+  if (count < SectorsFor(given.length)) {
+    return Refusal(Quoted(given) + " has " + std::to_string(count) + (count == 1 ? " sector" : " sectors") +
+                   ", too few for its length of " + std::to_string(given.length) + " bytes");
+  }
   int inUse = InUse(disk);
   for (int k = 0; k < inUse; ++k) {
     const CatalogEntry& entry = disk.catalog[static_cast<std::size_t>(k)];
@@ -120,6 +130,33 @@ Edited AddOne(Edited edited, const NewFile& file, bool replace) {
   disk.info.freeSectors = static_cast<uint16_t>(disk.info.freeSectors - count);
   SetFirstFree(disk.info, end);
   return edited;
+}
+
+// Why a deleted entry cannot be a file again, or nothing: its sectors are
+// no longer where a file can be, or no longer its own, or too few for its
+// length.
+std::string WhyNotBack(const Disk& disk, int index) {
+  const CatalogEntry& entry = disk.catalog[static_cast<std::size_t>(index)];
+  int first = FirstSectorOf(entry);
+  int count = entry.sectorCount;
+  if (count < SectorsFor(entry.length)) {
+    return "its " + std::to_string(count) + " sectors are too few for its length of " + std::to_string(entry.length) +
+           " bytes";
+  }
+  if (count == 0) return "";
+  if (entry.firstSector >= sectorsPerTrack || first < sectorsPerTrack || first + count > DiskSectors(disk)) {
+    return "its sectors do not lie in the data area of the disk";
+  }
+  uint32_t bytes = static_cast<uint32_t>(count) * sectorBytes;
+  if (HeldRun(disk, DataAreaPosition(entry), bytes) < bytes) return "the image does not hold all its sectors";
+  for (int k = 0; k < InUse(disk); ++k) {
+    const CatalogEntry& other = disk.catalog[static_cast<std::size_t>(k)];
+    if (k == index || IsDeleted(other) || other.sectorCount == 0) continue;
+    int from = std::max(first, FirstSectorOf(other));
+    int to = std::min(first + count, FirstSectorOf(other) + other.sectorCount);
+    if (from < to) return "its sectors are now those of " + Quoted(other) + ", entry " + std::to_string(k + 1);
+  }
+  return "";
 }
 
 }  // namespace
@@ -172,7 +209,11 @@ Edited RenameFile(const Disk& disk, int number, const EntryName& name) {
     if (k == number - 1 || IsDeleted(other) || !SameEntryName(other, entry)) continue;
     return Refusal("a file named " + Quoted(entry) + " is on the disk, entry " + std::to_string(k + 1));
   }
-  if (wasDeleted && edited.disk.info.deletedCount > 0) --edited.disk.info.deletedCount;
+  if (wasDeleted) {
+    std::string why = WhyNotBack(disk, number - 1);
+    if (!why.empty()) return Refusal("entry " + std::to_string(number) + " cannot come back: " + why);
+    if (edited.disk.info.deletedCount > 0) --edited.disk.info.deletedCount;
+  }
   StoreSystemTrack(edited.disk);
   return edited;
 }

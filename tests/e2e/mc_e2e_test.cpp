@@ -16,6 +16,7 @@
 #include "headless.h"
 #include "imagebuilder.h"
 #include "run.h"
+#include "tools/td0builder.h"
 #include "support/session.h"
 
 namespace {
@@ -192,7 +193,8 @@ TEST(McBackend, ListsAndCopiesOutAsMcAsks) {
   testsupport::RunResult missing = RunBackend(home, {"copyout", images + "/game.trd", "none.C", images + "/none"});
   EXPECT_EQ(missing.status, 1);
   EXPECT_EQ(missing.err, "trovik: " + images + "/game.trd: no file none.C\n");
-  testsupport::RunResult refused = RunBackend(home, {"rm", images + "/game.trd", "boot____.B"});
+  // A TR-DOS disk has no directories.
+  testsupport::RunResult refused = RunBackend(home, {"mkdir", images + "/game.trd", "games"});
   EXPECT_EQ(refused.status, 1);
   EXPECT_EQ(diskbuilder::ReadFileBytes(images + "/game.trd"), image);
 }
@@ -217,6 +219,54 @@ TEST(McBackend, CopyoutRefusesNamesTheListDidNotGive) {
     EXPECT_NE(lstat(target.c_str(), &status), 0) << name;
     EXPECT_EQ(diskbuilder::ReadFileBytes(temporary + "/victim"), victim) << name;
   }
+}
+
+// F5 from a panel into an image runs copyin with the name mc gives the
+// file there; F8 runs rm with the name the list gave. Both change the image
+// as add and rm do; an image trovik does not write in place is refused.
+TEST(McBackend, CopyinAddsAndRmDeletes) {
+  McHome home = MakeHome();
+  std::string images = testsupport::MakeTempDir();
+  diskbuilder::Disk disk = GameDisk();
+  Bytes image = diskbuilder::TrdBytes(disk);
+  std::string trd = images + "/game.trd";
+  diskbuilder::WriteFileBytes(trd, image);
+  Bytes code(700);
+  for (std::size_t i = 0; i < code.size(); ++i) code[i] = static_cast<uint8_t>(i * 3);
+  std::string source = images + "/source";
+  diskbuilder::WriteFileBytes(source, code);
+
+  testsupport::RunResult added = RunBackend(home, {"copyin", trd, "extra.C", source});
+  ASSERT_EQ(added.status, 0) << added.err;
+  Bytes after = diskbuilder::ReadFileBytes(trd);
+  // The fourth entry, after boot (2 sectors), code (16) and CODE (1): track 2 sector 3.
+  image::CatalogEntry entry = image::DecodeCatalogEntry(after.data() + 3 * 16);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(entry.name), 8), "extra   ");
+  EXPECT_EQ(entry.type, 'C');
+  EXPECT_EQ(entry.length, 700);
+  EXPECT_EQ(entry.firstTrack * 16 + entry.firstSector, 16 + 2 + 16 + 1);
+  EXPECT_EQ(RawOf(after, entry, 700), code);
+  testsupport::RunResult listed = RunBackend(home, {"list", trd});
+  EXPECT_NE(listed.out.find(" extra___.C\n"), std::string::npos) << listed.out;
+
+  // Of two files named code, the second is CODE: the list calls it code~2.C.
+  testsupport::RunResult removed = RunBackend(home, {"rm", trd, "hobeta/CODE____~2.$C"});
+  ASSERT_EQ(removed.status, 0) << removed.err;
+  after = diskbuilder::ReadFileBytes(trd);
+  EXPECT_EQ(after[2 * 16], 0x01);
+  EXPECT_EQ(after[16], 'c');
+  EXPECT_EQ(image::DecodeDiskInfo(after.data() + image::diskInfoOffset).deletedCount, 1);
+  testsupport::RunResult missing = RunBackend(home, {"rm", trd, "none.C"});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.err, "trovik: " + trd + ": not written: no file matches none.C\n");
+
+  std::string td0 = images + "/game.td0";
+  Bytes teledisk = diskbuilder::Td0Bytes(disk);
+  diskbuilder::WriteFileBytes(td0, teledisk);
+  testsupport::RunResult refused = RunBackend(home, {"copyin", td0, "extra.C", source});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("trovik convert"), std::string::npos) << refused.err;
+  EXPECT_EQ(diskbuilder::ReadFileBytes(td0), teledisk);
 }
 
 TEST(McBackend, EnterShowsTheFilesAndF5CopiesOneOut) {

@@ -1,0 +1,177 @@
+#include "cli/changeimage.h"
+
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "cli/commands.h"
+#include "cli/findings.h"
+#include "cli/listing.h"
+#include "cli/output.h"
+#include "image/format.h"
+#include "image/open.h"
+
+namespace cli {
+
+namespace {
+
+std::vector<Finding> Faults(const image::Disk& disk) {
+  std::vector<Finding> faults;
+  for (const Finding& finding : CheckDisk(disk)) {
+    if (finding.severity != Severity::Note) faults.push_back(finding);
+  }
+  return faults;
+}
+
+std::string FaultText(const std::vector<Finding>& faults) {
+  std::string text =
+      faults.size() == 1 ? "check finds a fault: " : "check finds " + std::to_string(faults.size()) + " faults, the first: ";
+  return text + faults.front().text;
+}
+
+// One live file as a reader sees it: the header fields and its sectors.
+struct LiveFile {
+  image::CatalogEntry entry;
+  std::vector<uint8_t> bytes;
+};
+
+std::vector<LiveFile> LiveFiles(const image::Disk& disk) {
+  std::vector<LiveFile> files;
+  for (const image::CatalogEntry& entry : disk.catalog) {
+    if (image::IsCatalogEnd(entry)) break;
+    if (image::IsDeleted(entry)) continue;
+    LiveFile file{entry, {}};
+    file.entry.firstSector = file.entry.firstTrack = 0;
+    uint32_t at = image::DataAreaPosition(entry);
+    uint32_t held = image::HeldRun(disk, at, static_cast<uint32_t>(entry.sectorCount) * image::sectorBytes);
+    file.bytes.assign(disk.data.begin() + at, disk.data.begin() + at + held);
+    files.push_back(std::move(file));
+  }
+  return files;
+}
+
+bool SameFiles(const std::vector<LiveFile>& a, const std::vector<LiveFile>& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t k = 0; k < a.size(); ++k) {
+    uint8_t one[image::catalogEntryBytes];
+    uint8_t other[image::catalogEntryBytes];
+    image::EncodeCatalogEntry(a[k].entry, one);
+    image::EncodeCatalogEntry(b[k].entry, other);
+    if (std::memcmp(one, other, sizeof one) != 0 || a[k].bytes != b[k].bytes) return false;
+  }
+  return true;
+}
+
+// Whether the bytes read back give the disk the edit made: the same live
+// files with the same bytes, and for a disk image the same catalog and disk
+// information as well.
+bool ReadsBackAs(const std::vector<uint8_t>& bytes, const image::Disk& edited, const std::string& path) {
+  image::Opened back = image::ReadImage(bytes, path);
+  if (!back.Ok() || !SameFiles(LiveFiles(back.disk), LiveFiles(edited))) return false;
+  if (edited.format == image::Format::Scl) return true;
+  return std::memcmp(back.disk.data.data(), edited.data.data(), image::catalogBytes + image::sectorBytes) == 0;
+}
+
+}  // namespace
+
+const char* const changeHelp =
+    "The image is read whole and checked first: one with a fault check reports is refused unless --force "
+    "is given. The new image is written beside it and renamed over it when whole; a refused or failed "
+    "change leaves it as it was. Exit status: 0 written, 1 refused or failed, 2 a usage error.";
+
+std::string NotWritten(const std::string& path, const std::string& reason) {
+  return "trovik: " + path + ": not written: " + reason + "\n";
+}
+
+bool IsTheImage(const ImageToChange& image, const std::string& path) {
+  std::optional<platform::FileStamp> stamp = platform::StampOf(path.c_str());
+  return stamp && stamp->device == image.stamp.device && stamp->inode == image.stamp.inode;
+}
+
+std::optional<ImageToChange> ReadImageToChange(const std::string& path, bool force) {
+  // A size limit fails the write (EFBIG) instead of ending the program.
+  std::signal(SIGXFSZ, SIG_IGN);
+  ImageToChange image;
+  image.path = path;
+  char resolved[PATH_MAX];
+  if (realpath(path.c_str(), resolved) == nullptr) {
+    Complain("trovik: " + path + ": " + std::strerror(errno) + "\n");
+    return std::nullopt;
+  }
+  image.target = resolved;
+  platform::WholeFile whole = platform::ReadWholeFile(image.target.c_str());
+  if (!whole.Ok()) {
+    Complain("trovik: " + path + ": " + std::string(whole.operation) + ": " + std::strerror(whole.errnoValue) + "\n");
+    return std::nullopt;
+  }
+  image.stamp = whole.stamp;
+  if (!S_ISREG(image.stamp.mode)) {
+    Complain(NotWritten(path, "it is not a regular file"));
+    return std::nullopt;
+  }
+  image::Opened opened = image::ReadImage(whole.bytes, path);
+  if (!opened.Ok()) {
+    Complain(ImageErrorLine(path, opened.error));
+    return std::nullopt;
+  }
+  if (!image::WrittenInPlace(opened.disk.format)) {
+    Complain(NotWritten(path, "a " + std::string(image::FormatName(opened.disk.format)) +
+                                  " image is not written in place: trovik convert makes a TRD, SCL or FDI of it, "
+                                  "which can be"));
+    return std::nullopt;
+  }
+  if ((image.stamp.mode & 0222) == 0 || access(image.target.c_str(), W_OK) != 0) {
+    Complain(NotWritten(path, "the image is read-only"));
+    return std::nullopt;
+  }
+  std::vector<Finding> faults = Faults(opened.disk);
+  image.clean = faults.empty();
+  if (!image.clean && !force) {
+    Complain(NotWritten(path, FaultText(faults) + " (--force writes all the same)"));
+    return std::nullopt;
+  }
+  image.bytes = std::move(whole.bytes);
+  image.disk = std::move(opened.disk);
+  return image;
+}
+
+int WriteChangedImage(const ImageToChange& image, const image::Edited& edited, bool force) {
+  if (!edited.Ok()) {
+    Complain(NotWritten(image.path, edited.error.detail));
+    return statusFailed;
+  }
+  if (image.clean && !force) {
+    std::vector<Finding> faults = Faults(edited.disk);
+    if (!faults.empty()) {
+      Complain(NotWritten(image.path, "the change would leave a fault: " + faults.front().text +
+                                          " (--force writes all the same)"));
+      return statusFailed;
+    }
+  }
+  image::Written written = image::RewrittenImage(edited.disk, image.bytes);
+  if (!written.Ok()) {
+    Complain(NotWritten(image.path, written.error.detail));
+    return statusFailed;
+  }
+  if (written.bytes == image.bytes) return statusDone;
+  if (!ReadsBackAs(written.bytes, edited.disk, image.path)) {
+    Complain(NotWritten(image.path, "the new image does not read back as the change meant it (a fault of trovik's)"));
+    return statusFailed;
+  }
+  platform::Replaced replaced = platform::ReplaceFileAtomically(image.target, written.bytes, image.stamp);
+  if (replaced.changedMeanwhile) {
+    Complain(NotWritten(image.path, "another program changed the image since trovik read it"));
+    return statusFailed;
+  }
+  if (!replaced.Ok()) {
+    Complain(NotWritten(image.path, std::string(replaced.operation) + ": " + std::strerror(replaced.errnoValue)));
+    return statusFailed;
+  }
+  return statusDone;
+}
+
+}  // namespace cli

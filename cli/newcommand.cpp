@@ -1,0 +1,133 @@
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <memory>
+
+#include "cli/changeimage.h"
+#include "cli/commands.h"
+#include "cli/output.h"
+#include "image/edit.h"
+#include "image/format.h"
+#include "image/open.h"
+#include "platform/replacefile.h"
+
+namespace cli {
+
+int RunNew(const NewOptions &options) {
+  const std::string &path = options.image;
+  std::optional<image::Format> format = image::FormatFromExtension(path);
+  if (!format || !image::WrittenInPlace(*format)) {
+    Complain("trovik: " + path +
+             ": the name ends in no extension of a format new writes (.trd, "
+             ".scl, .fdi)\n");
+    return statusUsage;
+  }
+  std::string label = options.label.value_or("");
+  if (*format == image::Format::Scl &&
+      (options.label || options.tracks || options.sides)) {
+    Complain(NotWritten(path, "an SCL archive holds files only, no label and "
+                              "no disk shape (.trd and .fdi hold them)"));
+    return statusFailed;
+  }
+  // The label's rules are those of trovik label.
+  image::Disk disk = image::FormattedDisk(*format, options.tracks.value_or(80),
+                                          options.sides.value_or(2), "");
+  image::Edited labelled = image::Relabel(disk, label);
+  if (!labelled.Ok()) {
+    Complain(NotWritten(path, labelled.error.detail));
+    return statusFailed;
+  }
+  std::optional<platform::FileStamp> before;
+  std::string target = path;
+  if (std::optional<platform::FileStamp> there =
+          platform::StampOf(path.c_str())) {
+    if (!options.force) {
+      Complain("trovik: " + path +
+               ": kept: a file of that name exists (--force replaces it)\n");
+      return statusFailed;
+    }
+    if (!S_ISREG(there->mode)) {
+      Complain(NotWritten(path, "it is not a regular file"));
+      return statusFailed;
+    }
+    if ((there->mode & 0222) == 0 || access(path.c_str(), W_OK) != 0) {
+      Complain(NotWritten(path, "the file there is read-only"));
+      return statusFailed;
+    }
+    char resolved[PATH_MAX];
+    if (realpath(path.c_str(), resolved) != nullptr)
+      target = resolved;
+    before = there;
+  }
+  image::Written written = image::ImageBytes(labelled.disk, *format);
+  if (!written.Ok()) {
+    Complain(NotWritten(path, written.error.detail));
+    return statusFailed;
+  }
+  platform::Replaced replaced =
+      platform::ReplaceFileAtomically(target, written.bytes, before);
+  if (replaced.changedMeanwhile) {
+    Complain(NotWritten(
+        path, "another program changed the file since trovik looked at it"));
+    return statusFailed;
+  }
+  if (!replaced.Ok()) {
+    if (replaced.errnoValue == EEXIST) {
+      Complain("trovik: " + path +
+               ": kept: a file of that name exists (--force replaces it)\n");
+    } else {
+      Complain(NotWritten(path, std::string(replaced.operation) + ": " +
+                                    std::strerror(replaced.errnoValue)));
+    }
+    return statusFailed;
+  }
+  Output out(STDOUT_FILENO);
+  const image::DiskInfo &info = labelled.disk.info;
+  out.Add(path + ": " + std::string(image::FormatName(*format)) + ", " +
+          (*format == image::Format::Scl
+               ? std::string("no files")
+               : std::to_string(options.tracks.value_or(80)) + " tracks, " +
+                     std::to_string(options.sides.value_or(2)) +
+                     (options.sides.value_or(2) == 1 ? " side, " : " sides, ") +
+                     std::to_string(info.freeSectors) + " free sectors") +
+          "\n");
+  return ReportOutputError(out) ? statusFailed : statusDone;
+}
+
+Run SetUpNew(CLI::App &command) {
+  auto options = std::make_shared<NewOptions>();
+  command
+      .add_option("--label", options->label,
+                  "the disk label, at most 8 characters")
+      ->type_name("TEXT");
+  command.add_option("--tracks", options->tracks, "40 or 80 (default 80)")
+      ->check(CLI::IsMember({40, 80}))
+      ->type_name("N");
+  command.add_option("--sides", options->sides, "1 or 2 (default 2)")
+      ->check(CLI::IsMember({1, 2}))
+      ->type_name("N");
+  command.add_flag("-f,--force", options->force, "replace a file of that name");
+  command
+      .add_option("IMAGE", options->image,
+                  "the image to make: .trd, .scl or .fdi")
+      ->required()
+      ->type_name("");
+  command.footer(
+      Wrapped("A disk as TR-DOS's FORMAT leaves it: an empty catalog, the disk "
+              "information (disk type 0x16 for 80 "
+              "tracks on two sides, 0x17 for 40 on two, 0x18 for 80 on one, "
+              "0x19 for 40 on one; (tracks x sides - 1) "
+              "x 16 free sectors), every other byte 0. An SCL archive holds no "
+              "label and no shape. An existing IMAGE "
+              "is kept unless --force is given. Exit status: 0 made, 1 refused "
+              "or failed, 2 a usage error."));
+  return [options] { return RunNew(*options); };
+}
+
+} // namespace cli

@@ -1,0 +1,478 @@
+// The commands that write, run as a user runs them: a disk made, a BASIC
+// loader with its auto-start line and its code put on it, a file deleted,
+// restored, the disk squeezed, files copied from an SCL; every image read
+// back by independent programs (Fuse's scl2trd, libdsk's dsktrans); and the
+// bad input that must leave an image byte for byte as it was, with one line
+// naming the file and the reason.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <functional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "headless.h"
+#include "imagebuilder.h"
+#include "imagecompare.h"
+#include "run.h"
+#include "tools/hobetabuilder.h"
+#include "tools/sclbuilder.h"
+#include "tools/td0builder.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using testsupport::FirstDifference;
+using testsupport::RunProgram;
+using testsupport::RunResult;
+
+constexpr uid_t nobody = 65534;
+
+Bytes Counting(std::size_t size, int seed = 0) {
+  Bytes bytes(size);
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>(i * 7 + seed);
+  return bytes;
+}
+
+Bytes Read(const std::string& path) { return diskbuilder::ReadFileBytes(path); }
+
+void Put(const std::string& path, const Bytes& bytes) { diskbuilder::WriteFileBytes(path, bytes); }
+
+std::set<std::string> Names(const std::string& directory) {
+  std::set<std::string> names;
+  DIR* dir = opendir(directory.c_str());
+  while (dirent* entry = readdir(dir)) {
+    std::string name = entry->d_name;
+    if (name != "." && name != "..") names.insert(name);
+  }
+  closedir(dir);
+  return names;
+}
+
+// The catalog entry at number (1..) of a TRD's bytes.
+image::CatalogEntry EntryOf(const Bytes& trd, int number) {
+  return image::DecodeCatalogEntry(trd.data() + (number - 1) * 16);
+}
+image::DiskInfo InfoOf(const Bytes& trd) { return image::DecodeDiskInfo(trd.data() + image::diskInfoOffset); }
+
+std::string NameOf(const image::CatalogEntry& entry) {
+  return std::string(reinterpret_cast<const char*>(entry.name), 8) + "." + static_cast<char>(entry.type);
+}
+
+// What the man page promises a newcomer, step by step, each step's effect
+// worked out from TR-DOS's rules.
+TEST(WriteCommands, ANewcomersDisk) {
+  std::string dir = testsupport::MakeTempDir();
+  auto run = [&](std::vector<std::string> arguments) {
+    RunResult result = RunProgram(arguments, dir);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    return result;
+  };
+  run({"new", "--label", "GAMES", "games.trd"});
+  // 10 PRINT "A": the line number high byte first, the length, the tokens.
+  Bytes loader = {0x00, 0x0A, 0x05, 0x00, 0xF5, 0x22, 0x41, 0x22, 0x0D};
+  Put(dir + "/loader.B", loader);
+  Put(dir + "/game.C", Counting(6912));
+  run({"add", "--autostart", "10", "games.trd", "loader.B"});
+  run({"add", "--start", "32768", "games.trd", "game.C"});
+  Bytes disk = Read(dir + "/games.trd");
+  image::CatalogEntry boot = EntryOf(disk, 1);
+  EXPECT_EQ(NameOf(boot), "loader  .B");
+  EXPECT_EQ(boot.start, 9);   // program and variables
+  EXPECT_EQ(boot.length, 9);  // the program
+  EXPECT_EQ(boot.sectorCount, 1);
+  EXPECT_EQ(Bytes(disk.begin() + 4096, disk.begin() + 4096 + 13),
+            Bytes({0x00, 0x0A, 0x05, 0x00, 0xF5, 0x22, 0x41, 0x22, 0x0D, 0x80, 0xAA, 0x0A, 0x00}));
+  image::CatalogEntry game = EntryOf(disk, 2);
+  EXPECT_EQ(NameOf(game), "game    .C");
+  EXPECT_EQ(game.start, 32768);
+  EXPECT_EQ(game.sectorCount, 27);
+  EXPECT_EQ(game.firstTrack * 16 + game.firstSector, 17);
+  EXPECT_EQ(InfoOf(disk).freeSectors, 2544 - 28);
+
+  run({"rm", "games.trd", "loader.B"});
+  disk = Read(dir + "/games.trd");
+  EXPECT_EQ(EntryOf(disk, 1).name[0], 0x01);
+  EXPECT_EQ(InfoOf(disk).deletedCount, 1);
+  run({"rename", "--deleted", "games.trd", "#1", "loader.B"});
+  EXPECT_EQ(NameOf(EntryOf(Read(dir + "/games.trd"), 1)), "loader  .B");
+  run({"rm", "games.trd", "loader.B"});
+  run({"move", "games.trd"});
+  disk = Read(dir + "/games.trd");
+  EXPECT_EQ(NameOf(EntryOf(disk, 1)), "game    .C");
+  EXPECT_EQ(EntryOf(disk, 1).firstTrack * 16 + EntryOf(disk, 1).firstSector, 16);
+  EXPECT_EQ(Bytes(disk.begin() + 4096, disk.begin() + 4096 + 6912), Counting(6912));
+  EXPECT_EQ(EntryOf(disk, 2).name[0], 0);
+  EXPECT_EQ(InfoOf(disk).fileCount, 1);
+  EXPECT_EQ(InfoOf(disk).deletedCount, 0);
+  EXPECT_EQ(InfoOf(disk).freeSectors, 2544 - 27);
+
+  std::vector<diskbuilder::ArchiveFile> files = {diskbuilder::MakeArchiveFile("intro", 'B', 40, 40),
+                                                 diskbuilder::MakeArchiveFile("music", 'C', 49152, 2000, -1, {}, 1)};
+  Put(dir + "/more.scl", diskbuilder::SclBytes(files));
+  run({"copy", "more.scl", "games.trd"});
+  disk = Read(dir + "/games.trd");
+  EXPECT_EQ(NameOf(EntryOf(disk, 2)), "intro   .B");
+  EXPECT_EQ(NameOf(EntryOf(disk, 3)), "music   .C");
+  EXPECT_EQ(EntryOf(disk, 3).firstTrack * 16 + EntryOf(disk, 3).firstSector, 16 + 27 + 1);
+  EXPECT_EQ(Bytes(disk.begin() + (16 + 28) * 256, disk.begin() + (16 + 28 + 8) * 256), files[1].data);
+  RunResult check = RunProgram({"check", "games.trd"}, dir);
+  EXPECT_EQ(check.out, "games.trd: no findings\n");
+  EXPECT_EQ(Names(dir), std::set<std::string>({"games.trd", "loader.B", "game.C", "more.scl"}));
+}
+
+// A file taken out with extract, as Hobeta or raw, and added to a new disk
+// gives back its entry and its bytes.
+TEST(WriteCommands, ExtractedFilesComeBack) {
+  std::string dir = testsupport::MakeTempDir();
+  diskbuilder::Disk built = diskbuilder::EmptyDisk("ROUND");
+  // A program of 260 bytes and 40 of variables, in two sectors.
+  diskbuilder::AddFile(built, "boot", 'B', 300, 260, Counting(300), 2);
+  diskbuilder::AddFile(built, "code", 'C', 24576, 1000);
+  diskbuilder::AddFile(built, "notes", 't', 'x' | ('t' << 8), 700);
+  Put(dir + "/from.trd", diskbuilder::TrdBytes(built));
+  ASSERT_EQ(RunProgram({"extract", "--hobeta", "-C", dir + "/h", "from.trd"}, dir).status, 1);  // no such dir
+  mkdir((dir + "/h").c_str(), 0755);
+  mkdir((dir + "/r").c_str(), 0755);
+  ASSERT_EQ(RunProgram({"extract", "--hobeta", "-C", "h", "from.trd"}, dir).status, 0);
+  ASSERT_EQ(RunProgram({"extract", "-C", "r", "from.trd"}, dir).status, 0);
+  ASSERT_EQ(RunProgram({"new", "hobeta.trd"}, dir).status, 0);
+  RunResult added = RunProgram({"add", "hobeta.trd", "h/boot____.$B", "h/code____.$C", "h/notes___.$t"}, dir);
+  ASSERT_EQ(added.status, 0) << added.err;
+  ASSERT_EQ(RunProgram({"new", "raw.trd"}, dir).status, 0);
+  for (std::vector<std::string> arguments :
+       {std::vector<std::string>{"add", "--program-length", "260", "raw.trd", "r/boot____.B"},
+        {"add", "--start", "24576", "raw.trd", "r/code____.C"},
+        {"add", "raw.trd", "r/notes___.txt"}}) {
+    RunResult result = RunProgram(arguments, dir);
+    ASSERT_EQ(result.status, 0) << result.err;
+  }
+  Bytes original = diskbuilder::TrdBytes(built);
+  for (const char* image : {"hobeta.trd", "raw.trd"}) {
+    SCOPED_TRACE(image);
+    Bytes back = Read(dir + "/" + image);
+    for (int number = 1; number <= 3; ++number) {
+      EXPECT_EQ(std::memcmp(back.data() + (number - 1) * 16, original.data() + (number - 1) * 16, 16), 0)
+          << "entry " << number;
+    }
+    // The files' sectors; the raw code file's last sector is 0 past its length.
+    EXPECT_EQ(FirstDifference(Bytes(back.begin() + 4096, back.begin() + 4096 + 2 * 256),
+                              Bytes(original.begin() + 4096, original.begin() + 4096 + 2 * 256)),
+              "");
+  }
+}
+
+// Fuse's scl2trd turns the SCL that add built into the TRD add builds
+// directly, but for the label and the two bytes it leaves in sector 9; and
+// libdsk reads the TRD sector by sector as it is.
+TEST(WriteCommands, IndependentReadersAgree) {
+  std::string dir = testsupport::MakeTempDir();
+  Put(dir + "/boot.B", Counting(700, 1));
+  Put(dir + "/screen.C", Counting(6912, 2));
+  Put(dir + "/notes.txt", Counting(300, 3));
+  for (const char* image : {"a.scl", "a.trd"}) {
+    ASSERT_EQ(RunProgram({"new", image}, dir).status, 0);
+    RunResult result = RunProgram({"add", "--autostart", "1", image, "boot.B"}, dir);
+    ASSERT_EQ(result.status, 0) << result.err;
+    ASSERT_EQ(RunProgram({"add", "--start", "16384", image, "screen.C", }, dir).status, 0);
+    ASSERT_EQ(RunProgram({"add", image, "notes.txt"}, dir).status, 0);
+  }
+  ASSERT_EQ(std::system(("cd " + dir + " && scl2trd a.scl fuse.trd >/dev/null 2>&1").c_str()), 0);
+  Bytes fuse = Read(dir + "/fuse.trd");
+  Bytes ours = Read(dir + "/a.trd");
+  ASSERT_EQ(fuse.size(), ours.size());
+  std::memcpy(fuse.data() + 8 * 256 + 0xF5, ours.data() + 8 * 256 + 0xF5, 8);
+  fuse[9 * 256] = fuse[9 * 256 + 1] = 0;
+  EXPECT_EQ(FirstDifference(ours, fuse), "");
+
+  int read = std::system(("cd " + dir + " && dsktrans -itype raw -format trdos640 a.trd -otype raw libdsk.raw "
+                          ">/dev/null 2>&1")
+                             .c_str());
+  ASSERT_EQ(read, 0);
+  EXPECT_EQ(FirstDifference(Read(dir + "/libdsk.raw"), ours), "");
+}
+
+TEST(WriteCommands, KeepsPermissionsAndFollowsLinks) {
+  std::string dir = testsupport::MakeTempDir();
+  ASSERT_EQ(RunProgram({"new", "disk.trd"}, dir).status, 0);
+  chmod((dir + "/disk.trd").c_str(), 0640);
+  symlink("disk.trd", (dir + "/link.trd").c_str());
+  ASSERT_EQ(RunProgram({"label", "link.trd", "LINKED"}, dir).status, 0);
+  struct stat status;
+  ASSERT_EQ(lstat((dir + "/disk.trd").c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0640u);
+  ASSERT_EQ(lstat((dir + "/link.trd").c_str(), &status), 0);
+  EXPECT_TRUE(S_ISLNK(status.st_mode));
+  EXPECT_EQ(std::memcmp(Read(dir + "/disk.trd").data() + 8 * 256 + 0xF5, "LINKED  ", 8), 0);
+}
+
+// ---------------------------------------------------------------- bad input
+
+struct Limits {
+  bool asNobody = false;
+  rlim_t fileSizeLimit = 0;
+};
+
+RunResult RunLimited(const std::vector<std::string>& arguments, const std::string& directory, const Limits& limits) {
+  int err[2];
+  if (pipe(err) != 0) return {};
+  pid_t child = fork();
+  if (child == 0) {
+    if (chdir(directory.c_str()) != 0) _exit(126);
+    int nothing = open("/dev/null", O_RDWR);
+    dup2(nothing, 0);
+    dup2(nothing, 1);
+    dup2(err[1], 2);
+    if (limits.fileSizeLimit > 0) {
+      rlimit limit{limits.fileSizeLimit, limits.fileSizeLimit};
+      setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    if (limits.asNobody && getuid() == 0) {
+      if (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0) _exit(125);
+    }
+    std::vector<std::string> copies = arguments;
+    std::string program = TROVIK_BINARY;
+    std::vector<char*> argv{program.data()};
+    for (std::string& argument : copies) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  close(err[1]);
+  RunResult result{};
+  char buffer[4096];
+  ssize_t got;
+  while ((got = read(err[0], buffer, sizeof buffer)) > 0) result.err.append(buffer, static_cast<std::size_t>(got));
+  close(err[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return result;
+}
+
+diskbuilder::Disk TwoFiles() {
+  diskbuilder::Disk disk = diskbuilder::EmptyDisk("BAD");
+  diskbuilder::AddFile(disk, "boot", 'B', 10, 10);
+  diskbuilder::AddFile(disk, "code", 'C', 32768, 5000);
+  return disk;
+}
+
+struct BadCase {
+  const char* name;
+  std::function<void(const std::string& dir)> make;  // puts disk.trd and what else the case needs
+  std::vector<std::string> arguments;
+  std::string message;  // the whole of standard error
+  Limits limits = {};
+};
+
+void PutDisk(const std::string& dir, const Bytes& bytes, const char* name = "disk.trd") { Put(dir + "/" + name, bytes); }
+
+void Standard(const std::string& dir) { PutDisk(dir, diskbuilder::TrdBytes(TwoFiles())); }
+
+const std::vector<BadCase>& BadCases() {
+  static const std::vector<BadCase> cases = {
+      {"full disk",
+       [](const std::string& dir) {
+         diskbuilder::Disk disk = diskbuilder::EmptyDisk("FULL", 40);
+         disk.info.diskType = 0x19;
+         for (int k = 0; k < 2; ++k) diskbuilder::AddFile(disk, diskbuilder::NumberedName("F", k), 'C', 0, 65280);
+         diskbuilder::AddFile(disk, "rest", 'C', 0, 113 * 256);
+         PutDisk(dir, diskbuilder::TrdBytes(disk));
+         Put(dir + "/two.C", Bytes(257, 1));
+       },
+       {"add", "disk.trd", "two.C"},
+       "trovik: disk.trd: not written: no room for \"two.C\": it needs 2 sectors, the disk has 1 free\n"},
+      {"full catalog",
+       [](const std::string& dir) {
+         diskbuilder::Disk disk = diskbuilder::EmptyDisk("FULL");
+         for (int k = 0; k < 128; ++k) diskbuilder::AddFile(disk, diskbuilder::NumberedName("F", k), 'C', 0, 10);
+         PutDisk(dir, diskbuilder::TrdBytes(disk));
+         Put(dir + "/one.C", Bytes(10, 1));
+       },
+       {"add", "disk.trd", "one.C"},
+       "trovik: disk.trd: not written: no entry for \"one.C\": the catalog is full, 128 entries\n"},
+      {"a file of 65281 bytes",
+       [](const std::string& dir) {
+         Standard(dir);
+         Put(dir + "/big.C", Bytes(65281, 1));
+       },
+       {"add", "disk.trd", "big.C"},
+       "trovik: big.C: not added: the file is 65281 bytes, more than the 65280 (255 sectors) a TR-DOS file holds\n"},
+      {"a name of 9 characters",
+       [](const std::string& dir) {
+         Standard(dir);
+         Put(dir + "/x.C", Bytes(1, 1));
+       },
+       {"add", "--name", "ninechars.C", "disk.trd", "x.C"},
+       "trovik: --name ninechars.C: the name \"ninechars\" is more than 8 characters\n"},
+      {"an empty name",
+       [](const std::string& dir) {
+         Standard(dir);
+         Put(dir + "/x.C", Bytes(1, 1));
+       },
+       {"rename", "disk.trd", "code.C", ".C"},
+       "trovik: disk.trd: not written: the name is empty\n"},
+      {"a type outside the printable range",
+       [](const std::string& dir) {
+         Standard(dir);
+         Put(dir + "/x.C", Bytes(1, 1));
+       },
+       {"add", "--name", "x.\x7F", "disk.trd", "x.C"},
+       "trovik: --name x.\x7F: the type byte 0x7F is outside the printable range 0x20 to 0x7E\n"},
+      {"autostart on code",
+       [](const std::string& dir) {
+         Standard(dir);
+         Put(dir + "/x.C", Bytes(1, 1));
+       },
+       {"add", "--autostart", "10", "disk.trd", "x.C"},
+       "trovik: x.C: not added: --autostart is for BASIC files (type B), not type C\n"},
+      {"autostart over 9999",
+       [](const std::string& dir) {
+         Standard(dir);
+         Put(dir + "/x.B", Bytes(1, 1));
+       },
+       {"add", "--autostart", "10000", "disk.trd", "x.B"},
+       "trovik: x.B: not added: --autostart 10000 is not a line number 0 to 9999\n"},
+      {"a damaged image",
+       [](const std::string& dir) {
+         diskbuilder::Disk disk = TwoFiles();
+         disk.info.fileCount = 5;
+         PutDisk(dir, diskbuilder::TrdBytes(disk));
+       },
+       {"label", "disk.trd", "NEW"},
+       "trovik: disk.trd: not written: check finds a fault: the disk information counts 5 files, the catalog "
+       "holds 2 (--force writes all the same)\n"},
+      {"a read-only image",
+       [](const std::string& dir) {
+         Standard(dir);
+         chmod((dir + "/disk.trd").c_str(), 0444);
+       },
+       {"label", "disk.trd", "NEW"},
+       "trovik: disk.trd: not written: the image is read-only\n"},
+      {"a read-only directory",
+       [](const std::string& dir) {
+         Standard(dir);
+         chmod((dir + "/disk.trd").c_str(), 0666);
+         chmod(dir.c_str(), 0555);
+       },
+       {"label", "disk.trd", "NEW"},
+       "trovik: disk.trd: not written: creating: Permission denied\n",
+       {.asNobody = true}},
+      {"a full file system",
+       Standard,
+       {"label", "disk.trd", "NEW"},
+       "trovik: disk.trd: not written: writing: File too large\n",
+       {.fileSizeLimit = 100000}},
+      {"the image given as a file",
+       Standard,
+       {"add", "disk.trd", "disk.trd"},
+       "trovik: disk.trd: not added: it is the image itself\n"},
+      {"SRC equal to DEST",
+       [](const std::string& dir) {
+         Standard(dir);
+         link((dir + "/disk.trd").c_str(), (dir + "/same.trd").c_str());
+       },
+       {"copy", "same.trd", "disk.trd"},
+       "trovik: disk.trd: not written: it is the image copied from (same.trd)\n"},
+      {"a Hobeta file whose checksum fails",
+       [](const std::string& dir) {
+         Standard(dir);
+         diskbuilder::HobetaOptions wrong;
+         wrong.wrongChecksum = true;
+         Put(dir + "/x.$C", diskbuilder::HobetaBytes(diskbuilder::MakeArchiveFile("x", 'C', 0, 10), wrong));
+       },
+       {"add", "disk.trd", "x.$C"},
+       // The sum of 257 * byte + i over "x       C", start 0, length 10, 0, 1 sector is 0xA80F; the
+       // builder writes one more.
+       "trovik: x.$C: not added: the Hobeta file is damaged: the header checksum is 0xA810, the header bytes give "
+       "0xA80F (--force adds it as it is)\n"},
+      {"a TD0 image",
+       [](const std::string& dir) { PutDisk(dir, diskbuilder::Td0Bytes(TwoFiles()), "disk.td0"); },
+       {"rm", "disk.td0", "code.C"},
+       "trovik: disk.td0: not written: a TD0 image is not written in place: trovik convert makes a TRD, SCL or FDI "
+       "of it, which can be\n"},
+      {"a name a live file has",
+       Standard,
+       {"rename", "disk.trd", "code.C", "boot.B"},
+       "trovik: disk.trd: not written: a file named \"boot.B\" is on the disk, entry 1\n"},
+      {"the same name without --force",
+       [](const std::string& dir) {
+         Standard(dir);
+         Put(dir + "/boot.B", Bytes(3, 1));
+       },
+       {"add", "disk.trd", "boot.B"},
+       "trovik: disk.trd: not written: a file named \"boot.B\" is on the disk, entry 1 (--force replaces it)\n"},
+      {"a pattern that matches nothing",
+       Standard,
+       {"rm", "disk.trd", "code.C", "none.*"},
+       "trovik: disk.trd: not written: no file matches none.*\n"},
+      {"a label on an SCL archive",
+       [](const std::string& dir) { PutDisk(dir, diskbuilder::SclBytes({}), "disk.scl"); },
+       {"label", "disk.scl", "X"},
+       "trovik: disk.scl: not written: an SCL archive holds no disk label\n"},
+      {"new over an existing file",
+       Standard,
+       {"new", "disk.trd"},
+       "trovik: disk.trd: kept: a file of that name exists (--force replaces it)\n"},
+  };
+  return cases;
+}
+
+TEST(WriteCommands, BadInputLeavesTheImageAsItWas) {
+  for (const BadCase& c : BadCases()) {
+    SCOPED_TRACE(c.name);
+    std::string dir = testsupport::MakeTempDir();
+    chmod(dir.c_str(), 0777);
+    c.make(dir);
+    std::set<std::string> names = Names(dir);
+    std::vector<Bytes> before;
+    for (const std::string& name : names) before.push_back(Read(dir + "/" + name));
+    RunResult result = RunLimited(c.arguments, dir, c.limits);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, c.message);
+    chmod(dir.c_str(), 0777);
+    EXPECT_EQ(Names(dir), names);
+    std::size_t k = 0;
+    for (const std::string& name : names) EXPECT_EQ(Read(dir + "/" + name), before[k++]) << name;
+  }
+}
+
+// Another program changes the image while add reads its file: the image is
+// read first, then the file, here a pipe the test fills after changing the
+// image.
+TEST(WriteCommands, AnImageChangedMeanwhileIsNotWritten) {
+  std::string dir = testsupport::MakeTempDir();
+  Standard(dir);
+  ASSERT_EQ(mkfifo((dir + "/late.C").c_str(), 0644), 0);
+  Bytes changed;
+  std::thread other([&] {
+    // add has the image read when it opens the pipe.
+    int pipe = open((dir + "/late.C").c_str(), O_WRONLY);
+    Bytes image = Read(dir + "/disk.trd");
+    image.push_back(0);
+    Put(dir + "/disk.trd", image);
+    changed = image;
+    ssize_t written = write(pipe, "abc", 3);
+    (void)written;
+    close(pipe);
+  });
+  RunResult result = RunProgram({"add", "disk.trd", "late.C"}, dir);
+  other.join();
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, "trovik: disk.trd: not written: another program changed the image since trovik read it\n");
+  EXPECT_EQ(Read(dir + "/disk.trd"), changed);
+  EXPECT_EQ(Names(dir), std::set<std::string>({"disk.trd", "late.C"}));
+}
+
+}  // namespace
