@@ -234,9 +234,20 @@ Edited Relabel(const Disk& disk, std::string_view label) {
 }
 
 Edited Squeeze(const Disk& disk) {
+  int inUse = InUse(disk);
+  // The files one after another must end where an entry can still name the
+  // first free sector.
+  int needed = sectorsPerTrack;
+  for (int k = 0; k < inUse; ++k) {
+    const CatalogEntry& entry = disk.catalog[static_cast<std::size_t>(k)];
+    if (!IsDeleted(entry)) needed += entry.sectorCount;
+  }
+  if (needed > lastNamedSector) {
+    return Refusal("the files take " + std::to_string(needed - sectorsPerTrack) +
+                   " sectors, more than a disk can hold from track 1 on");
+  }
   Edited edited{disk, {}};
   Disk& moved = edited.disk;
-  int inUse = InUse(disk);
   int next = sectorsPerTrack;
   int kept = 0;
   for (int k = 0; k < inUse; ++k) {
