@@ -60,6 +60,13 @@ two files of one request that would share a name, in any case, become
 name~2, name~3. Each file is written to a hidden temporary file and renamed
 into place only when whole.
 
+What IMAGE may name: a disk image or a .tap tape (without a known extension,
+read by its content); an archive (zip, 7z, rar, tar, tar.gz, .gz, .xz ...),
+whose members of at most 8 MB are read in memory, one level deep;
+ARCHIVE//MEMBER, one image of an archive; - for standard input. list and
+check go through every image of an archive; extract, convert and view take
+an archive that holds one image, or ARCHIVE//MEMBER.
+
 Exit status: 0 done; 1 a file or image failed (check: findings); 2 a usage
 error (check: an image could not be read).
 

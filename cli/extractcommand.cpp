@@ -233,7 +233,8 @@ Run SetUpExtract(CLI::App& command) {
       "One line per file written, \"NAME -> PATH\". An existing file is kept unless --force is given; a "
       "failure names the file and the reason and leaves no partial file; a file the image holds only in "
       "part is written with what there is and named with the bytes it lacks. Exit status: 0 every file "
-      "written whole, 1 otherwise, 2 a usage error."));
+      "written whole, 1 otherwise, 2 a usage error. IMAGE may be a tape, an archive that holds one image, "
+      "ARCHIVE//MEMBER or '-' (standard input); -O writes to standard output, --tap OUT one TAP file."));
   return [options] { return RunExtract(*options); };
 }
 
