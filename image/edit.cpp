@@ -114,6 +114,11 @@ Edited AddOne(Edited edited, const NewFile& file, bool replace) {
     return Refusal(why);
   }
   int first = FirstFree(disk.info);
+  // Track 0 holds the catalog and the disk information, which would be laid over the file.
+  if (first < sectorsPerTrack) {
+    return Refusal("no place for " + Quoted(given) + ": the disk information's first free sector is sector " +
+                   std::to_string(first) + " of the system track");
+  }
   int end = first + count;
   int diskSectors = DiskSectors(disk);
   if (disk.info.freeSectors < count || end > diskSectors || end > lastNamedSector) {

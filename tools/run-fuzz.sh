@@ -48,7 +48,7 @@ make_seeds() {
   rm -rf "$2"
   mkdir -p "$2"
   case "$1" in
-    image_fuzz | fdi_fuzz | open_fuzz | udi_fuzz | scl_fuzz | hobeta_fuzz | td0_fuzz | cli_fuzz | tap_fuzz | archive_fuzz | edit_fuzz)
+    image_fuzz | fdi_fuzz | open_fuzz | udi_fuzz | scl_fuzz | hobeta_fuzz | td0_fuzz | cli_fuzz | tap_fuzz | archive_fuzz | edit_fuzz | hostedit_fuzz)
       TROVIK_FUZZ_SEEDS="$2" "$build/fuzz/$1"
       ;;
     basic_fuzz)
@@ -90,7 +90,7 @@ for target in $targets; do
   maxlen=""
   case "$target" in
     image_fuzz | fdi_fuzz) maxlen="-max_len=30000" ;;
-    open_fuzz | cli_fuzz | edit_fuzz) maxlen="-max_len=200000" ;;
+    open_fuzz | cli_fuzz | edit_fuzz | hostedit_fuzz) maxlen="-max_len=200000" ;;
   esac
   # Absolute paths: the image target runs each input in a scratch directory.
   # The program's own output is closed off; libFuzzer and the sanitizers

@@ -1,7 +1,7 @@
 // The Midnight Commander backend, tools/mc/trovik: in a real mc, in a
 // terminal, Enter on an image shows its files and F5 copies one out byte
-// for byte; and the script run exactly as mc runs it. Skipped where mc is
-// not installed.
+// for byte, F5 from the other panel copies one in and F8 deletes one; and
+// the script run exactly as mc runs it. Skipped where mc is not installed.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -16,6 +16,7 @@
 #include "headless.h"
 #include "imagebuilder.h"
 #include "run.h"
+#include "image/trd.h"
 #include "tools/td0builder.h"
 #include "support/session.h"
 
@@ -25,7 +26,7 @@ using Bytes = std::vector<uint8_t>;
 
 constexpr const char* mcProgram = "/usr/bin/mc";
 const std::string backend = std::string(TROVIK_SOURCE_DIR) + "/tools/mc/trovik";
-constexpr std::string_view f5 = "\x1b[15~";
+constexpr std::string_view f5 = "\x1b[15~", f8 = "\x1b[19~";
 // mc asks for application cursor keys, in which xterm sends these.
 constexpr std::string_view down = "\x1bOB", end = "\x1bOF";
 
@@ -329,6 +330,99 @@ TEST(McBackend, EnterShowsTheFilesAndF5CopiesOneOut) {
   ASSERT_EQ(stat(copied.c_str(), &status), 0);
   EXPECT_EQ(status.st_mode & 07777, 0640u);
   EXPECT_EQ(status.st_mtime, 1798137000);
+}
+
+image::Disk ReadDisk(const std::string& path) {
+  image::Opened opened = image::ReadTrd(diskbuilder::ReadFileBytes(path));
+  EXPECT_TRUE(opened.Ok()) << path << ": " << opened.error.detail;
+  return opened.disk;
+}
+
+std::string NameOf(const image::CatalogEntry& entry) {
+  return std::string(entry.name, entry.name + 8) + "." + static_cast<char>(entry.type);
+}
+
+// In mc: the image open in the left panel, F5 on a file of the right one
+// copies it in (trovik add under its own name), F8 on a file of the image
+// deletes it (trovik rm).
+TEST(McBackend, F5CopiesAFileInAndF8DeletesOne) {
+  if (!Installed(mcProgram)) GTEST_SKIP() << "Midnight Commander (" << mcProgram << ") is not installed";
+  McHome home = MakeHome();
+  std::string images = testsupport::MakeTempDir();
+  std::string sources = testsupport::MakeTempDir();
+  diskbuilder::Disk built = diskbuilder::EmptyDisk("MC GAME");
+  diskbuilder::AddFile(built, "boot", 'B', 10, 300);
+  std::string game = images + "/game.trd";
+  diskbuilder::WriteFileBytes(game, diskbuilder::TrdBytes(built));
+  Bytes code(1000);
+  for (std::size_t i = 0; i < code.size(); ++i) code[i] = static_cast<uint8_t>(i * 3);
+  diskbuilder::WriteFileBytes(sources + "/load.C", code);
+
+  e2e::StartOptions options;
+  options.program = mcProgram;
+  options.arguments = {"-u", "-d", images, sources};
+  options.directory = images;
+  options.columns = 94;
+  options.rows = 40;
+  options.environment = home.environment;
+  e2e::Session session;
+  e2e::Start(session, options);
+  ASSERT_TRUE(e2e::WaitForScreenText(session, "game.trd", 15000)) << e2e::ScreenDump(session);
+  e2e::Pump(session, 300, 3000);
+  e2e::Type(session, down);
+  e2e::Pump(session, 200, 2000);
+  e2e::Type(session, e2e::keys::enter);
+  ASSERT_TRUE(e2e::WaitForScreenText(session, "boot____.B", 15000)) << e2e::ScreenDump(session);
+  e2e::Pump(session, 300, 3000);
+
+  // The right panel: load.C after "..".
+  e2e::Type(session, e2e::keys::tab);
+  e2e::Pump(session, 200, 2000);
+  e2e::Type(session, end);
+  e2e::Pump(session, 200, 2000);
+  e2e::Type(session, f5);
+  ASSERT_TRUE(e2e::WaitForScreenText(session, "Copy", 10000)) << e2e::ScreenDump(session);
+  e2e::Pump(session, 300, 3000);
+  e2e::Type(session, e2e::keys::enter);
+  bool added = e2e::WaitFor(
+      session, [&] { return diskbuilder::ReadFileBytes(game).at(image::catalogEntryBytes) != 0; }, 15000);
+  ASSERT_TRUE(added) << e2e::ScreenDump(session);
+  e2e::Pump(session, 500, 3000);
+  image::Disk disk = ReadDisk(game);
+  const image::CatalogEntry& load = disk.catalog[1];
+  EXPECT_EQ(NameOf(load), "load    .C");
+  EXPECT_EQ(load.length, 1000);
+  EXPECT_EQ(load.sectorCount, 4);
+  // boot.B's two sectors from track 1 sector 0; load.C after them.
+  EXPECT_EQ(load.firstTrack, 1);
+  EXPECT_EQ(load.firstSector, 2);
+  EXPECT_EQ(Bytes(disk.data.begin() + 18 * 256, disk.data.begin() + 18 * 256 + 1000), code);
+
+  // Back in the image: boot____.B is its first file after "..".
+  e2e::Type(session, e2e::keys::tab);
+  e2e::Pump(session, 200, 2000);
+  e2e::Type(session, e2e::keys::home);
+  e2e::Pump(session, 200, 2000);
+  // mc shows the file under the name it gave it until it reads the list again.
+  bool listed = e2e::WaitForScreenText(session, "load.C", 5000);
+  EXPECT_TRUE(listed) << e2e::ScreenDump(session);
+  // "..", the directory hobeta, then boot____.B.
+  e2e::Type(session, down);
+  e2e::Pump(session, 200, 2000);
+  e2e::Type(session, down);
+  e2e::Pump(session, 200, 2000);
+  e2e::Type(session, f8);
+  ASSERT_TRUE(e2e::WaitForScreenText(session, "boot____.B\"?", 10000)) << e2e::ScreenDump(session);
+  e2e::Pump(session, 300, 3000);
+  e2e::Type(session, e2e::keys::enter);
+  bool deleted = e2e::WaitFor(
+      session, [&] { return diskbuilder::ReadFileBytes(game).at(0) == image::deletedByte; }, 15000);
+  ASSERT_TRUE(deleted) << e2e::ScreenDump(session);
+  e2e::Pump(session, 300, 3000);
+  disk = ReadDisk(game);
+  EXPECT_FALSE(image::IsDeleted(disk.catalog[1]));
+  EXPECT_EQ(disk.info.deletedCount, 1);
+  EXPECT_EQ(disk.info.fileCount, 2);
 }
 
 }  // namespace

@@ -207,6 +207,22 @@ TEST(AddFiles, RefusedWhenNoRoom) {
   }
 }
 
+// A damaged disk information (taken with --force) that names a sector of
+// track 0 as the first free one: the file would be laid under the catalog
+// and lost when the catalog is stored, so it is refused.
+TEST(AddFiles, RefusedWhenTheFirstFreeSectorIsInTheSystemTrack) {
+  for (int sector : {0, 8, 9, 15}) {
+    SCOPED_TRACE(sector);
+    image::Disk disk = image::FormattedDisk(image::Format::Trd, 80, 2, "");
+    disk.info.firstFreeTrack = 0;
+    disk.info.firstFreeSector = static_cast<uint8_t>(sector);
+    image::NewFile file = File("code", 'C', 0, 300);
+    image::Edited edited = image::AddFiles(disk, std::span(&file, 1), false);
+    EXPECT_EQ(edited.error.detail, "no place for \"code.C\": the disk information's first free sector is sector " +
+                                       std::to_string(sector) + " of the system track");
+  }
+}
+
 TEST(AddFiles, RefusedWhenTheCatalogIsFull) {
   image::Disk disk = image::FormattedDisk(image::Format::Trd, 80, 2, "");
   std::vector<image::NewFile> files;
