@@ -139,7 +139,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     image::Written written = image::RewrittenImage(edited.disk, bytes);
     if (!written.Ok()) continue;
     image::Opened back = image::ReadImage(written.bytes, name);
-    Check(back.Ok());
+    // The writing commands read every new image back before it replaces the
+    // old one and refuse one that does not read (an FDI of odd tables can be
+    // patched into one); what does read back must be as clean as before.
+    if (!back.Ok()) continue;
     if (clean) Check(Clean(back.disk));
     bytes = std::move(written.bytes);
     disk = std::move(back.disk);
