@@ -81,23 +81,17 @@ screen::Text failureDetail;
 [[noreturn]] void LoadFailure(image::Problem what, int errnoValue) {
   std::string_view detail = screen::View(failureDetail);
   switch (what) {
-    case image::Problem::UnknownExtension:
-      FatalError("Wrong file!");
-    case image::Problem::ContentMismatch:
-      FatalErrorOn("Wrong file! ", browser::typedPath, detail);
-    case image::Problem::CannotOpen:
-      FatalErrorOn("Can't open file ", browser::typedPath, detail);
-    case image::Problem::ReadFailed:
-      platform::RunTimeErrorOn(errnoValue, "reading", browser::typedPath);
+    case image::Problem::UnknownExtension: FatalError("Wrong file!");
+    case image::Problem::ContentMismatch: FatalErrorOn("Wrong file! ", browser::typedPath, detail);
+    case image::Problem::CannotOpen: FatalErrorOn("Can't open file ", browser::typedPath, detail);
+    case image::Problem::ReadFailed: platform::RunTimeErrorOn(errnoValue, "reading", browser::typedPath);
     case image::Problem::DiskInfoCut:
-    case image::Problem::HeaderCut:
-      platform::RunTimeErrorOn(platform::errorShortRead, "reading", browser::typedPath);
+    case image::Problem::HeaderCut: platform::RunTimeErrorOn(platform::errorShortRead, "reading", browser::typedPath);
     case image::Problem::None:
     case image::Problem::CatalogCut:
     case image::Problem::Malformed:
     case image::Problem::NotTrdos:
-    case image::Problem::Refused:
-      break;
+    case image::Problem::Refused: break;
   }
   FatalErrorOn("Can't read file ", browser::typedPath, detail);
 }

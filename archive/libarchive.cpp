@@ -39,9 +39,9 @@ Loaded Load() {
               Find(library, "archive_read_open_filename", c.read_open_filename) &&
               Find(library, "archive_read_open_memory", c.read_open_memory) &&
               Find(library, "archive_read_next_header", c.read_next_header) &&
-              Find(library, "archive_read_data", c.read_data) && Find(library, "archive_error_string", c.error_string) &&
-              Find(library, "archive_errno", c.errno_) && Find(library, "archive_format", c.format) &&
-              Find(library, "archive_filter_code", c.filter_code) &&
+              Find(library, "archive_read_data", c.read_data) &&
+              Find(library, "archive_error_string", c.error_string) && Find(library, "archive_errno", c.errno_) &&
+              Find(library, "archive_format", c.format) && Find(library, "archive_filter_code", c.filter_code) &&
               Find(library, "archive_entry_filetype", c.entry_filetype) &&
               Find(library, "archive_entry_pathname", c.entry_pathname) &&
               Find(library, "archive_entry_pathname_utf8", c.entry_pathname_utf8) &&

@@ -20,7 +20,8 @@ constexpr std::size_t readBlockBytes = 64 * 1024;
 constexpr int64_t streamedSkipLimit = 64 << 20;
 
 bool StartsWith(std::span<const uint8_t> bytes, std::string_view signature, std::size_t at = 0) {
-  return bytes.size() >= at + signature.size() && std::memcmp(bytes.data() + at, signature.data(), signature.size()) == 0;
+  return bytes.size() >= at + signature.size() &&
+         std::memcmp(bytes.data() + at, signature.data(), signature.size()) == 0;
 }
 
 // libarchive's calls; EachMember makes sure it is loaded before any.
@@ -86,7 +87,10 @@ std::string MegaBytes(std::size_t bytes) { return std::to_string(bytes >> 20) + 
 bool LooksLikeArchive(std::span<const uint8_t> bytes) {
   return StartsWith(bytes, "PK\x03\x04") || StartsWith(bytes, "PK\x05\x06") ||
          StartsWith(bytes, "7z\xBC\xAF\x27\x1C") || StartsWith(bytes, "Rar!\x1A\x07") ||
-         StartsWith(bytes, "\x1F\x8B") || StartsWith(bytes, "BZh") || StartsWith(bytes, "\xFD" "7zXZ") ||
+         StartsWith(bytes, "\x1F\x8B") || StartsWith(bytes, "BZh") ||
+         StartsWith(bytes,
+                    "\xFD"
+                    "7zXZ") ||
          StartsWith(bytes, "\x28\xB5\x2F\xFD") || StartsWith(bytes, "\x04\x22\x4D\x18") ||
          StartsWith(bytes, "\x5D\x00\x00") || StartsWith(bytes, "ustar", 257) || StartsWith(bytes, "070701") ||
          StartsWith(bytes, "070707");
@@ -135,7 +139,7 @@ ArchiveSummary EachMember(const char* path, std::span<const uint8_t> bytes, std:
     if (!compressedFile && Lib().entry_filetype(entry) != AE_IFREG) continue;
     const char* utf8 = Lib().entry_pathname_utf8(entry);
     const char* raw = Lib().entry_pathname(entry);
-    std::string name = compressedFile ? CompressedMemberName(archiveName)
+    std::string name = compressedFile    ? CompressedMemberName(archiveName)
                        : utf8 != nullptr ? utf8
                        : raw != nullptr  ? raw
                                          : "";
@@ -156,8 +160,8 @@ ArchiveSummary EachMember(const char* path, std::span<const uint8_t> bytes, std:
       refuse("the member declares " + std::to_string(size) + " bytes, more than any disk image (at most " +
              MegaBytes(memberLimitBytes) + " are read)");
       if (size > streamedSkipLimit && !SkipsCheaply(a)) {
-        summary.error = Broken("the rest of the archive lies behind a member of " + std::to_string(size) +
-                               " bytes: not read");
+        summary.error =
+            Broken("the rest of the archive lies behind a member of " + std::to_string(size) + " bytes: not read");
         break;
       }
     } else {

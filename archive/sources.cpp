@@ -162,14 +162,16 @@ Outcome EachImage(const std::string& argument, image::Reading reading, const std
   bool isArchive = !member.empty() || (fromInput ? LooksLikeArchive(input)
                                                  : !image::FormatFromExtension(path) && FileLooksLikeArchive(path));
   if (!isArchive) {
-    Source source = Plain(path, fromInput ? image::ReadImage(input, "") : image::OpenImage(path.c_str(), reading, nullptr, true));
+    Source source =
+        Plain(path, fromInput ? image::ReadImage(input, "") : image::OpenImage(path.c_str(), reading, nullptr, true));
     if (hash && source.opened.Ok()) source.sha256 = fromInput ? image::Sha256Of(input) : FileSha256(path);
     emit(std::move(source));
     return outcome;
   }
   outcome.archive = true;
-  ArchiveSummary summary =
-      EachMember(fromInput ? nullptr : path.c_str(), input, path, member, reading, [&](Member&& found) {
+  ArchiveSummary summary = EachMember(
+      fromInput ? nullptr : path.c_str(), input, path, member, reading,
+      [&](Member&& found) {
         Source source;
         source.path = path;
         source.member = std::move(found.name);
@@ -201,16 +203,17 @@ Outcome EachImage(const std::string& argument, image::Reading reading, const std
                                         : image::Failed(image::Problem::CannotOpen, "the archive holds no such member");
     emit(std::move(source));
   } else if (summary.images + summary.refused == 0) {
-    emit(Plain(path, image::Failed(image::Problem::Malformed,
-                                   "the archive holds no disk image or tape (" +
-                                       Plural(summary.skipped, "member is of another kind", "members are of other kinds") +
-                                       ")")));
+    emit(Plain(path, image::Failed(image::Problem::Malformed, "the archive holds no disk image or tape (" +
+                                                                  Plural(summary.skipped, "member is of another kind",
+                                                                         "members are of other kinds") +
+                                                                  ")")));
   }
   return outcome;
 }
 
 Source OneImage(const std::string& argument, image::Reading reading, bool byContent) {
-  if (!byContent && image::FormatFromExtension(argument)) return Plain(argument, image::OpenImage(argument.c_str(), reading));
+  if (!byContent && image::FormatFromExtension(argument))
+    return Plain(argument, image::OpenImage(argument.c_str(), reading));
   if (!byContent && !SplitMember(argument) && !FileLooksLikeArchive(argument)) {
     return Plain(argument, image::OpenImage(argument.c_str(), reading));
   }

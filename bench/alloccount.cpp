@@ -79,9 +79,8 @@ void Report() {
         "startupAllocations %lu startupBytes %lu allocationsAfter %lu bytesAfter %lu keyWaits %lu "
         "terminalWrites %lu terminalBytes %lu fileWrites %lu fileBytes %lu reads %lu fsyncs %lu fsyncNs %lu\n",
         figures.startupAllocations, figures.startupBytes, figures.allocations - figures.startupAllocations,
-        figures.allocatedBytes - figures.startupBytes, figures.keyWaits, figures.terminalWrites,
-        figures.terminalBytes, figures.fileWrites, figures.fileBytes, figures.reads, figures.fsyncs,
-        figures.fsyncNanoseconds);
+        figures.allocatedBytes - figures.startupBytes, figures.keyWaits, figures.terminalWrites, figures.terminalBytes,
+        figures.fileWrites, figures.fileBytes, figures.reads, figures.fsyncs, figures.fsyncNanoseconds);
     if (length > 0 && pwrite(reportFile, line, static_cast<std::size_t>(length), 0) < 0) {
       // the bench will see that the report is missing
     }

@@ -122,7 +122,8 @@ int main(int argumentCount, char** arguments) {
   mkdir(plainDir.c_str(), 0755);
   mkdir(zipDir.c_str(), 0755);
 
-  std::fprintf(stderr, "archivebench: making %d images in %d zips...\n", imageCount, (imageCount + perZip - 1) / perZip);
+  std::fprintf(stderr, "archivebench: making %d images in %d zips...\n", imageCount,
+               (imageCount + perZip - 1) / perZip);
   std::mt19937 random(20261225);
   std::vector<Sample> samples = Samples(random);
   std::vector<std::string> plainPaths, zipPaths;

@@ -140,8 +140,11 @@ struct Kind {
 };
 
 std::vector<Kind> Kinds(std::mt19937& random) {
-  std::vector<Kind> kinds = {{"TRD", "trd", 60, {}}, {"SCL", "scl", 20, {}}, {"FDI", "fdi", 10, {}},
-                             {"UDI", "udi", 5, {}},  {"TD0", "td0", 5, {}}};
+  std::vector<Kind> kinds = {{"TRD", "trd", 60, {}},
+                             {"SCL", "scl", 20, {}},
+                             {"FDI", "fdi", 10, {}},
+                             {"UDI", "udi", 5, {}},
+                             {"TD0", "td0", 5, {}}};
   constexpr std::size_t trdSizes[] = {655360, 327680, 163840, 0};
   for (int i = 0; i < 16; ++i) {
     diskbuilder::Disk disk = MixedDisk(random, 160, 4 + static_cast<int>(random() % 60));
@@ -163,7 +166,8 @@ std::vector<Kind> Kinds(std::mt19937& random) {
   diskbuilder::Td0Layout packed;
   packed.packing = diskbuilder::Td0Packing::Lzhuf;
   for (int i = 0; i < 8; ++i) {
-    Bytes bytes = diskbuilder::Td0Bytes(MixedDisk(random, 20 + i * 10, 10 + i), i % 2 == 0 ? packed : diskbuilder::Td0Layout{});
+    Bytes bytes =
+        diskbuilder::Td0Bytes(MixedDisk(random, 20 + i * 10, 10 + i), i % 2 == 0 ? packed : diskbuilder::Td0Layout{});
     kinds[4].samples.push_back({bytes, bytes.size()});
   }
   return kinds;
@@ -208,7 +212,8 @@ std::string CompareDirectory(const std::string& dir, const std::vector<bench::Ex
     if (entry->d_name[0] != '.') ++found;
   }
   if (listing != nullptr) closedir(listing);
-  if (found != files.size()) return std::to_string(found) + " files where " + std::to_string(files.size()) + " were due";
+  if (found != files.size())
+    return std::to_string(found) + " files where " + std::to_string(files.size()) + " were due";
   for (const bench::ExpectedFile& file : files) {
     struct stat status;
     if (stat((dir + "/" + file.name).c_str(), &status) != 0) return "missing " + file.name;
@@ -338,10 +343,9 @@ int main(int argumentCount, char** arguments) {
   for (unsigned n : parallel) {
     std::vector<double> times;
     for (int run = 0; run < runs; ++run) {
-      times.push_back(RunTimed({"xargs", "-P", std::to_string(n), "-n", std::to_string(batch), program, "list",
-                                "--json"},
-                               pathList)
-                          .ms);
+      times.push_back(
+          RunTimed({"xargs", "-P", std::to_string(n), "-n", std::to_string(batch), program, "list", "--json"}, pathList)
+              .ms);
     }
     xargsMs.push_back(Best(times));
   }
@@ -360,19 +364,21 @@ int main(int argumentCount, char** arguments) {
   std::printf("; %.0f MB of files), best of %d runs\n", static_cast<double>(made.bytes) / 1e6, runs);
   std::printf("   %-44s %10s %10s %8s\n", "", "trovik", "floor", "ratio");
   double best = Best(listMs), floorBest = Best(floorMs);
-  std::printf("   %-44s %8.1fms %8.1fms %8s\n", "one process, every image", best, floorBest, Ratio(best, floorBest).c_str());
+  std::printf("   %-44s %8.1fms %8.1fms %8s\n", "one process, every image", best, floorBest,
+              Ratio(best, floorBest).c_str());
   std::printf("   %-44s %8.1fus %8.1fus\n", "  an image", best * 1000 / imageCount, floorBest * 1000 / imageCount);
   for (const FormatFigures& figures : formats) {
     char label[64];
     std::snprintf(label, sizeof label, "%s alone, %zu images: an image", figures.format.c_str(), figures.count);
     double count = static_cast<double>(figures.count);
-    std::printf("   %-44s %8.1fus %8.1fus %8s\n", label, figures.trovikMs * 1000 / count, figures.floorMs * 1000 / count,
-                Ratio(figures.trovikMs, figures.floorMs).c_str());
+    std::printf("   %-44s %8.1fus %8.1fus %8s\n", label, figures.trovikMs * 1000 / count,
+                figures.floorMs * 1000 / count, Ratio(figures.trovikMs, figures.floorMs).c_str());
   }
   std::printf("   status %d, %d JSON lines for %d images\n", first.status, lines, imageCount);
-  std::printf("   floor: bench/listfloor opens each image and reads what a listing needs: a TRD's first 2304\n"
-              "   bytes, an FDI's header, track 0 table and catalog sectors; an SCL (its sum), a UDI (its\n"
-              "   CRC) and a TD0 (packed) whole\n");
+  std::printf(
+      "   floor: bench/listfloor opens each image and reads what a listing needs: a TRD's first 2304\n"
+      "   bytes, an FDI's header, track 0 table and catalog sectors; an SCL (its sum), a UDI (its\n"
+      "   CRC) and a TD0 (packed) whole\n");
 
   std::printf("\n2. The same listing through xargs -P N -n %d (%u cores), best of %d runs\n", batch, cores, runs);
   std::printf("   %-44s %10s %8s %10s\n", "", "time", "speedup", "per image");
@@ -390,11 +396,12 @@ int main(int argumentCount, char** arguments) {
     char label[64];
     std::snprintf(label, sizeof label, "%s, %zu bytes", name, figures.bytes);
     std::printf("   %-44s %8.2fms %8.2fms %8s%s%s\n", label, figures.trovikMs, figures.cpMs,
-                Ratio(figures.trovikMs, figures.cpMs).c_str(), figures.wrong.empty() ? "" : "  WRONG: ",
-                figures.wrong.c_str());
+                Ratio(figures.trovikMs, figures.cpMs).c_str(),
+                figures.wrong.empty() ? "" : "  WRONG: ", figures.wrong.c_str());
   }
-  std::printf("   trovik: one trovik extract -C DIR of the image into an empty directory, spawn to exit; cp: one\n"
-              "   cp of the same bytes in as many files into an empty directory; sync before each\n");
+  std::printf(
+      "   trovik: one trovik extract -C DIR of the image into an empty directory, spawn to exit; cp: one\n"
+      "   cp of the same bytes in as many files into an empty directory; sync before each\n");
 
   std::string cleanup = "rm -rf " + scratch;
   return std::system(cleanup.c_str()) == 0 ? 0 : 1;

@@ -8,17 +8,17 @@ namespace bench {
 
 struct DecoderSpeed {
   std::size_t inputBytes = 0;
-  std::size_t keys = 0;           // keys in the input
-  std::size_t keysDecoded = 0;    // keys the decoder gave in reads of 128 bytes
+  std::size_t keys = 0;         // keys in the input
+  std::size_t keysDecoded = 0;  // keys the decoder gave in reads of 128 bytes
   std::size_t keysDecodedLargeReads = 0;
   // urxvt's Alt keys (Esc Esc CSI/SS3) that a read boundary cut right after
   // their Esc Esc, in reads of 128 and of 1024 bytes.
   std::size_t escEscCuts = 0;
   std::size_t escEscCutsLargeReads = 0;
-  double keysPerSecond = 0;       // in reads of 128 bytes, as the terminal layer reads
+  double keysPerSecond = 0;            // in reads of 128 bytes, as the terminal layer reads
   double keysPerSecondLargeReads = 0;  // in reads of 1024 bytes, the most one call may take
-  double floorKeysPerSecond = 0;  // a bare splitter of the same bytes into keys
-  std::string skippedForms;       // key forms left out of the input: the decoder gives no single key for them
+  double floorKeysPerSecond = 0;       // a bare splitter of the same bytes into keys
+  std::string skippedForms;            // key forms left out of the input: the decoder gives no single key for them
 };
 
 // The recorded input: the browse keys of the benchmark in xterm's forms, then

@@ -83,14 +83,14 @@ int ColourChange(int from, int to, ColourForm form) {
 int VerticalMove(int fromRow, int toRow) {
   int down = toRow - fromRow;
   if (down == 0) return 0;
-  int absolute = CsiCount(toRow);  // VPA
+  int absolute = CsiCount(toRow);                                   // VPA
   if (down > 0) return std::min({absolute, CsiCount(down), down});  // CUD, line feeds
-  return std::min({absolute, CsiCount(-down), 2 * -down});           // CUU, reverse indexes
+  return std::min({absolute, CsiCount(-down), 2 * -down});          // CUU, reverse indexes
 }
 
 int HorizontalMove(int fromColumn, int toColumn) {
   if (fromColumn == toColumn) return 0;
-  if (toColumn == 1) return 1;  // CR
+  if (toColumn == 1) return 1;                                          // CR
   int best = std::min(CsiCount(toColumn), 1 + CsiCount(toColumn - 1));  // CHA; CR then CUF
   if (fromColumn == 0) return best;
   if (toColumn > fromColumn) return std::min(best, CsiCount(toColumn - fromColumn));

@@ -6,8 +6,8 @@ namespace bench {
 
 namespace {
 
-constexpr std::string_view nameWords[16] = {"boot", "loader", "screen", "code",  "music", "level", "data", "font",
-                                             "intro", "sprite", "map",   "sound", "text",  "game",  "demo", "tiles"};
+constexpr std::string_view nameWords[16] = {"boot",  "loader", "screen", "code",  "music", "level", "data", "font",
+                                            "intro", "sprite", "map",    "sound", "text",  "game",  "demo", "tiles"};
 constexpr uint8_t fileTypes[4] = {'B', 'C', 'D', '#'};
 constexpr int shortFiles = 16;  // the first 16 files take 19 sectors, the others 20
 
@@ -43,7 +43,8 @@ std::vector<ExpectedFile> ExpectedExtraction(const diskbuilder::Disk& disk, bool
   for (const image::CatalogEntry& entry : disk.entries) {
     ExpectedFile file;
     for (uint8_t byte : entry.name) file.name.push_back(byte == ' ' ? '_' : static_cast<char>(byte));
-    file.name += hobeta ? std::string(".$") + static_cast<char>(entry.type) : std::string(".") + static_cast<char>(entry.type);
+    file.name +=
+        hobeta ? std::string(".$") + static_cast<char>(entry.type) : std::string(".") + static_cast<char>(entry.type);
     uint32_t position = image::DataAreaPosition(entry);
     std::size_t count = entry.length;
     if (hobeta) {

@@ -45,7 +45,8 @@ void ReadWhole(const char* path) {
     std::size_t size = static_cast<std::size_t>(status.st_size);
     std::unique_ptr<uint8_t[]> buffer(new uint8_t[size + 1]);
     std::size_t done = 0;
-    for (ssize_t got; (got = read(file, buffer.get() + done, size + 1 - done)) > 0;) done += static_cast<std::size_t>(got);
+    for (ssize_t got; (got = read(file, buffer.get() + done, size + 1 - done)) > 0;)
+      done += static_cast<std::size_t>(got);
     asm volatile("" : : "r"(buffer.get()) : "memory");
   }
   close(file);
@@ -141,8 +142,10 @@ int main(int argc, char** argv) {
   for (const Fixture& fixture : fixtures) {
     std::optional<image::Format> format = image::FormatFromExtension(fixture.name);
     if (!format || !image::OpenImage(fixture.path.c_str()).Ok()) continue;
-    if (*format == image::Format::Td0 && (largestTd0 == nullptr || fixture.bytes > largestTd0->bytes)) largestTd0 = &fixture;
-    if (*format == image::Format::Udi && (largestUdi == nullptr || fixture.bytes > largestUdi->bytes)) largestUdi = &fixture;
+    if (*format == image::Format::Td0 && (largestTd0 == nullptr || fixture.bytes > largestTd0->bytes))
+      largestTd0 = &fixture;
+    if (*format == image::Format::Udi && (largestUdi == nullptr || fixture.bytes > largestUdi->bytes))
+      largestUdi = &fixture;
     if (*format == image::Format::Trd && (smallTrd == nullptr || fixture.bytes < smallTrd->bytes)) smallTrd = &fixture;
   }
   for (const Fixture* fixture : {smallTrd, largestTd0, largestUdi}) {

@@ -248,9 +248,10 @@ int main(int argumentCount, char** arguments) {
                   samplesOf[format]);
     PrintPair(label, pair, static_cast<double>(byFormat[format].size()), "us");
   }
-  std::printf("   floor: bench/listfloor opens each image and reads what a catalog needs (a TRD's first\n"
-              "   2304 bytes; an SCL's header and entries; an FDI's header, track tables and track 0's\n"
-              "   sectors; a UDI's header and track 0's record; a TD0 whole)\n");
+  std::printf(
+      "   floor: bench/listfloor opens each image and reads what a catalog needs (a TRD's first\n"
+      "   2304 bytes; an SCL's header and entries; an FDI's header, track tables and track 0's\n"
+      "   sectors; a UDI's header and track 0's record; a TD0 whole)\n");
   std::printf("\n2. One process, %d rounds\n", singleRounds);
   std::printf("   %-34s %11s %11s %8s  %s\n", "", "trovik", "floor", "ratio", "spread");
   PrintPair(("list " + trd.substr(trd.rfind('/') + 1)).c_str(), single);

@@ -1,8 +1,8 @@
 // The benchmarks: what a key press costs on the terminal, how fast the program
 // is on screen and gone again, how fast it extracts a full disk, how much
 // memory it takes and whether it allocates while it runs, how fast its key
-// decoder is, and what the file view costs (bench/viewbench.h). Every figure stands beside its floor, measured in the same
-// run. Nothing is asserted: the table is for people to read.
+// decoder is, and what the file view costs (bench/viewbench.h). Every figure stands beside its floor, measured in the
+// same run. Nothing is asserted: the table is for people to read.
 //
 //   trovikbench [--runs N] [--extract-runs N] [--program PATH] [--per-key]
 //   trovikbench --write-images DIR   (the two disks, to profile by hand)
@@ -266,7 +266,8 @@ std::string CompareExtraction(const std::string& directory, const std::vector<Ex
       if (it->second != file.bytes) return "wrong bytes in " + file.name;
     }
   }
-  if (found.size() != expected) return std::to_string(found.size()) + " files where " + std::to_string(expected) + " were due";
+  if (found.size() != expected)
+    return std::to_string(found.size()) + " files where " + std::to_string(expected) + " were due";
   return "";
 }
 
@@ -360,7 +361,6 @@ ExtractFigures MeasureExtraction(const diskbuilder::Disk& disk, int runs) {
 }
 
 // ---------------------------------------------------------------- 4. allocations
-
 
 struct CountFigures {
   bool reported = false;
@@ -492,19 +492,19 @@ unsigned long At(const Report& report, const char* name) {
 }
 
 void PrintTable(const ByteFigures& bytes, const ByteFigures& trueColourBytes, const TimeFigures& times,
-                const ExtractFigures& extraction, const CountFigures& counts, const DecoderSpeed& decoder,
-                int listed, bool perKey) {
+                const ExtractFigures& extraction, const CountFigures& counts, const DecoderSpeed& decoder, int listed,
+                bool perKey) {
   std::printf("Trovik benchmarks: %s, 80x25, TERM=xterm-256color\n\n", program.c_str());
-  std::printf("1. Bytes to the terminal: browse of a full 128-entry catalog (%d listed, 8 deleted), %zu keys\n",
-              listed, bytes.keys.size());
-  std::printf("   %-36s %9s %9s %7s   %s\n", "16 colours (no COLORTERM)", "measured", "floor", "ratio",
-              "full redraw");
+  std::printf("1. Bytes to the terminal: browse of a full 128-entry catalog (%d listed, 8 deleted), %zu keys\n", listed,
+              bytes.keys.size());
+  std::printf("   %-36s %9s %9s %7s   %s\n", "16 colours (no COLORTERM)", "measured", "floor", "ratio", "full redraw");
   PrintBytes(bytes, true);
   if (perKey) PrintPerKey(bytes);
   std::printf("   %-36s %9s %9s %7s   %s\n", "24-bit colours (COLORTERM=truecolor)", "", "", "", "");
   PrintBytes(trueColourBytes, false);
-  std::printf("   floor: UTF-8 glyphs of the changed cells, one shortest cursor move per run of adjacent\n"
-              "   changed cells, one shortest SGR per colour change, cursor shown/hidden/placed as asked\n");
+  std::printf(
+      "   floor: UTF-8 glyphs of the changed cells, one shortest cursor move per run of adjacent\n"
+      "   changed cells, one shortest SGR per colour change, cursor shown/hidden/placed as asked\n");
 
   std::printf("\n2. Start and exit: median of %d runs each in a bare pseudo-terminal%s\n", times.runs,
               times.failures > 0 ? (", " + std::to_string(times.failures) + " RUNS FAILED").c_str() : "");
@@ -515,9 +515,10 @@ void PrintTable(const ByteFigures& bytes, const ByteFigures& trueColourBytes, co
               times.writerExitMs, Ratio(times.programExitMs, times.writerExitMs).c_str());
   std::printf("   %-36s %7.2fms %7.2fms %7s\n", "start to exit, Alt+X at the frame", times.programTotalMs,
               times.writerTotalMs, Ratio(times.programTotalMs, times.writerTotalMs).c_str());
-  std::printf("   floor: a program that takes the terminal raw, writes the same %zu bytes (banner, take-over,\n"
-              "   frame) in one write, reads a key, writes the same %zu exit bytes and ends\n",
-              bytes.startBytes.size(), bytes.exitBytes.size());
+  std::printf(
+      "   floor: a program that takes the terminal raw, writes the same %zu bytes (banner, take-over,\n"
+      "   frame) in one write, reads a key, writes the same %zu exit bytes and ends\n",
+      bytes.startBytes.size(), bytes.exitBytes.size());
   std::printf("   exit status after Alt+X: %d\n", bytes.exitCode);
   std::printf("   shared objects mapped: trovik: %s\n", times.programLibraries.c_str());
   std::printf("                          floor:  %s\n", times.writerLibraries.c_str());
@@ -526,8 +527,9 @@ void PrintTable(const ByteFigures& bytes, const ByteFigures& trueColourBytes, co
               extraction.runs,
               extraction.failures > 0 ? (", " + std::to_string(extraction.failures) + " RUNS FAILED").c_str() : "");
   std::printf("   %-36s %9s %9s %7s\n", "", "trovik", "cp", "ratio");
-  std::printf("   %-36s %7.2fms %7.2fms %7s\n", ("Hobeta, " + std::to_string(extraction.hobetaBytes) + " bytes").c_str(),
-              extraction.hobetaMs, extraction.cpHobetaMs, Ratio(extraction.hobetaMs, extraction.cpHobetaMs).c_str());
+  std::printf("   %-36s %7.2fms %7.2fms %7s\n",
+              ("Hobeta, " + std::to_string(extraction.hobetaBytes) + " bytes").c_str(), extraction.hobetaMs,
+              extraction.cpHobetaMs, Ratio(extraction.hobetaMs, extraction.cpHobetaMs).c_str());
   std::printf("   %-36s %7.2fms %7.2fms %7s\n", ("raw, " + std::to_string(extraction.rawBytes) + " bytes").c_str(),
               extraction.rawMs, extraction.cpRawMs, Ratio(extraction.rawMs, extraction.cpRawMs).c_str());
   if (counts.reported && At(counts.atEnd, "fsyncs") > 0) {
@@ -535,9 +537,10 @@ void PrintTable(const ByteFigures& bytes, const ByteFigures& trueColourBytes, co
     std::printf("   of it in fsync (counting copy, 2 requests of %d files): %lu calls, %.1fms a request\n", listed,
                 fsyncs, static_cast<double>(At(counts.atEnd, "fsyncNs")) / 2e6);
   }
-  std::printf("   trovik: F4 or Alt+F4 typed to the summary line on screen; cp: one cp command copying the\n"
-              "   same bytes in as many files into an empty directory, fork to exit; the files trovik wrote\n"
-              "   are checked against the image bytes\n");
+  std::printf(
+      "   trovik: F4 or Alt+F4 typed to the summary line on screen; cp: one cp command copying the\n"
+      "   same bytes in as many files into an empty directory, fork to exit; the files trovik wrote\n"
+      "   are checked against the image bytes\n");
   if (!extraction.firstWrong.empty()) std::printf("   first wrong run: %s\n", extraction.firstWrong.c_str());
 
   std::printf("\n4. Memory\n");
@@ -551,15 +554,17 @@ void PrintTable(const ByteFigures& bytes, const ByteFigures& trueColourBytes, co
   if (counts.reported) {
     std::printf("   %-36s %9lu %9d\n", "heap allocations after start-up", At(counts.atEnd, "allocationsAfter"), 0);
     std::printf("   %-36s %9lu %9d\n", "  their bytes", At(counts.atEnd, "bytesAfter"), 0);
-    std::printf("   %-36s %9lu %9s   %lu bytes\n", "heap allocations in start-up", At(counts.atEnd, "startupAllocations"),
-                "", At(counts.atEnd, "startupBytes"));
+    std::printf("   %-36s %9lu %9s   %lu bytes\n", "heap allocations in start-up",
+                At(counts.atEnd, "startupAllocations"), "", At(counts.atEnd, "startupBytes"));
     unsigned long waits = At(counts.atEnd, "keyWaits") - At(counts.atStart, "keyWaits");
     unsigned long writes = At(counts.atEnd, "terminalWrites") - At(counts.atStart, "terminalWrites");
     std::printf("   %-36s %9lu %9lu\n", "terminal writes / key waits", writes, waits);
-    std::printf("   %-36s %9lu %9lu\n", "file writes / reads", At(counts.atEnd, "fileWrites"), At(counts.atEnd, "reads"));
-    std::printf("   counted in trovik-counting (bench/alloccount.cpp) through the %d keys of table 1, grey +, F4,\n"
-                "   grey +, Alt+F4 (%d files each)%s; floor: the bare program of table 2\n",
-                counts.keys - 4, listed, counts.screensRight ? "" : "; SCREENS DIFFERED");
+    std::printf("   %-36s %9lu %9lu\n", "file writes / reads", At(counts.atEnd, "fileWrites"),
+                At(counts.atEnd, "reads"));
+    std::printf(
+        "   counted in trovik-counting (bench/alloccount.cpp) through the %d keys of table 1, grey +, F4,\n"
+        "   grey +, Alt+F4 (%d files each)%s; floor: the bare program of table 2\n",
+        counts.keys - 4, listed, counts.screensRight ? "" : "; SCREENS DIFFERED");
   } else {
     std::printf("   heap allocations: the counting copy wrote no report\n");
   }
@@ -575,9 +580,10 @@ void PrintTable(const ByteFigures& bytes, const ByteFigures& trueColourBytes, co
     std::size_t decoded = large ? decoder.keysDecodedLargeReads : decoder.keysDecoded;
     std::size_t cuts = large ? decoder.escEscCutsLargeReads : decoder.escEscCuts;
     if (decoded == decoder.keys) continue;
-    std::printf("   reads of %d bytes: %zu keys decoded where the input holds %zu; %zu urxvt Alt keys\n"
-                "   (Esc Esc, then CSI or SS3) were cut by a read right after their Esc Esc\n",
-                large ? 1024 : 128, decoded, decoder.keys, cuts);
+    std::printf(
+        "   reads of %d bytes: %zu keys decoded where the input holds %zu; %zu urxvt Alt keys\n"
+        "   (Esc Esc, then CSI or SS3) were cut by a read right after their Esc Esc\n",
+        large ? 1024 : 128, decoded, decoder.keys, cuts);
   }
   if (!decoder.skippedForms.empty()) std::printf("   left out, no single key: %s\n", decoder.skippedForms.c_str());
 }

@@ -33,14 +33,16 @@ struct Key {
 
 const std::vector<Key>& ViewKeys() {
   static const std::vector<Key> keys = {
-      {"PgDn", "\x1b[6~", platform::keyPageDown}, {"Down", "\x1b[B", platform::keyDown},
-      {"End", "\x1b[F", platform::keyEnd},        {"Home", "\x1b[H", platform::keyHome},
-      {"Tab: the text view", "\t", platform::keyTab}, {"Tab: the hex view", "\t", platform::keyTab},
+      {"PgDn", "\x1b[6~", platform::keyPageDown},
+      {"Down", "\x1b[B", platform::keyDown},
+      {"End", "\x1b[F", platform::keyEnd},
+      {"Home", "\x1b[H", platform::keyHome},
+      {"Tab: the text view", "\t", platform::keyTab},
+      {"Tab: the hex view", "\t", platform::keyTab},
       {"Tab: the listing", "\t", platform::keyTab},
   };
   return keys;
 }
-
 
 unsigned long At(const Report& report, const char* name) {
   auto it = report.find(name);
@@ -104,7 +106,8 @@ void MeasureBytes(ViewFigures& figures, const std::string& program, const std::v
   };
   step("F3: the first page of the listing", "\x1bOR", screens.view[0]);
   figures.peakKibView = PeakResidentKib(session.program);
-  for (std::size_t k = 0; k < ViewKeys().size(); ++k) step(ViewKeys()[k].name, ViewKeys()[k].typed, screens.view[k + 1]);
+  for (std::size_t k = 0; k < ViewKeys().size(); ++k)
+    step(ViewKeys()[k].name, ViewKeys()[k].typed, screens.view[k + 1]);
   step("Esc: the list again", "\x1b", screens.list);
   e2e::Type(session, e2e::keys::altX);
   e2e::WaitForExit(session, 5000);
@@ -213,8 +216,8 @@ ViewFigures MeasureFileView(const std::string& program, const std::string& count
 }
 
 void PrintFileView(const ViewFigures& figures) {
-  std::printf("\n6. The file view (F3) of a BASIC program of %zu bytes, %zu lines by listbasic\n",
-              figures.programBytes, figures.listbasicLines);
+  std::printf("\n6. The file view (F3) of a BASIC program of %zu bytes, %zu lines by listbasic\n", figures.programBytes,
+              figures.listbasicLines);
   std::printf("   %-36s %9s %9s %7s\n", "bytes to the terminal, 16 colours", "measured", "floor", "ratio");
   int within = 0, right = 0;
   for (const ViewStep& step : figures.steps) {
@@ -234,12 +237,12 @@ void PrintFileView(const ViewFigures& figures) {
   } else {
     std::printf("   heap allocations: the counting copy wrote no report, or a screen differed\n");
   }
-  std::printf("   %-36s %6ldKiB %6ldKiB\n", "peak resident: list, view open", figures.peakKibList,
-              figures.peakKibView);
+  std::printf("   %-36s %6ldKiB %6ldKiB\n", "peak resident: list, view open", figures.peakKibList, figures.peakKibView);
   std::printf("   %-36s %9s %9s %7s\n", "listing to a file, median of runs", "trovik", "listbasic", "ratio");
   if (figures.haveListbasic) {
-    std::printf("   %-36s %7.2fms %7.2fms %6.2fx\n", ("view --as basic, " + std::to_string(figures.runs) + " runs").c_str(),
-                figures.viewMs, figures.listbasicMs, figures.listbasicMs > 0 ? figures.viewMs / figures.listbasicMs : 0);
+    std::printf("   %-36s %7.2fms %7.2fms %6.2fx\n",
+                ("view --as basic, " + std::to_string(figures.runs) + " runs").c_str(), figures.viewMs,
+                figures.listbasicMs, figures.listbasicMs > 0 ? figures.viewMs / figures.listbasicMs : 0);
   } else {
     std::printf("   %-36s %7.2fms   (listbasic is not installed: fuse-emulator-utils)\n", "view --as basic",
                 figures.viewMs);
@@ -247,8 +250,9 @@ void PrintFileView(const ViewFigures& figures) {
   std::printf("   lines: trovik %zu (the listing, a blank line, the autostart line), listbasic %zu%s\n",
               figures.viewLines, figures.listbasicLines,
               figures.failures > 0 ? (", " + std::to_string(figures.failures) + " RUNS FAILED").c_str() : "");
-  std::printf("   floor of a frame as in table 1; trovik view --as basic and listbasic (on a TAP of the same\n"
-              "   program) write to a file, fork to exit\n");
+  std::printf(
+      "   floor of a frame as in table 1; trovik view --as basic and listbasic (on a TAP of the same\n"
+      "   program) write to a file, fork to exit\n");
 }
 
 }  // namespace bench

@@ -16,9 +16,9 @@ struct ViewStep {
 };
 
 struct ViewFigures {
-  std::size_t programBytes = 0;  // of the BASIC file
-  int listingRows = 0;           // rows of its view
-  std::vector<ViewStep> steps;   // F3, then keys in the view, then Esc
+  std::size_t programBytes = 0;             // of the BASIC file
+  int listingRows = 0;                      // rows of its view
+  std::vector<ViewStep> steps;              // F3, then keys in the view, then Esc
   long peakKibList = -1, peakKibView = -1;  // peak resident set before F3, and with the view open
   // From the counting copy: heap allocations while F3 opened the view, and
   // over the keys that followed in it.

@@ -134,7 +134,8 @@ int main(int argc, char** argv) {
     Run({"rm", "-f", dir + "/copy.trd"});
     cpFull.push_back(Timed({"cp", fullSource, dir + "/copy.trd"}));
     Run({"rm", "-f", dir + "/copy.trd"});
-    cpFullSync.push_back(Timed({"sh", "-c", "cp \"$1\" \"$2\" && sync -f \"$2\"", "cp", fullSource, dir + "/copy.trd"}));
+    cpFullSync.push_back(
+        Timed({"sh", "-c", "cp \"$1\" \"$2\" && sync -f \"$2\"", "cp", fullSource, dir + "/copy.trd"}));
   }
   std::printf("trovik add beside cp, medians of %d runs\n", runs);
   Row("add 128 files (2432 sectors) to a fresh disk", Median(add128), Median(cp128), "cp of the 128 files");

@@ -123,7 +123,8 @@ void ExtractFiles() {
   } else if (!anyMarked && current != 0 && allWritten) {
     PostSingleFileLine(visibleList[current].catalogIndex);
   }
-  if (skippedDeleted > 0) PostCountLine(skippedDeleted, skippedDeleted == 1 ? " deleted file skipped." : " deleted files skipped.");
+  if (skippedDeleted > 0)
+    PostCountLine(skippedDeleted, skippedDeleted == 1 ? " deleted file skipped." : " deleted files skipped.");
   UnmarkAll();
 }
 

@@ -8,10 +8,10 @@
 
 namespace browser {
 
-extern uint8_t hobetaMode;         // 1: Hobeta file, 0: raw file; set before every request
-extern screen::Text modeWord;      // "" or " hobeta", between the count and " files extracted."
-extern image::OutputName outputName;      // of the file being written
-extern image::StoredName storedName;      // the name the directory gets for it
+extern uint8_t hobetaMode;            // 1: Hobeta file, 0: raw file; set before every request
+extern screen::Text modeWord;         // "" or " hobeta", between the count and " files extracted."
+extern image::OutputName outputName;  // of the file being written
+extern image::StoredName storedName;  // the name the directory gets for it
 
 // What one file of a request came to.
 enum class Outcome : uint8_t {

@@ -144,9 +144,10 @@ void EndRow(int cellCount) {
 }
 
 void StoreCutNote() {
-  constexpr std::u32string_view note = U"The view ends here: the file's views together are longer than the viewer keeps.";
-  int count = LineCells(note.substr(0, viewColumns), viewNoteAttribute, false, viewCells + rowStart[rowsUsed],
-                        viewColumns);
+  constexpr std::u32string_view note =
+      U"The view ends here: the file's views together are longer than the viewer keeps.";
+  int count =
+      LineCells(note.substr(0, viewColumns), viewNoteAttribute, false, viewCells + rowStart[rowsUsed], viewColumns);
   EndRow(count);
   storing = false;
 }
@@ -357,8 +358,8 @@ Cp437Glyph Cp437Of(char32_t codePoint) {
   if (codesByPointCount == 0) SortCodesByPoint();
   const CodeOfPoint* begin = codesByPoint;
   const CodeOfPoint* end = codesByPoint + codesByPointCount;
-  const CodeOfPoint* found = std::lower_bound(begin, end, codePoint,
-                                              [](const CodeOfPoint& entry, char32_t point) { return entry.point < point; });
+  const CodeOfPoint* found = std::lower_bound(
+      begin, end, codePoint, [](const CodeOfPoint& entry, char32_t point) { return entry.point < point; });
   if (found != end && found->point == codePoint) return {found->code, false};
   return {unknownGlyph, true};
 }
@@ -382,8 +383,10 @@ int ScrolledTop(int top, int rowCount, int pageRows, screen::KeyCode key) {
   switch (key) {
     case platform::keyUp: top -= 1; break;
     case platform::keyDown: top += 1; break;
-    case platform::keyPageUp: case platform::keyLeft: top -= pageRows; break;
-    case platform::keyPageDown: case platform::keyRight: top += pageRows; break;
+    case platform::keyPageUp:
+    case platform::keyLeft: top -= pageRows; break;
+    case platform::keyPageDown:
+    case platform::keyRight: top += pageRows; break;
     case platform::keyHome: top = 0; break;
     case platform::keyEnd: top = last; break;
     default: break;
@@ -413,7 +416,8 @@ void OpenFileView(int catalogIndex) {
   rowsUsed = 0;
   rowStart[0] = 0;
   viewKindCount = std::min(static_cast<int>(kinds.size()), maxViews);
-  for (int k = 0; k < viewKindCount; ++k) StoreView(k, kinds[static_cast<std::size_t>(k)], facts, bytes, file.extent.byteCount);
+  for (int k = 0; k < viewKindCount; ++k)
+    StoreView(k, kinds[static_cast<std::size_t>(k)], facts, bytes, file.extent.byteCount);
   viewKindIndex = 0;
 
   screen::HideCursor();
@@ -427,14 +431,9 @@ bool FileViewKey(screen::KeyCode key) {
     case platform::keyEsc:
     case platform::keyF3:
     case platform::keyF10:
-    case platform::keyAltX:
-      return false;
-    case platform::keyTab:
-      viewKindIndex = (viewKindIndex + 1) % viewKindCount;
-      break;
-    case platform::keyShiftTab:
-      viewKindIndex = (viewKindIndex + viewKindCount - 1) % viewKindCount;
-      break;
+    case platform::keyAltX: return false;
+    case platform::keyTab: viewKindIndex = (viewKindIndex + 1) % viewKindCount; break;
+    case platform::keyShiftTab: viewKindIndex = (viewKindIndex + viewKindCount - 1) % viewKindCount; break;
     default: {
       StoredView& view = storedViews[viewKindIndex];
       view.topRow = ScrolledTop(view.topRow, view.rowCount, ViewRowsShown(), key);

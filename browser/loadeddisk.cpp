@@ -72,9 +72,9 @@ void ShowDiskInfo() {
       image::IsImageFile(loadedDisk, status)) {
     size = status.st_size;
   }
-  screen::ShowDiskInfo(screen::PanelFigures{screen::View(imageName), screen::View(imageExt), size,
-                                            diskInfo.diskLabel, diskInfo.fileCount, diskInfo.deletedCount,
-                                            diskInfo.freeSectors, diskInfo.firstFreeSector, diskInfo.firstFreeTrack});
+  screen::ShowDiskInfo(screen::PanelFigures{screen::View(imageName), screen::View(imageExt), size, diskInfo.diskLabel,
+                                            diskInfo.fileCount, diskInfo.deletedCount, diskInfo.freeSectors,
+                                            diskInfo.firstFreeSector, diskInfo.firstFreeTrack});
 }
 
 }  // namespace browser

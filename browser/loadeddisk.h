@@ -14,9 +14,9 @@ namespace browser {
 extern image::CatalogEntry catalog[image::catalogEntries + 1];
 extern image::DiskInfo diskInfo;
 
-extern const char* typedPath;     // the argument as typed: the image is opened by it
-extern screen::Text imageName;    // name part, at most 8 characters, upper-cased
-extern screen::Text imageExt;     // extension part with its dot, at most 4 characters, upper-cased
+extern const char* typedPath;   // the argument as typed: the image is opened by it
+extern screen::Text imageName;  // name part, at most 8 characters, upper-cased
+extern screen::Text imageExt;   // extension part with its dot, at most 4 characters, upper-cased
 
 // Sets typedPath, imageName and imageExt from the argument, which must stay
 // valid for the run. The name part runs from the last slash, backslash or

@@ -4,9 +4,9 @@
 
 namespace browser {
 
-extern uint8_t barRow;                 // window row the bar was last drawn on
-extern uint8_t barSavedAttributes[50]; // that row's own attributes, columns 2..51
-extern uint8_t scrollMarkCell;         // mark at column 52, screen row 7 + scrollMarkCell (0..11)
+extern uint8_t barRow;                  // window row the bar was last drawn on
+extern uint8_t barSavedAttributes[50];  // that row's own attributes, columns 2..51
+extern uint8_t scrollMarkCell;          // mark at column 52, screen row 7 + scrollMarkCell (0..11)
 
 void SaveBarRow();
 void RestoreBarRow();

@@ -22,8 +22,8 @@ screen::Text firstSectorText;
 
 namespace {
 
-constexpr uint8_t markedColour = 14;    // yellow
-constexpr uint8_t unmarkedColour = 7;   // light grey
+constexpr uint8_t markedColour = 14;   // yellow
+constexpr uint8_t unmarkedColour = 7;  // light grey
 constexpr int firstScreenRowAbove = screen::ListWindow.top - 1;
 
 struct Field {
@@ -94,7 +94,8 @@ void PaintRows() {
 void ClearWindowRow(int windowRow) {
   uint8_t screenRow = static_cast<uint8_t>(windowRow + firstScreenRowAbove);
   for (int column = screen::ListWindow.left; column <= screen::ListWindow.right; ++column) {
-    screen::WriteCell(static_cast<uint8_t>(column), screenRow, static_cast<screen::ScreenCell>(frameAttribute << 8 | ' '));
+    screen::WriteCell(static_cast<uint8_t>(column), screenRow,
+                      static_cast<screen::ScreenCell>(frameAttribute << 8 | ' '));
   }
   for (uint8_t column : fieldLineColumns) {
     screen::WriteCell(column, screenRow, static_cast<screen::ScreenCell>(frameAttribute << 8 | singleLine));

@@ -8,7 +8,7 @@ namespace browser {
 
 // 8 name bytes, a full stop, the three-letter extension or the type and two blanks.
 extern char displayName[12];
-extern screen::Text startText;        // "  -  " for a three-letter extension, else the decimal start
+extern screen::Text startText;  // "  -  " for a three-letter extension, else the decimal start
 extern screen::Text lengthText;
 extern screen::Text sectorCountText;
 extern screen::Text firstTrackText;

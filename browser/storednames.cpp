@@ -21,7 +21,8 @@ int takenCount = 0;
 void ForgetTakenNames() { takenCount = 0; }
 
 void BuildStoredName() {
-  storedName = image::ChooseStoredName(outputName, std::span<const image::StoredName>(takenNames, static_cast<std::size_t>(takenCount)));
+  storedName = image::ChooseStoredName(
+      outputName, std::span<const image::StoredName>(takenNames, static_cast<std::size_t>(takenCount)));
 }
 
 void TakeStoredName() {

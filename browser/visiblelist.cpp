@@ -27,8 +27,8 @@ namespace {
 constexpr int firstWindowScreenRow = screen::ListWindow.top;
 constexpr int lastWindowScreenRow = screen::ListWindow.bottom;
 
-constexpr screen::ScreenCell plainLineCell = 0x0FBA;   // the double line, white on black
-constexpr screen::ScreenCell upArrowCell = 0xF81E;     // dark grey on bright white
+constexpr screen::ScreenCell plainLineCell = 0x0FBA;  // the double line, white on black
+constexpr screen::ScreenCell upArrowCell = 0xF81E;    // dark grey on bright white
 constexpr screen::ScreenCell downArrowCell = 0xF81F;
 constexpr screen::ScreenCell trackCell = 0x0FB1;
 constexpr screen::ScreenCell scrollMarkCellLook = 0xF8FE;

@@ -14,16 +14,16 @@ struct ListPosition {
 
 // Positions 1..128; slot 0 is not used.
 extern ListPosition visibleList[129];
-extern uint8_t visibleCount;   // listed entries, 0..128
-extern uint8_t topOffset;      // list positions above the window
-extern uint8_t cursorRow;      // window row of the cursor bar, 1-based
-extern uint8_t pageRows;       // window rows in use, 0..14
+extern uint8_t visibleCount;  // listed entries, 0..128
+extern uint8_t topOffset;     // list positions above the window
+extern uint8_t cursorRow;     // window row of the cursor bar, 1-based
+extern uint8_t pageRows;      // window rows in use, 0..14
 extern uint16_t markedCount;
-extern uint8_t showDeleted;    // 1: deleted files are listed
-extern uint8_t deletedTally;   // deleted entries met by the last rebuild
+extern uint8_t showDeleted;   // 1: deleted files are listed
+extern uint8_t deletedTally;  // deleted entries met by the last rebuild
 extern uint8_t allFilesErrorShown;
 extern uint8_t scrollIndicatorOn;
-extern uint8_t scrollStep;     // list positions per cell of the scroll track, 1..10
+extern uint8_t scrollStep;  // list positions per cell of the scroll track, 1..10
 
 // Lists the catalog's entries (deleted ones when showDeleted is 1), clears
 // every mark, reports a catalog that disagrees with the disk information,

@@ -15,10 +15,9 @@
 
 namespace cli {
 
-int RunAdd(const AddOptions &options) {
+int RunAdd(const AddOptions& options) {
   if (options.name && options.files.size() > 1) {
-    Complain("trovik: --name names one file, and " +
-             std::to_string(options.files.size()) +
+    Complain("trovik: --name names one file, and " + std::to_string(options.files.size()) +
              " are given\nTry 'trovik add --help'.\n");
     return statusUsage;
   }
@@ -36,20 +35,17 @@ int RunAdd(const AddOptions &options) {
   taking.programLength = options.programLength;
   taking.takeDamaged = options.force;
 
-  std::optional<ImageToChange> image =
-      ReadImageToChange(options.image, options.force);
-  if (!image)
-    return statusFailed;
+  std::optional<ImageToChange> image = ReadImageToChange(options.image, options.force);
+  if (!image) return statusFailed;
   std::vector<image::NewFile> files;
-  for (const std::string &path : options.files) {
+  for (const std::string& path : options.files) {
     if (IsTheImage(*image, path)) {
       Complain("trovik: " + path + ": not added: it is the image itself\n");
       return statusFailed;
     }
     platform::WholeFile whole = platform::ReadWholeFile(path.c_str());
     if (!whole.Ok()) {
-      Complain("trovik: " + path + ": " + std::string(whole.operation) + ": " +
-               std::strerror(whole.errnoValue) + "\n");
+      Complain("trovik: " + path + ": " + std::string(whole.operation) + ": " + std::strerror(whole.errnoValue) + "\n");
       return statusFailed;
     }
     image::HostFile taken = image::TakeHostFile(path, whole.bytes, taking);
@@ -59,62 +55,40 @@ int RunAdd(const AddOptions &options) {
     }
     files.push_back(std::move(taken.file));
   }
-  int status = WriteChangedImage(
-      *image, image::AddFiles(image->disk, files, options.force),
-      options.force);
-  if (status != statusDone)
-    return status;
+  int status = WriteChangedImage(*image, image::AddFiles(image->disk, files, options.force), options.force);
+  if (status != statusDone) return status;
   Output out(STDOUT_FILENO);
   for (std::size_t k = 0; k < files.size(); ++k) {
-    out.Add(options.files[k] + " -> " + options.image + ": " +
-            DisplayName(files[k].entry) + "\n");
+    out.Add(options.files[k] + " -> " + options.image + ": " + DisplayName(files[k].entry) + "\n");
   }
   return ReportOutputError(out) ? statusFailed : statusDone;
 }
 
-Run SetUpAdd(CLI::App &command) {
+Run SetUpAdd(CLI::App& command) {
   auto options = std::make_shared<AddOptions>();
-  command
-      .add_option("--name", options->name,
-                  "the name in the catalog, NAME.T (one FILE only)")
-      ->type_name("NAME.T");
-  command
-      .add_option("--start", options->start,
-                  "a raw file's start address (default 0)")
-      ->type_name("N");
-  command
-      .add_option("--autostart", options->autoStart,
-                  "a BASIC program's auto-start line, 0 to 9999")
+  command.add_option("--name", options->name, "the name in the catalog, NAME.T (one FILE only)")->type_name("NAME.T");
+  command.add_option("--start", options->start, "a raw file's start address (default 0)")->type_name("N");
+  command.add_option("--autostart", options->autoStart, "a BASIC program's auto-start line, 0 to 9999")
       ->type_name("LINE");
   command
-      .add_option(
-          "--program-length", options->programLength,
-          "a BASIC file's program without its variables (default: all of it)")
+      .add_option("--program-length", options->programLength,
+                  "a BASIC file's program without its variables (default: all of it)")
       ->type_name("N");
-  command.add_flag(
-      "-f,--force", options->force,
-      "replace a file of the same name; take a damaged Hobeta file or image");
-  command.add_option("IMAGE", options->image, "the image to add to")
-      ->required()
-      ->type_name("");
-  command
-      .add_option("FILE", options->files,
-                  "Hobeta files, or raw files named NAME.T")
-      ->required()
-      ->type_name("");
-  command.footer(Wrapped(
-      std::string(
-          "Each FILE goes to the first free sector and a new catalog entry, as "
-          "TR-DOS's SAVE puts it. A "
-          "Hobeta file (.$B, .$C, ... or any file whose header checksum holds) "
-          "brings its header; any "
-          "other file takes its name and type from --name or its own name "
-          "(boot.B, boot____.B, "
-          "readme.txt). A BASIC file keeps its whole length in the start "
-          "field; --autostart puts "
-          "0x80 0xAA and the line after it. All files go in, or none. ") +
-      changeHelp));
+  command.add_flag("-f,--force", options->force,
+                   "replace a file of the same name; take a damaged Hobeta file or image");
+  command.add_option("IMAGE", options->image, "the image to add to")->required()->type_name("");
+  command.add_option("FILE", options->files, "Hobeta files, or raw files named NAME.T")->required()->type_name("");
+  command.footer(Wrapped(std::string("Each FILE goes to the first free sector and a new catalog entry, as "
+                                     "TR-DOS's SAVE puts it. A "
+                                     "Hobeta file (.$B, .$C, ... or any file whose header checksum holds) "
+                                     "brings its header; any "
+                                     "other file takes its name and type from --name or its own name "
+                                     "(boot.B, boot____.B, "
+                                     "readme.txt). A BASIC file keeps its whole length in the start "
+                                     "field; --autostart puts "
+                                     "0x80 0xAA and the line after it. All files go in, or none. ") +
+                         changeHelp));
   return [options] { return RunAdd(*options); };
 }
 
-} // namespace cli
+}  // namespace cli

@@ -28,8 +28,8 @@ std::vector<Finding> Faults(const image::Disk& disk) {
 }
 
 std::string FaultText(const std::vector<Finding>& faults) {
-  std::string text =
-      faults.size() == 1 ? "check finds a fault: " : "check finds " + std::to_string(faults.size()) + " faults, the first: ";
+  std::string text = faults.size() == 1 ? "check finds a fault: "
+                                        : "check finds " + std::to_string(faults.size()) + " faults, the first: ";
   return text + faults.front().text;
 }
 
@@ -147,8 +147,8 @@ int WriteChangedImage(const ImageToChange& image, const image::Edited& edited, b
   if (image.clean && !force) {
     std::vector<Finding> faults = Faults(edited.disk);
     if (!faults.empty()) {
-      Complain(NotWritten(image.path, "the change would leave a fault: " + faults.front().text +
-                                          " (--force writes all the same)"));
+      Complain(NotWritten(image.path,
+                          "the change would leave a fault: " + faults.front().text + " (--force writes all the same)"));
       return statusFailed;
     }
   }

@@ -160,27 +160,21 @@ int RunCommandLine(int argumentCount, char** arguments) try {
   std::string_view first = argumentCount > 1 ? arguments[1] : "";
   Output out(STDOUT_FILENO);
   switch (ClassifyFirstWord(argumentCount, arguments, CommandNames())) {
-    case FirstWord::UnknownOption:
-      Complain(UnknownOptionText(first));
-      return statusUsage;
-    case FirstWord::NotACommand:
-      Complain(NotACommandText(first, CommandNames()));
-      return statusUsage;
+    case FirstWord::UnknownOption: Complain(UnknownOptionText(first)); return statusUsage;
+    case FirstWord::NotACommand: Complain(NotACommandText(first, CommandNames())); return statusUsage;
     case FirstWord::Help:
       // trovik help COMMAND is trovik COMMAND --help.
-      if (argumentCount > 2 && ClassifyFirstWord(argumentCount - 1, arguments + 1, CommandNames()) == FirstWord::Command) {
+      if (argumentCount > 2 &&
+          ClassifyFirstWord(argumentCount - 1, arguments + 1, CommandNames()) == FirstWord::Command) {
         char helpOption[] = "--help";
         char* asked[] = {arguments[0], arguments[2], helpOption, nullptr};
         return RunCommandLine(3, asked);
       }
       out.Add(TopHelp());
       return ReportOutputError(out) ? statusFailed : statusDone;
-    case FirstWord::Version:
-      out.Add(VersionText());
-      return ReportOutputError(out) ? statusFailed : statusDone;
+    case FirstWord::Version: out.Add(VersionText()); return ReportOutputError(out) ? statusFailed : statusDone;
     case FirstWord::Viewer:
-    case FirstWord::Command:
-      break;
+    case FirstWord::Command: break;
   }
   CLI::App app("", "trovik");
   app.require_subcommand(1, 1);

@@ -20,7 +20,7 @@
 namespace CLI {
 class App;
 class Validator;
-}
+}  // namespace CLI
 
 namespace cli {
 
@@ -45,7 +45,7 @@ struct Command {
 struct ListOptions {
   bool json = false;
   bool deleted = false;
-  bool extfs = false;  // Midnight Commander's extfs form of ls -l
+  bool extfs = false;   // Midnight Commander's extfs form of ls -l
   bool verify = false;  // read every byte and check the container's own sums, as check does
   bool hash = false;    // SHA-256 of each image and each file
   std::vector<std::string> images;
@@ -55,7 +55,7 @@ struct ExtractOptions {
   image::FileMode mode = image::FileMode::Raw;
   bool deleted = false;
   bool force = false;
-  bool plainNames = false;  // run.B rather than run_____.B
+  bool plainNames = false;        // run.B rather than run_____.B
   bool toStandardOutput = false;  // -O: the files' bytes one after another on standard output
   std::string tap;                // --tap OUT: the files as one tape
   std::string directory = ".";
@@ -76,10 +76,10 @@ struct ConvertOptions {
 };
 
 struct ViewOptions {
-  std::optional<views::ViewKind> as;  // --as; none: the view the file's type and bytes call for
-  std::string png;                    // --png OUT: the SCREEN$ as a 256 x 192 PNG file
-  bool force = false;                 // OUT may replace a file
-  int waitMs = 200;                   // how long the terminal may take to answer the graphics query
+  std::optional<views::ViewKind> as;          // --as; none: the view the file's type and bytes call for
+  std::string png;                            // --png OUT: the SCREEN$ as a 256 x 192 PNG file
+  bool force = false;                         // OUT may replace a file
+  int waitMs = 200;                           // how long the terminal may take to answer the graphics query
   ColourWhen colour = ColourWhen::automatic;  // --color: of a SCREEN$ as character art
   std::string image;
   std::string name;  // names one file, as SelectFiles (cli/selection.h) reads a pattern
@@ -150,7 +150,6 @@ int RunRename(const RenameOptions& options);
 int RunLabel(const LabelOptions& options);
 int RunMove(const MoveOptions& options);
 int RunCopy(const CopyOptions& options);
-
 
 // Every command, in the order trovik --help lists them.
 std::span<const Command> Commands();

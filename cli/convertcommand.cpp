@@ -39,16 +39,13 @@ std::optional<image::Format> OutputFormat(const std::string& path) {
 
 image::Written ImageBytes(const image::Disk& disk, image::Format format) {
   switch (format) {
-    case image::Format::Scl:
-      return image::SclBytes(disk);
-    case image::Format::Fdi:
-      return image::FdiBytes(disk);
+    case image::Format::Scl: return image::SclBytes(disk);
+    case image::Format::Fdi: return image::FdiBytes(disk);
     case image::Format::Tap: {
       std::vector<int> files = FileNumbers(disk, false);
       return image::TapOfFiles(disk, files);
     }
-    default:
-      return image::TrdBytes(disk);
+    default: return image::TrdBytes(disk);
   }
 }
 
@@ -114,8 +111,7 @@ int RunConvert(const ConvertOptions& options) {
   platform::WriteError error = platform::WriteFileAtomically(directory, name.c_str(), {}, made.bytes, options.force);
   close(directory);
   if (!error.Ok()) {
-    Complain("trovik: " + output + ": " + std::string(error.operation) + ": " + std::strerror(error.errnoValue) +
-             "\n");
+    Complain("trovik: " + output + ": " + std::string(error.operation) + ": " + std::strerror(error.errnoValue) + "\n");
     return statusFailed;
   }
   Output out(STDOUT_FILENO);
@@ -135,12 +131,10 @@ Run SetUpConvert(CLI::App& command) {
   auto options = std::make_shared<ConvertOptions>();
   command.add_flag("-f,--force", options->force, "replace OUT when it exists");
   command.add_option("IN", options->input, "the image to read")->required()->type_name("");
-  command.add_option("OUT", options->output, "the image to write, .trd, .scl, .fdi or .tap")
-      ->required()
-      ->type_name("");
-  command.footer(Wrapped(
-      "IN is never written; OUT is written under a temporary name and renamed into place when whole. Exit "
-      "status: 0 written, 1 failed, 2 a usage error."));
+  command.add_option("OUT", options->output, "the image to write, .trd, .scl, .fdi or .tap")->required()->type_name("");
+  command.footer(
+      Wrapped("IN is never written; OUT is written under a temporary name and renamed into place when whole. Exit "
+              "status: 0 written, 1 failed, 2 a usage error."));
   return [options] { return RunConvert(*options); };
 }
 

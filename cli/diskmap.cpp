@@ -40,17 +40,12 @@ std::string HolderSymbol(Holder holder, int width) {
 std::string ColourOf(const MapCell& cell) {
   static constexpr const char* fileColours[] = {"31", "32", "33", "34", "35", "36", "91", "92", "93", "94", "95", "96"};
   switch (cell.holder) {
-    case Holder::File:
-      return fileColours[static_cast<std::size_t>(cell.file) % std::size(fileColours)];
-    case Holder::SystemTrack:
-      return "97;44";
-    case Holder::Twice:
-      return "97;41";
-    case Holder::Missing:
-      return "30;43";
+    case Holder::File: return fileColours[static_cast<std::size_t>(cell.file) % std::size(fileColours)];
+    case Holder::SystemTrack: return "97;44";
+    case Holder::Twice: return "97;41";
+    case Holder::Missing: return "30;43";
     case Holder::Deleted:
-    case Holder::Free:
-      return "90";
+    case Holder::Free: return "90";
   }
   return "0";
 }

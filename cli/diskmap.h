@@ -10,12 +10,12 @@
 namespace cli {
 
 enum class Holder : uint8_t {
-  Free,        // no file of the catalog claims it
-  SystemTrack, // track 0: the catalog and the disk information
-  File,        // one live file
-  Twice,       // two live files or more
-  Deleted,     // a deleted file, and no live one
-  Missing,     // claimed by a live file, but not in the image
+  Free,         // no file of the catalog claims it
+  SystemTrack,  // track 0: the catalog and the disk information
+  File,         // one live file
+  Twice,        // two live files or more
+  Deleted,      // a deleted file, and no live one
+  Missing,      // claimed by a live file, but not in the image
 };
 
 struct MapCell {

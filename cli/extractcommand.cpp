@@ -181,7 +181,8 @@ int RunExtract(const ExtractOptions& options) {
     }
     image::HobetaHeader header = image::MakeHobetaHeader(entry);
     std::span<const uint8_t> head(header.bytes, options.mode == image::FileMode::Hobeta ? image::hobetaHeaderBytes : 0);
-    platform::WriteError error = platform::WriteFileAtomically(directory, file.name.text, head, file.bytes, options.force);
+    platform::WriteError error =
+        platform::WriteFileAtomically(directory, file.name.text, head, file.bytes, options.force);
     if (!error.Ok()) {
       if (error.errnoValue == EEXIST && !options.force) {
         complain("trovik: " + path + ": kept: a file of that name exists (--force replaces it)\n");
@@ -193,9 +194,9 @@ int RunExtract(const ExtractOptions& options) {
     }
     out.Add(file.display + " -> " + path + "\n");
     if (file.held < file.extent.byteCount) {
-      complain("trovik: " + shownImage + ": " + file.display + ": written in part to " + path +
-               ": the image lacks " + std::to_string(file.extent.byteCount - file.held) + " of its " +
-               std::to_string(file.extent.byteCount) + " bytes\n");
+      complain("trovik: " + shownImage + ": " + file.display + ": written in part to " + path + ": the image lacks " +
+               std::to_string(file.extent.byteCount - file.held) + " of its " + std::to_string(file.extent.byteCount) +
+               " bytes\n");
       failed = true;
     }
   }
@@ -207,7 +208,8 @@ int RunExtract(const ExtractOptions& options) {
 Run SetUpExtract(CLI::App& command) {
   auto options = std::make_shared<ExtractOptions>();
   CLI::Option* hobeta = command.add_flag_callback(
-      "--hobeta", [options] { options->mode = image::FileMode::Hobeta; }, "Hobeta files: a 17-byte header, whole sectors");
+      "--hobeta", [options] { options->mode = image::FileMode::Hobeta; },
+      "Hobeta files: a 17-byte header, whole sectors");
   CLI::Option* raw = command.add_flag_callback(
       "--raw", [options] { options->mode = image::FileMode::Raw; }, "the files' own bytes (the default)");
   hobeta->excludes(raw);
@@ -220,21 +222,21 @@ Run SetUpExtract(CLI::App& command) {
                    "run.B, not run_____.B: leave out the blanks that fill a name");
   CLI::Option* toOutput = command.add_flag("-O,--to-stdout", options->toStandardOutput,
                                            "write the files' bytes one after another to standard output");
-  CLI::Option* tape = command.add_option("--tap", options->tap, "write the files as one TAP tape, OUT")
-                          ->type_name("OUT");
+  CLI::Option* tape =
+      command.add_option("--tap", options->tap, "write the files as one TAP tape, OUT")->type_name("OUT");
   toOutput->excludes(tape);
   tape->excludes(hobeta);
   toOutput->excludes("-C");
   command.add_option("IMAGE", options->image, "the disk image")->required()->type_name("");
-  command.add_option("PATTERN", options->patterns,
-                     "wildcards over the names list shows, '*.B'; '#3': file 3 (none: all)")
+  command
+      .add_option("PATTERN", options->patterns, "wildcards over the names list shows, '*.B'; '#3': file 3 (none: all)")
       ->type_name("");
-  command.footer(Wrapped(
-      "One line per file written, \"NAME -> PATH\". An existing file is kept unless --force is given; a "
-      "failure names the file and the reason and leaves no partial file; a file the image holds only in "
-      "part is written with what there is and named with the bytes it lacks. Exit status: 0 every file "
-      "written whole, 1 otherwise, 2 a usage error. IMAGE may be a tape, an archive that holds one image, "
-      "ARCHIVE//MEMBER or '-' (standard input); -O writes to standard output, --tap OUT one TAP file."));
+  command.footer(
+      Wrapped("One line per file written, \"NAME -> PATH\". An existing file is kept unless --force is given; a "
+              "failure names the file and the reason and leaves no partial file; a file the image holds only in "
+              "part is written with what there is and named with the bytes it lacks. Exit status: 0 every file "
+              "written whole, 1 otherwise, 2 a usage error. IMAGE may be a tape, an archive that holds one image, "
+              "ARCHIVE//MEMBER or '-' (standard input); -O writes to standard output, --tap OUT one TAP file."));
   return [options] { return RunExtract(*options); };
 }
 

@@ -62,8 +62,8 @@ void CheckDiskInformation(const image::Disk& disk, std::vector<Finding>& finding
   if (info.firstFreeSector >= image::sectorsPerTrack || firstFree != expectedFirstFree) {
     findings.push_back({Severity::Warning, "the disk information's first free sector is track " +
                                                std::to_string(info.firstFreeTrack) + " sector " +
-                                               std::to_string(info.firstFreeSector) + ", the catalog's files end before " +
-                                               Place(expectedFirstFree)});
+                                               std::to_string(info.firstFreeSector) +
+                                               ", the catalog's files end before " + Place(expectedFirstFree)});
   }
   int tracks = TracksOfDiskType(info.diskType);
   if (tracks == 0) {
@@ -100,8 +100,8 @@ void CheckPlaces(const image::Disk& disk, const std::vector<int>& live, std::vec
     }
     if (diskSectors > 0 && first + count > diskSectors) {
       findings.push_back({Severity::Error, FileName(disk, number) + " runs past the end of the disk (" +
-                                               Plural(diskSectors / image::sectorsPerTrack, "track", "tracks") + ") to " +
-                                               Place(first + count - 1)});
+                                               Plural(diskSectors / image::sectorsPerTrack, "track", "tracks") +
+                                               ") to " + Place(first + count - 1)});
     }
     int missing = 0;
     int lackingBytes = 0;
@@ -176,15 +176,11 @@ void CheckAfterEnd(const image::Disk& disk, std::vector<Finding>& findings) {
 
 int TracksOfDiskType(uint8_t diskType) {
   switch (diskType) {
-    case 0x16:
-      return 160;
+    case 0x16: return 160;
     case 0x17:
-    case 0x18:
-      return 80;
-    case 0x19:
-      return 40;
-    default:
-      return 0;
+    case 0x18: return 80;
+    case 0x19: return 40;
+    default: return 0;
   }
 }
 
@@ -206,12 +202,9 @@ std::vector<Finding> CheckDisk(const image::Disk& disk) {
 
 std::string_view SeverityName(Severity severity) {
   switch (severity) {
-    case Severity::Error:
-      return "error";
-    case Severity::Warning:
-      return "warning";
-    case Severity::Note:
-      return "note";
+    case Severity::Error: return "error";
+    case Severity::Warning: return "warning";
+    case Severity::Note: return "note";
   }
   return "?";
 }
@@ -225,7 +218,8 @@ std::string CheckSummaryLine(std::string_view path, const std::vector<Finding>& 
   int counts[3] = {0, 0, 0};
   for (const Finding& finding : findings) ++counts[static_cast<int>(finding.severity)];
   const std::string_view names[3][2] = {{"error", "errors"}, {"warning", "warnings"}, {"note", "notes"}};
-  std::string line = platform::TerminalSafe(path) + ": " + Plural(static_cast<int>(findings.size()), "finding", "findings") + ":";
+  std::string line =
+      platform::TerminalSafe(path) + ": " + Plural(static_cast<int>(findings.size()), "finding", "findings") + ":";
   bool first = true;
   for (int kind = 0; kind < 3; ++kind) {
     if (counts[kind] == 0) continue;

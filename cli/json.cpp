@@ -19,7 +19,11 @@ char* PutEscape(char* at, unsigned value) {
 
 // An ASCII byte, escaped where JSON wants it.
 char* PutAscii(char* at, uint8_t byte) {
-  const char* escape = byte == '"' ? "\\\"" : byte == '\\' ? "\\\\" : byte == '\n' ? "\\n" : byte == '\t' ? "\\t" : nullptr;
+  const char* escape = byte == '"'    ? "\\\""
+                       : byte == '\\' ? "\\\\"
+                       : byte == '\n' ? "\\n"
+                       : byte == '\t' ? "\\t"
+                                      : nullptr;
   if (escape != nullptr) {
     std::memcpy(at, escape, 2);
     return at + 2;
@@ -35,8 +39,11 @@ bool Plain(uint8_t byte) { return byte >= 0x20 && byte < 0x7F && byte != '"' && 
 std::size_t SequenceLength(std::string_view text, std::size_t at) {
   auto byte = [&](std::size_t i) { return static_cast<uint8_t>(text[i]); };
   uint8_t lead = byte(at);
-  std::size_t length = lead < 0x80 ? 1 : lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
-                                        : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+  std::size_t length = lead < 0x80                    ? 1
+                       : lead >= 0xC2 && lead <= 0xDF ? 2
+                       : lead >= 0xE0 && lead <= 0xEF ? 3
+                       : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                      : 0;
   if (length == 0 || at + length > text.size()) return 0;
   for (std::size_t i = 1; i < length; ++i) {
     if ((byte(at + i) & 0xC0) != 0x80) return 0;

@@ -61,12 +61,9 @@ std::string TapeStartText(const image::TapeFacts& facts) {
   switch (facts.type) {
     case image::TapeType::Program:
       return facts.param1 < image::tapNoAutostart ? "LINE " + std::to_string(facts.param1) : "-";
-    case image::TapeType::NumberArray:
-      return std::string(1, letter) + "()";
-    case image::TapeType::CharacterArray:
-      return std::string(1, letter) + "$()";
-    case image::TapeType::Bytes:
-      break;
+    case image::TapeType::NumberArray: return std::string(1, letter) + "()";
+    case image::TapeType::CharacterArray: return std::string(1, letter) + "$()";
+    case image::TapeType::Bytes: break;
   }
   return std::to_string(facts.param1);
 }
@@ -75,9 +72,9 @@ std::string TapeLine(const image::CatalogEntry& entry, const image::TapeFacts& f
   char numbers[96];
   std::snprintf(numbers, sizeof numbers, " %-15s %10s %5u", std::string(image::TapeTypeName(facts.type)).c_str(),
                 TapeStartText(facts).c_str(), entry.type == 'B' ? entry.start : entry.length);
-  std::string blocks = facts.headerBlock > 0 ? "blocks " + std::to_string(facts.headerBlock) + "-" +
-                                                   std::to_string(facts.dataBlock)
-                                             : "block " + std::to_string(facts.dataBlock) + ", no header";
+  std::string blocks = facts.headerBlock > 0
+                           ? "blocks " + std::to_string(facts.headerBlock) + "-" + std::to_string(facts.dataBlock)
+                           : "block " + std::to_string(facts.dataBlock) + ", no header";
   std::string line = "  " + Padded(DisplayName(entry), nameColumnGlyphs) + numbers + "  " + blocks;
   std::string name = TapeName(facts);
   if (name.size() > 8) line += "  \"" + name + "\"";
@@ -230,8 +227,7 @@ std::string ListingText(std::string_view path, const image::Disk& disk, bool wit
   return text;
 }
 
-std::string ListingJson(std::string_view path, const image::Disk& disk, bool withDeleted,
-                        const ListingExtras& extras) {
+std::string ListingJson(std::string_view path, const image::Disk& disk, bool withDeleted, const ListingExtras& extras) {
   const image::DiskInfo& info = disk.info;
   std::string json;
   json.reserve(1024);
@@ -313,7 +309,8 @@ std::string ExtfsListing(const image::Disk& disk, const ExtfsStamp& stamp) {
     for (const PlannedFile& file : PlanFiles(disk, files, mode)) {
       if (file.Empty()) continue;
       uint32_t size = file.held + (hobeta ? image::hobetaHeaderBytes : 0);
-      text += fileLead + std::to_string(size) + dateText + (hobeta ? "hobeta/" : "") + std::string(file.name.View()) + "\n";
+      text +=
+          fileLead + std::to_string(size) + dateText + (hobeta ? "hobeta/" : "") + std::string(file.name.View()) + "\n";
     }
   }
   return text;

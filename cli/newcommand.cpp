@@ -19,8 +19,8 @@
 
 namespace cli {
 
-int RunNew(const NewOptions &options) {
-  const std::string &path = options.image;
+int RunNew(const NewOptions& options) {
+  const std::string& path = options.image;
   std::optional<image::Format> format = image::FormatFromExtension(path);
   if (!format || !image::WrittenInPlace(*format)) {
     Complain("trovik: " + path +
@@ -29,15 +29,14 @@ int RunNew(const NewOptions &options) {
     return statusUsage;
   }
   std::string label = options.label.value_or("");
-  if (*format == image::Format::Scl &&
-      (options.label || options.tracks || options.sides)) {
-    Complain(NotWritten(path, "an SCL archive holds files only, no label and "
-                              "no disk shape (.trd and .fdi hold them)"));
+  if (*format == image::Format::Scl && (options.label || options.tracks || options.sides)) {
+    Complain(NotWritten(path,
+                        "an SCL archive holds files only, no label and "
+                        "no disk shape (.trd and .fdi hold them)"));
     return statusFailed;
   }
   // The label's rules are those of trovik label.
-  image::Disk disk = image::FormattedDisk(*format, options.tracks.value_or(80),
-                                          options.sides.value_or(2), "");
+  image::Disk disk = image::FormattedDisk(*format, options.tracks.value_or(80), options.sides.value_or(2), "");
   image::Edited labelled = image::Relabel(disk, label);
   if (!labelled.Ok()) {
     Complain(NotWritten(path, labelled.error.detail));
@@ -45,11 +44,9 @@ int RunNew(const NewOptions &options) {
   }
   std::optional<platform::FileStamp> before;
   std::string target = path;
-  if (std::optional<platform::FileStamp> there =
-          platform::StampOf(path.c_str())) {
+  if (std::optional<platform::FileStamp> there = platform::StampOf(path.c_str())) {
     if (!options.force) {
-      Complain("trovik: " + path +
-               ": kept: a file of that name exists (--force replaces it)\n");
+      Complain("trovik: " + path + ": kept: a file of that name exists (--force replaces it)\n");
       return statusFailed;
     }
     if (!S_ISREG(there->mode)) {
@@ -61,8 +58,7 @@ int RunNew(const NewOptions &options) {
       return statusFailed;
     }
     char resolved[PATH_MAX];
-    if (realpath(path.c_str(), resolved) != nullptr)
-      target = resolved;
+    if (realpath(path.c_str(), resolved) != nullptr) target = resolved;
     before = there;
   }
   image::Written written = image::ImageBytes(labelled.disk, *format);
@@ -70,54 +66,40 @@ int RunNew(const NewOptions &options) {
     Complain(NotWritten(path, written.error.detail));
     return statusFailed;
   }
-  platform::Replaced replaced =
-      platform::ReplaceFileAtomically(target, written.bytes, before);
+  platform::Replaced replaced = platform::ReplaceFileAtomically(target, written.bytes, before);
   if (replaced.changedMeanwhile) {
-    Complain(NotWritten(
-        path, "another program changed the file since trovik looked at it"));
+    Complain(NotWritten(path, "another program changed the file since trovik looked at it"));
     return statusFailed;
   }
   if (!replaced.Ok()) {
     if (replaced.errnoValue == EEXIST) {
-      Complain("trovik: " + path +
-               ": kept: a file of that name exists (--force replaces it)\n");
+      Complain("trovik: " + path + ": kept: a file of that name exists (--force replaces it)\n");
     } else {
-      Complain(NotWritten(path, std::string(replaced.operation) + ": " +
-                                    std::strerror(replaced.errnoValue)));
+      Complain(NotWritten(path, std::string(replaced.operation) + ": " + std::strerror(replaced.errnoValue)));
     }
     return statusFailed;
   }
   Output out(STDOUT_FILENO);
-  const image::DiskInfo &info = labelled.disk.info;
+  const image::DiskInfo& info = labelled.disk.info;
   out.Add(path + ": " + std::string(image::FormatName(*format)) + ", " +
           (*format == image::Format::Scl
                ? std::string("no files")
-               : std::to_string(options.tracks.value_or(80)) + " tracks, " +
-                     std::to_string(options.sides.value_or(2)) +
-                     (options.sides.value_or(2) == 1 ? " side, " : " sides, ") +
-                     std::to_string(info.freeSectors) + " free sectors") +
+               : std::to_string(options.tracks.value_or(80)) + " tracks, " + std::to_string(options.sides.value_or(2)) +
+                     (options.sides.value_or(2) == 1 ? " side, " : " sides, ") + std::to_string(info.freeSectors) +
+                     " free sectors") +
           "\n");
   return ReportOutputError(out) ? statusFailed : statusDone;
 }
 
-Run SetUpNew(CLI::App &command) {
+Run SetUpNew(CLI::App& command) {
   auto options = std::make_shared<NewOptions>();
-  command
-      .add_option("--label", options->label,
-                  "the disk label, at most 8 characters")
-      ->type_name("TEXT");
+  command.add_option("--label", options->label, "the disk label, at most 8 characters")->type_name("TEXT");
   command.add_option("--tracks", options->tracks, "40 or 80 (default 80)")
       ->check(CLI::IsMember({40, 80}))
       ->type_name("N");
-  command.add_option("--sides", options->sides, "1 or 2 (default 2)")
-      ->check(CLI::IsMember({1, 2}))
-      ->type_name("N");
+  command.add_option("--sides", options->sides, "1 or 2 (default 2)")->check(CLI::IsMember({1, 2}))->type_name("N");
   command.add_flag("-f,--force", options->force, "replace a file of that name");
-  command
-      .add_option("IMAGE", options->image,
-                  "the image to make: .trd, .scl or .fdi")
-      ->required()
-      ->type_name("");
+  command.add_option("IMAGE", options->image, "the image to make: .trd, .scl or .fdi")->required()->type_name("");
   command.footer(
       Wrapped("A disk as TR-DOS's FORMAT leaves it: an empty catalog, the disk "
               "information (disk type 0x16 for 80 "
@@ -130,4 +112,4 @@ Run SetUpNew(CLI::App &command) {
   return [options] { return RunNew(*options); };
 }
 
-} // namespace cli
+}  // namespace cli

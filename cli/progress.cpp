@@ -36,7 +36,6 @@ std::string ProgressDrawing(const Progress& progress, std::size_t done, Progress
   return "\r" + ProgressText(done, progress.total, seconds) + "\x1b[K";
 }
 
-
 void ReportEach(const std::vector<std::string>& paths, const std::function<ImageReport(const std::string&)>& work,
                 Output& out) {
   bool outOnTerminal = isatty(STDOUT_FILENO) == 1;

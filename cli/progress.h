@@ -18,11 +18,11 @@ std::string ProgressText(std::size_t done, std::size_t total, double seconds);
 
 // What the command keeps of its progress line.
 struct Progress {
-  bool terminal = false;             // standard error is a terminal
+  bool terminal = false;  // standard error is a terminal
   std::size_t total = 0;
   ProgressClock::time_point started{};
   ProgressClock::time_point lastShown{};
-  bool showing = false;              // a line stands on the terminal now
+  bool showing = false;  // a line stands on the terminal now
 };
 
 Progress StartProgress(bool terminal, std::size_t total, ProgressClock::time_point now);

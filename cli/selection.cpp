@@ -86,7 +86,8 @@ Selection SelectFiles(const image::Disk& disk, const std::vector<std::string>& p
   Selection selection;
   Utf8Matching utf8;
   std::vector<Pattern> readings;
-  for (const std::string& pattern : patterns) readings.push_back({pattern, WithoutPadding(pattern), CatalogNumber(pattern)});
+  for (const std::string& pattern : patterns)
+    readings.push_back({pattern, WithoutPadding(pattern), CatalogNumber(pattern)});
   std::vector<bool> matched(patterns.size(), false);
   std::vector<int> deletedMatches(patterns.size(), 0);
   for (int number : FileNumbers(disk, true)) {

@@ -13,9 +13,9 @@
 namespace cli {
 
 struct Selection {
-  std::vector<int> numbers;             // catalog numbers, in catalog order, each once
-  std::vector<std::string> unmatched;   // the patterns no file matched
-  std::vector<int> deletedMatches;      // per unmatched pattern: deleted files it would match
+  std::vector<int> numbers;            // catalog numbers, in catalog order, each once
+  std::vector<std::string> unmatched;  // the patterns no file matched
+  std::vector<int> deletedMatches;     // per unmatched pattern: deleted files it would match
 };
 
 // The files the patterns name, for every command alike. A pattern "#N" is
@@ -30,7 +30,7 @@ Selection SelectFiles(const image::Disk& disk, const std::vector<std::string>& p
 
 struct PlannedFile {
   int number = 0;
-  std::string display;           // as list shows it
+  std::string display;             // as list shows it
   image::StoredName name{};        // empty for a file with no bytes to write
   image::FileExtent extent{};      // the bytes of the body
   uint32_t held = 0;               // how many of them the image holds

@@ -215,8 +215,9 @@ int RunView(const ViewOptions& options) {
       names += (names.empty() ? "#" : ", #") + std::to_string(number) + " " +
                DisplayName(disk.catalog[static_cast<std::size_t>(number - 1)]);
     }
-    ComplainAbout(shownImage, "'" + platform::TerminalSafe(options.name) + "' matches " + std::to_string(numbers.size()) + " files (" + names +
-                                "): it must name one ('#N' names file N)");
+    ComplainAbout(shownImage, "'" + platform::TerminalSafe(options.name) + "' matches " +
+                                  std::to_string(numbers.size()) + " files (" + names +
+                                  "): it must name one ('#N' names file N)");
     return statusFailed;
   }
   const image::CatalogEntry& entry = disk.catalog[static_cast<std::size_t>(numbers.front() - 1)];
@@ -258,11 +259,11 @@ Run SetUpView(CLI::App& command) {
   command.add_option("NAME", options->name, "the file as list shows it, 'boot.B', or '#3': file 3; wildcards too")
       ->required()
       ->type_name("");
-  command.footer(Wrapped(
-      "The view as UTF-8 text on standard output: a BASIC program as the Spectrum lists it, with its autostart "
-      "line and variables; a text with its lines as they are; a hex dump as hexdump -C; a SCREEN$ as character "
-      "art in 16 colours, or as sixels or a kitty image on a terminal that answers that it has them. Notes on "
-      "the bytes go to standard error. Exit status: 0 shown or written, 1 failed, 2 a usage error."));
+  command.footer(
+      Wrapped("The view as UTF-8 text on standard output: a BASIC program as the Spectrum lists it, with its autostart "
+              "line and variables; a text with its lines as they are; a hex dump as hexdump -C; a SCREEN$ as character "
+              "art in 16 colours, or as sixels or a kitty image on a terminal that answers that it has them. Notes on "
+              "the bytes go to standard error. Exit status: 0 shown or written, 1 failed, 2 a usage error."));
   return [options] { return RunView(*options); };
 }
 

@@ -76,16 +76,14 @@ image::Edited Change(const image::Disk& disk, const uint8_t* op) {
       return image::EraseFiles(disk, std::span(numbers, op[0] & 0x80 ? 2 : 1));
     }
     case 3:
-    case 4:
-      return image::RenameFile(disk, op[1] % 130, NameFrom(op + 2));
+    case 4: return image::RenameFile(disk, op[1] % 130, NameFrom(op + 2));
     case 5: {
       char label[9];
       std::size_t length = op[1] % 10;
       for (std::size_t i = 0; i < length && i < sizeof label; ++i) label[i] = static_cast<char>(op[2 + i % 6]);
       return image::Relabel(disk, std::string_view(label, std::min<std::size_t>(length, sizeof label)));
     }
-    default:
-      return image::Squeeze(disk);
+    default: return image::Squeeze(disk);
   }
 }
 
@@ -95,11 +93,11 @@ void WriteSeeds(const std::string& dir) {
   diskbuilder::AddFile(disk, "code", 'C', 32768, 700);
   diskbuilder::AddFile(disk, "text", 't', 'x' | 't' << 8, 90);
   diskbuilder::DeleteFile(disk, 2);
-  const uint8_t ops[] = {0, 'n', 'e', 'w', ' ', 'C', 1, 0x20,  // add new.C of 288 bytes
-                         2, 1, 0, 0, 0, 0, 0, 0,               // erase entry 1
-                         3, 2, 'b', 'a', 'c', 'k', 'C', 0,     // undelete entry 2 as back.C
-                         5, 4, 'N', 'A', 'M', 'E', 0, 0,       // label NAME
-                         6, 0, 0, 0, 0, 0, 0, 0};              // squeeze
+  const uint8_t ops[] = {0, 'n', 'e', 'w', ' ', 'C', 1,   0x20,  // add new.C of 288 bytes
+                         2, 1,   0,   0,   0,   0,   0,   0,     // erase entry 1
+                         3, 2,   'b', 'a', 'c', 'k', 'C', 0,     // undelete entry 2 as back.C
+                         5, 4,   'N', 'A', 'M', 'E', 0,   0,     // label NAME
+                         6, 0,   0,   0,   0,   0,   0,   0};    // squeeze
   const std::vector<uint8_t> images[] = {diskbuilder::TrdBytes(disk), diskbuilder::FdiBytes(disk),
                                          diskbuilder::SclBytes(diskbuilder::ArchiveFilesOf(disk))};
   const char* files[] = {"disk.trd", "disk.fdi", "disk.scl"};

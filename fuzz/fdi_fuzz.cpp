@@ -44,16 +44,13 @@ void CheckDisk(const image::Opened& opened, std::size_t size) {
             static_cast<uint32_t>(image::catalogBytes + image::sectorBytes));
       Check(disk.format == image::Format::Fdi);
       break;
-    case image::Problem::HeaderCut:
-      Check(size < image::fdiFallbackDataOffset);
-      break;
+    case image::Problem::HeaderCut: Check(size < image::fdiFallbackDataOffset); break;
     case image::Problem::CatalogCut:
     case image::Problem::DiskInfoCut:
     case image::Problem::NotTrdos:
       Check(!opened.error.detail.empty() && opened.error.offset < static_cast<int64_t>(size));
       break;
-    default:
-      Check(false);
+    default: Check(false);
   }
 }
 

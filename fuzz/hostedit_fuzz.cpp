@@ -78,23 +78,17 @@ struct Reader {
 
 image::Format FormatOf(int choice) {
   switch (choice & 3) {
-    case 1:
-      return image::Format::Scl;
-    case 2:
-      return image::Format::Fdi;
-    default:
-      return image::Format::Trd;
+    case 1: return image::Format::Scl;
+    case 2: return image::Format::Fdi;
+    default: return image::Format::Trd;
   }
 }
 
 const char* NameOf(image::Format format) {
   switch (format) {
-    case image::Format::Scl:
-      return "image.scl";
-    case image::Format::Fdi:
-      return "image.fdi";
-    default:
-      return "image.trd";
+    case image::Format::Scl: return "image.scl";
+    case image::Format::Fdi: return "image.fdi";
+    default: return "image.trd";
   }
 }
 
@@ -134,8 +128,8 @@ void CheckReadBack(const image::Disk& edited, const image::Disk& back, image::Fo
     if (format == image::Format::Scl && image::IsDeleted(entry)) continue;
     Check(next < back.catalog.size());
     const image::CatalogEntry& copy = back.catalog[next++];
-    Check(std::equal(entry.name, entry.name + 8, copy.name) && entry.type == copy.type &&
-          entry.start == copy.start && entry.length == copy.length && entry.sectorCount == copy.sectorCount);
+    Check(std::equal(entry.name, entry.name + 8, copy.name) && entry.type == copy.type && entry.start == copy.start &&
+          entry.length == copy.length && entry.sectorCount == copy.sectorCount);
     if (format != image::Format::Scl) {
       Check(entry.firstSector == copy.firstSector && entry.firstTrack == copy.firstTrack);
     }
@@ -158,10 +152,10 @@ void CheckReadBack(const image::Disk& edited, const image::Disk& back, image::Fo
 
 struct State {
   image::Format format = image::Format::Trd;
-  Bytes bytes;           // the image file as it now is
-  image::Disk disk;      // read from bytes
-  bool opened = false;   // whether bytes read as an image at all
-  bool clean = false;    // whether check found nothing wrong with it
+  Bytes bytes;          // the image file as it now is
+  image::Disk disk;     // read from bytes
+  bool opened = false;  // whether bytes read as an image at all
+  bool clean = false;   // whether check found nothing wrong with it
 };
 
 void Open(State& state) {
@@ -217,7 +211,8 @@ void Format(State& state, Reader& reader) {
   Open(state);
   Check(state.opened && state.clean);
   // An SCL holds no label.
-  Check(state.format == image::Format::Scl || std::equal(disk.info.diskLabel, disk.info.diskLabel + 8, state.disk.info.diskLabel));
+  Check(state.format == image::Format::Scl ||
+        std::equal(disk.info.diskLabel, disk.info.diskLabel + 8, state.disk.info.diskLabel));
 }
 
 // Flags of a SAVE: which host name the file has, whether it is given a name,
@@ -367,24 +362,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Open(state);
   for (int count = 0; count < mostOperations && !reader.Done(); ++count) {
     switch (reader.Next() % operationKinds) {
-      case 0:
-        Format(state, reader);
-        break;
-      case 1:
-        Save(state, reader);
-        break;
-      case 2:
-        Erase(state, reader);
-        break;
-      case 3:
-        Rename(state, reader);
-        break;
-      case 4:
-        Label(state, reader);
-        break;
-      default:
-        Move(state);
-        break;
+      case 0: Format(state, reader); break;
+      case 1: Save(state, reader); break;
+      case 2: Erase(state, reader); break;
+      case 3: Rename(state, reader); break;
+      case 4: Label(state, reader); break;
+      default: Move(state); break;
     }
   }
   return 0;

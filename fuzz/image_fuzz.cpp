@@ -255,8 +255,8 @@ void CheckList() {
 void CheckPosition() {
   int count = browser::visibleCount;
   if (count == 0) {
-    Check(browser::pageRows == 0 && browser::topOffset == 0 && browser::cursorRow == 1,
-          "an empty list keeps a window", browser::pageRows);
+    Check(browser::pageRows == 0 && browser::topOffset == 0 && browser::cursorRow == 1, "an empty list keeps a window",
+          browser::pageRows);
     Check(browser::CurrentPosition() == 0, "an empty list has a current file");
     return;
   }
@@ -323,8 +323,7 @@ void CheckWindow() {
     for (int i = 0; i < 8; ++i) {
       Check(CharAt(3 + i, screenRow) == entry.name[i], "a row shows the wrong name", screenRow);
     }
-    Check(CharAt(11, screenRow) == '.' && CharAt(12, screenRow) == entry.type, "a row shows the wrong type",
-          screenRow);
+    Check(CharAt(11, screenRow) == '.' && CharAt(12, screenRow) == entry.type, "a row shows the wrong type", screenRow);
     uint8_t attribute = AttributeAt(3, screenRow);
     uint8_t expected = windowRow == browser::cursorRow ? (listed.marked ? 0x3E : 0x30) : (listed.marked ? 0x0E : 0x07);
     Check(attribute == expected, "a row has the wrong colour", screenRow * 1000 + attribute);
@@ -452,7 +451,8 @@ void RunInput(const uint8_t* data, std::size_t size) {
   bool signature = fdi && imageSize >= 3 && std::memcmp(imageBytes, "FDI", 3) == 0;
   // Content of another format than the name says is refused whatever its size.
   std::optional<image::Format> found = image::FormatFromContent(std::span<const uint8_t>(imageBytes, imageSize));
-  bool otherFormat = found && *found != image::Format::Hobeta && *found != (fdi ? image::Format::Fdi : image::Format::Trd);
+  bool otherFormat =
+      found && *found != image::Format::Hobeta && *found != (fdi ? image::Format::Fdi : image::Format::Trd);
   if (otherFormat) {
     Check(!started && platform::trappedStatus == 1, "content of another format was not refused",
           started ? 0 : platform::trappedStatus);
@@ -470,7 +470,8 @@ void RunInput(const uint8_t* data, std::size_t size) {
   }
   diskAtStart = browser::LoadedDisk();
   bool fellBack = false;
-  for (const image::Warning& warning : diskAtStart.warnings) fellBack |= warning.text.find("19328") != std::string::npos;
+  for (const image::Warning& warning : diskAtStart.warnings)
+    fellBack |= warning.text.find("19328") != std::string::npos;
   sectorMapped = fdi && !fellBack;
   dataOffset = fdi ? image::fdiFallbackDataOffset : 0;
   imageAtStart = imageOnDisk;
@@ -598,9 +599,9 @@ void WriteSeeds(const std::string& dir) {
   for (int k = 0; k < image::catalogEntries; ++k) {
     char name[9];
     std::snprintf(name, sizeof name, "file%03d", k + 1);
-    diskbuilder::PutEntry(full, diskbuilder::MakeEntry(name, "BCD#"[k % 4], static_cast<uint16_t>(k * 100),
-                                                       static_cast<uint16_t>(k * 37 % 512), 1 + k % 2,
-                                                       static_cast<uint8_t>(k % 16), 1));
+    diskbuilder::PutEntry(
+        full, diskbuilder::MakeEntry(name, "BCD#"[k % 4], static_cast<uint16_t>(k * 100),
+                                     static_cast<uint16_t>(k * 37 % 512), 1 + k % 2, static_cast<uint8_t>(k % 16), 1));
     if (k % 8 == 7) diskbuilder::DeleteFile(full, k + 1);
   }
   full.info.fileCount = image::catalogEntries;
@@ -630,7 +631,8 @@ void WriteSeeds(const std::string& dir) {
   layout.interleaved = false;
   layout.heads = 1;
   WriteSeed(dir, "full.fdi", optionFdi, diskbuilder::FdiBytes(full, layout));
-  WriteSeed(dir, "headerless.fdi", optionFdi, diskbuilder::HeaderlessFdiBytes(demo, image::fdiFallbackDataOffset + 2 * track));
+  WriteSeed(dir, "headerless.fdi", optionFdi,
+            diskbuilder::HeaderlessFdiBytes(demo, image::fdiFallbackDataOffset + 2 * track));
 }
 
 void RemoveScratchDir() {

@@ -201,21 +201,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   std::span<const uint8_t> bytes(data + 1, size - 1);
   switch (data[0] % 5) {
-    case 0:
-      ReadImageBytes(bytes);
-      break;
-    case 1:
-      Unpack(bytes, false);
-      break;
-    case 2:
-      Unpack(bytes, true);
-      break;
-    case 3:
-      RoundTrip(bytes);
-      break;
-    default:
-      ThreeWays(bytes);
-      break;
+    case 0: ReadImageBytes(bytes); break;
+    case 1: Unpack(bytes, false); break;
+    case 2: Unpack(bytes, true); break;
+    case 3: RoundTrip(bytes); break;
+    default: ThreeWays(bytes); break;
   }
   return 0;
 }

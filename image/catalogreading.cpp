@@ -125,25 +125,17 @@ Opened ReadCatalog(Format format, ByteSource& source) {
   std::span<const uint8_t> bytes = source.Bytes();
   bool fetched = true;
   switch (format) {
-    case Format::Trd:
-      fetched = source.Fetch(0, systemTrackBytes);
-      break;
+    case Format::Trd: fetched = source.Fetch(0, systemTrackBytes); break;
     case Format::Scl:
       fetched = source.Fetch(0, sclHeadersOffset) &&
                 (size <= static_cast<uint64_t>(sclCountOffset) ||
                  source.Fetch(sclHeadersOffset, uint64_t{bytes[sclCountOffset]} * sclHeaderBytes));
       break;
-    case Format::Fdi:
-      fetched = FetchFdi(source);
-      break;
-    case Format::Udi:
-      fetched = FetchUdi(source);
-      break;
+    case Format::Fdi: fetched = FetchFdi(source); break;
+    case Format::Udi: fetched = FetchUdi(source); break;
     case Format::Td0:
     case Format::Hobeta:
-    case Format::Tap:
-      fetched = source.Fetch(0, size);
-      break;
+    case Format::Tap: fetched = source.Fetch(0, size); break;
   }
   if (!fetched) {
     int error = errno;
@@ -151,27 +143,13 @@ Opened ReadCatalog(Format format, ByteSource& source) {
   }
   Opened opened;
   switch (format) {
-    case Format::Trd:
-      opened = ReadTrdCatalog(bytes, size);
-      break;
-    case Format::Scl:
-      opened = ReadScl(bytes, Reading::CatalogOnly);
-      break;
-    case Format::Fdi:
-      opened = ReadFdi(bytes, Reading::CatalogOnly);
-      break;
-    case Format::Udi:
-      opened = ReadUdi(bytes, Reading::CatalogOnly);
-      break;
-    case Format::Td0:
-      opened = ReadTd0(bytes, Reading::CatalogOnly);
-      break;
-    case Format::Hobeta:
-      opened = ReadHobeta(bytes);
-      break;
-    case Format::Tap:
-      opened = ReadTap(bytes);
-      break;
+    case Format::Trd: opened = ReadTrdCatalog(bytes, size); break;
+    case Format::Scl: opened = ReadScl(bytes, Reading::CatalogOnly); break;
+    case Format::Fdi: opened = ReadFdi(bytes, Reading::CatalogOnly); break;
+    case Format::Udi: opened = ReadUdi(bytes, Reading::CatalogOnly); break;
+    case Format::Td0: opened = ReadTd0(bytes, Reading::CatalogOnly); break;
+    case Format::Hobeta: opened = ReadHobeta(bytes); break;
+    case Format::Tap: opened = ReadTap(bytes); break;
   }
   opened.disk.fileSize = static_cast<int64_t>(size);
   return opened;

@@ -7,20 +7,13 @@ namespace image {
 
 std::string_view FormatName(Format format) {
   switch (format) {
-    case Format::Trd:
-      return "TRD";
-    case Format::Fdi:
-      return "FDI";
-    case Format::Scl:
-      return "SCL";
-    case Format::Hobeta:
-      return "Hobeta";
-    case Format::Td0:
-      return "TD0";
-    case Format::Udi:
-      return "UDI";
-    case Format::Tap:
-      return "TAP";
+    case Format::Trd: return "TRD";
+    case Format::Fdi: return "FDI";
+    case Format::Scl: return "SCL";
+    case Format::Hobeta: return "Hobeta";
+    case Format::Td0: return "TD0";
+    case Format::Udi: return "UDI";
+    case Format::Tap: return "TAP";
   }
   return "?";
 }

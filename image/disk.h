@@ -85,13 +85,13 @@ struct TapeFacts {
 struct Disk {
   Format format = Format::Trd;
   Geometry geometry;
-  int64_t fileSize = 0;             // bytes of the container file
-  uint64_t fileDevice = 0;          // st_dev and st_ino of the file opened, 0 for bytes given
+  int64_t fileSize = 0;     // bytes of the container file
+  uint64_t fileDevice = 0;  // st_dev and st_ino of the file opened, 0 for bytes given
   uint64_t fileInode = 0;
-  int logicalTracks = 0;            // tracks the container holds or describes
-  std::vector<uint8_t> data;        // logicalTracks * 16 sectors * 256 bytes (track 0's alone from a
-                                    // catalog reading); 0 where not held
-  std::vector<uint16_t> held;       // per sector of data: how many of its bytes the container holds, 0..256
+  int logicalTracks = 0;       // tracks the container holds or describes
+  std::vector<uint8_t> data;   // logicalTracks * 16 sectors * 256 bytes (track 0's alone from a
+                               // catalog reading); 0 where not held
+  std::vector<uint16_t> held;  // per sector of data: how many of its bytes the container holds, 0..256
   std::vector<Warning> warnings;
   std::array<CatalogEntry, catalogEntries> catalog{};  // track 0, sectors 0..7, all 128 entries
   DiskInfo info{};                                     // track 0, sector 8, bytes 0xE1..0xFF

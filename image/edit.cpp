@@ -168,15 +168,11 @@ std::string WhyNotBack(const Disk& disk, int index) {
 
 int DiskSectors(const Disk& disk) {
   switch (disk.info.diskType) {
-    case 0x16:
-      return 160 * sectorsPerTrack;
+    case 0x16: return 160 * sectorsPerTrack;
     case 0x17:
-    case 0x18:
-      return 80 * sectorsPerTrack;
-    case 0x19:
-      return 40 * sectorsPerTrack;
-    default:
-      return static_cast<int>(disk.held.size());
+    case 0x18: return 80 * sectorsPerTrack;
+    case 0x19: return 40 * sectorsPerTrack;
+    default: return static_cast<int>(disk.held.size());
   }
 }
 
@@ -268,7 +264,8 @@ Edited Squeeze(const Disk& disk) {
       std::size_t target = static_cast<std::size_t>(next + s);
       uint16_t held = source < disk.held.size() ? disk.held[source] : 0;
       std::memset(moved.data.data() + target * sectorBytes, 0, sectorBytes);
-      if (held > 0) std::memcpy(moved.data.data() + target * sectorBytes, disk.data.data() + source * sectorBytes, held);
+      if (held > 0)
+        std::memcpy(moved.data.data() + target * sectorBytes, disk.data.data() + source * sectorBytes, held);
       moved.held[target] = held;
     }
     entry.firstSector = static_cast<uint8_t>(next % sectorsPerTrack);

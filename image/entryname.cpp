@@ -61,11 +61,10 @@ ParsedName ParseEntryName(std::string_view text) {
   }
   std::string_view extension = text.substr(dot + 1);
   if (extension.size() != 1 && extension.size() != 3) {
-    return Refused("the type \"" + std::string(extension) +
-                   "\" is neither one character nor a three-letter extension");
+    return Refused("the type \"" + std::string(extension) + "\" is neither one character nor a three-letter extension");
   }
-  if (extension.size() == 3 && !(LowerCaseLetter(extension[0]) && LowerCaseLetter(extension[1]) &&
-                                 LowerCaseLetter(extension[2]))) {
+  if (extension.size() == 3 &&
+      !(LowerCaseLetter(extension[0]) && LowerCaseLetter(extension[1]) && LowerCaseLetter(extension[2]))) {
     return Refused("the type \"" + std::string(extension) +
                    "\" is neither one character nor a three-letter extension (lower-case letters)");
   }
@@ -77,7 +76,8 @@ ParsedName EntryNameOfFile(std::string_view path) {
   std::string_view base = slash == std::string_view::npos ? path : path.substr(slash + 1);
   std::size_t dot = base.rfind('.');
   if (dot == std::string_view::npos || dot == 0) {
-    return Refused("the file's name \"" + std::string(base) + "\" has no extension to take a type from (--name NAME.T gives one)");
+    return Refused("the file's name \"" + std::string(base) +
+                   "\" has no extension to take a type from (--name NAME.T gives one)");
   }
   return FromParts(base.substr(0, dot), base.substr(dot + 1), true);
 }

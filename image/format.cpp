@@ -59,8 +59,8 @@ constexpr uint8_t placedWithoutFlags = 3;  // in the data area read straight thr
 // it: the first listing of its number on its track at 256 bytes. False when
 // the header is not sound (the reader then reads from the fallback offset):
 // no signature, no tracks, or tables the file cannot hold.
-bool PlaceFdiSectors(const std::vector<uint8_t>& bytes, std::vector<std::size_t>& at,
-                     std::vector<std::size_t>& flagsAt, std::vector<uint8_t>& placed) {
+bool PlaceFdiSectors(const std::vector<uint8_t>& bytes, std::vector<std::size_t>& at, std::vector<std::size_t>& flagsAt,
+                     std::vector<uint8_t>& placed) {
   if (bytes.size() < fdiFixedBytes || bytes[0] != 'F' || bytes[1] != 'D' || bytes[2] != 'I') return false;
   uint64_t tracks = static_cast<uint64_t>(Word(bytes.data() + fdiCylindersAt)) * Word(bytes.data() + fdiHeadsAt);
   std::size_t dataOffset = Word(bytes.data() + fdiDataOffsetAt);
@@ -135,8 +135,8 @@ Written RewrittenFdi(const Disk& edited, std::span<const uint8_t> original) {
   for (std::size_t sector = 0; sector < sectors; ++sector) {
     if (!SectorChanged(edited, old.data, old.held, sector)) continue;
     if (sector >= placed.size() || placed[sector] < placedWhole) {
-      return Refusal("the FDI image has no place for track " + std::to_string(sector / sectorsPerTrack) +
-                     " sector " + std::to_string(sector % sectorsPerTrack) +
+      return Refusal("the FDI image has no place for track " + std::to_string(sector / sectorsPerTrack) + " sector " +
+                     std::to_string(sector % sectorsPerTrack) +
                      ", which the change writes: trovik convert makes a whole TRD or FDI of it");
     }
     uint16_t held = sector < edited.held.size() ? edited.held[sector] : 0;
@@ -174,33 +174,23 @@ Disk FormattedDisk(Format format, int cylinders, int sides, std::string_view lab
   return disk;
 }
 
-bool WrittenInPlace(Format format) {
-  return format == Format::Trd || format == Format::Scl || format == Format::Fdi;
-}
+bool WrittenInPlace(Format format) { return format == Format::Trd || format == Format::Scl || format == Format::Fdi; }
 
 Written ImageBytes(const Disk& disk, Format format) {
   switch (format) {
-    case Format::Trd:
-      return TrdBytes(disk);
-    case Format::Scl:
-      return SclBytes(disk);
-    case Format::Fdi:
-      return FdiBytes(disk);
-    default:
-      return Refusal(NotInPlace(format));
+    case Format::Trd: return TrdBytes(disk);
+    case Format::Scl: return SclBytes(disk);
+    case Format::Fdi: return FdiBytes(disk);
+    default: return Refusal(NotInPlace(format));
   }
 }
 
 Written RewrittenImage(const Disk& edited, std::span<const uint8_t> original) {
   switch (edited.format) {
-    case Format::Trd:
-      return RewrittenTrd(edited, original);
-    case Format::Scl:
-      return SclBytes(edited);
-    case Format::Fdi:
-      return RewrittenFdi(edited, original);
-    default:
-      return Refusal(NotInPlace(edited.format));
+    case Format::Trd: return RewrittenTrd(edited, original);
+    case Format::Scl: return SclBytes(edited);
+    case Format::Fdi: return RewrittenFdi(edited, original);
+    default: return Refusal(NotInPlace(edited.format));
   }
 }
 

@@ -52,8 +52,8 @@ Opened ReadHobeta(std::span<const uint8_t> bytes) {
   uint16_t stored = Word(bytes.data() + hobetaChecksumOffset);
   uint16_t sum = HobetaChecksum(bytes.first(hobetaChecksumOffset));
   if (stored != sum) {
-    warnings.push_back(
-        Warning{"the header checksum is " + Hex(stored, 4) + ", the header bytes give " + Hex(sum, 4), hobetaChecksumOffset});
+    warnings.push_back(Warning{"the header checksum is " + Hex(stored, 4) + ", the header bytes give " + Hex(sum, 4),
+                               hobetaChecksumOffset});
   }
   // Bytes 0..12 are those of a catalog entry; byte 13 is not read.
   uint8_t entryBytes[catalogEntryBytes] = {};

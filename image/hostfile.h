@@ -23,11 +23,11 @@ constexpr int autoStartBytes = 4;
 constexpr int largestLineNumber = 9999;
 
 struct HostFileOptions {
-  std::optional<EntryName> name{};           // instead of the one the file's own name gives
-  std::optional<uint16_t> start{};           // a raw file's start; 0 when not given
-  std::optional<int> autoStart{};            // a BASIC file's auto-start line
-  std::optional<uint32_t> programLength{};   // a BASIC file's program without its variables
-  bool takeDamaged = false;                  // a Hobeta file whose header does not hold is taken all the same
+  std::optional<EntryName> name{};          // instead of the one the file's own name gives
+  std::optional<uint16_t> start{};          // a raw file's start; 0 when not given
+  std::optional<int> autoStart{};           // a BASIC file's auto-start line
+  std::optional<uint32_t> programLength{};  // a BASIC file's program without its variables
+  bool takeDamaged = false;                 // a Hobeta file whose header does not hold is taken all the same
 };
 
 struct HostFile {

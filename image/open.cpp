@@ -46,16 +46,11 @@ uint16_t Td0HeaderCrc(const uint8_t* bytes) {
 // "an SCL archive", "a UDI image", "a Hobeta file".
 std::string Described(Format format) {
   switch (format) {
-    case Format::Scl:
-      return "an SCL archive";
-    case Format::Hobeta:
-      return "a Hobeta file";
-    case Format::Fdi:
-      return "an FDI image";
-    case Format::Tap:
-      return "a TAP tape";
-    default:
-      return "a " + std::string(FormatName(format)) + " image";
+    case Format::Scl: return "an SCL archive";
+    case Format::Hobeta: return "a Hobeta file";
+    case Format::Fdi: return "an FDI image";
+    case Format::Tap: return "a TAP tape";
+    default: return "a " + std::string(FormatName(format)) + " image";
   }
 }
 
@@ -65,20 +60,13 @@ std::string MismatchText(Format named, Format found) {
 
 Opened ReadAs(Format format, std::span<const uint8_t> bytes) {
   switch (format) {
-    case Format::Trd:
-      return ReadTrd(bytes.first(std::min(bytes.size(), trdReachBytes)));
-    case Format::Fdi:
-      return ReadFdi(bytes);
-    case Format::Scl:
-      return ReadScl(bytes);
-    case Format::Hobeta:
-      return ReadHobeta(bytes);
-    case Format::Td0:
-      return ReadTd0(bytes);
-    case Format::Udi:
-      return ReadUdi(bytes);
-    case Format::Tap:
-      return ReadTap(bytes);
+    case Format::Trd: return ReadTrd(bytes.first(std::min(bytes.size(), trdReachBytes)));
+    case Format::Fdi: return ReadFdi(bytes);
+    case Format::Scl: return ReadScl(bytes);
+    case Format::Hobeta: return ReadHobeta(bytes);
+    case Format::Td0: return ReadTd0(bytes);
+    case Format::Udi: return ReadUdi(bytes);
+    case Format::Tap: return ReadTap(bytes);
   }
   return Failed(Problem::UnknownExtension, "no format");
 }

@@ -49,10 +49,8 @@ uint8_t SanitizeNameChar(uint8_t byte) {
     case '/':
     case '+':
     case '=':
-    case ' ':
-      return '_';
-    default:
-      return byte;
+    case ' ': return '_';
+    default: return byte;
   }
 }
 

@@ -96,7 +96,9 @@ Sha256Digest Sha256::Finish() {
   Add(std::span<const uint8_t>(tail, padding + 8));
   Sha256Digest digest;
   for (int i = 0; i < 8; ++i) {
-    for (int k = 0; k < 4; ++k) digest[static_cast<std::size_t>(4 * i + k)] = static_cast<uint8_t>(state_[static_cast<std::size_t>(i)] >> (24 - 8 * k));
+    for (int k = 0; k < 4; ++k)
+      digest[static_cast<std::size_t>(4 * i + k)] =
+          static_cast<uint8_t>(state_[static_cast<std::size_t>(i)] >> (24 - 8 * k));
   }
   state_ = initialState;
   pendingBytes_ = 0;

@@ -95,9 +95,9 @@ std::vector<RawBlock> Blocks(std::span<const uint8_t> bytes, std::vector<Warning
     } else if (Xor(block.content) != 0) {
       uint8_t stored = block.content.back();
       uint8_t sum = Xor(block.content.first(block.content.size() - 1));
-      warnings.push_back(Warning{Block(block.number) + ": the checksum is " + Hex(stored) + ", its bytes give " +
-                                     Hex(sum),
-                                 block.offset + static_cast<int64_t>(lengthWordBytes + block.declared - 1)});
+      warnings.push_back(
+          Warning{Block(block.number) + ": the checksum is " + Hex(stored) + ", its bytes give " + Hex(sum),
+                  block.offset + static_cast<int64_t>(lengthWordBytes + block.declared - 1)});
     }
     blocks.push_back(block);
   }
@@ -108,14 +108,10 @@ std::vector<RawBlock> Blocks(std::span<const uint8_t> bytes, std::vector<Warning
 
 std::string_view TapeTypeName(TapeType type) {
   switch (type) {
-    case TapeType::Program:
-      return "Program";
-    case TapeType::NumberArray:
-      return "Number array";
-    case TapeType::CharacterArray:
-      return "Character array";
-    case TapeType::Bytes:
-      return "Bytes";
+    case TapeType::Program: return "Program";
+    case TapeType::NumberArray: return "Number array";
+    case TapeType::CharacterArray: return "Character array";
+    case TapeType::Bytes: return "Bytes";
   }
   return "Bytes";
 }
@@ -137,8 +133,8 @@ Tape ReadTape(std::span<const uint8_t> bytes) {
       facts.param1 = Word(header + 13);
       facts.param2 = Word(header + 15);
       facts.headerBlock = block.number;
-      bool followed = k + 1 < blocks.size() && !blocks[k + 1].IsHeader() &&
-                      (blocks[k + 1].declared >= 2 || blocks[k + 1].Cut());
+      bool followed =
+          k + 1 < blocks.size() && !blocks[k + 1].IsHeader() && (blocks[k + 1].declared >= 2 || blocks[k + 1].Cut());
       if (!followed) {
         tape.warnings.push_back(Warning{Block(block.number) + " is the header of " + Quoted(facts.name) +
                                             ", and no data block follows it: left out",
@@ -160,7 +156,8 @@ Tape ReadTape(std::span<const uint8_t> bytes) {
       facts.type = TapeType::Bytes;
       facts.headerless = true;
       std::memset(facts.name, ' ', tapeNameBytes);
-      std::string name = block.number < 1000 ? "block" + std::to_string(block.number) : "b" + std::to_string(block.number);
+      std::string name =
+          block.number < 1000 ? "block" + std::to_string(block.number) : "b" + std::to_string(block.number);
       std::memcpy(facts.name, name.data(), std::min<std::size_t>(name.size(), 8));
       facts.dataBlock = block.number;
       std::span<const uint8_t> held = block.Data();
@@ -339,7 +336,8 @@ Written TapOfFiles(const Disk& disk, std::span<const int> numbers) {
     }
     if (raw.Missing() > 0) {
       written.warnings.push_back(Warning{named + ": the image lacks " + std::to_string(raw.Missing()) + " of its " +
-                                             std::to_string(raw.extent.byteCount) + " bytes: written with what it holds",
+                                             std::to_string(raw.extent.byteCount) +
+                                             " bytes: written with what it holds",
                                          -1});
     }
     files.push_back(TapeFileOf(entry, raw.bytes, viewed.bytes));

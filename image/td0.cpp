@@ -146,8 +146,7 @@ bool ExpandBlock(std::span<const uint8_t> block, std::size_t size, std::vector<u
   if (block.empty()) return false;
   std::span<const uint8_t> rest = block.subspan(1);
   switch (block[0]) {
-    case methodRaw:
-      return append(rest.data(), rest.size());
+    case methodRaw: return append(rest.data(), rest.size());
     case methodPattern: {
       // Bytes after the pattern are not looked at, as Teledisk does.
       if (rest.size() < 4) return false;
@@ -173,8 +172,7 @@ bool ExpandBlock(std::span<const uint8_t> block, std::size_t size, std::vector<u
       }
       return true;
     }
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -217,16 +215,18 @@ void ReadTracks(Stream& stream, Td0Contents& contents, bool untilSystemSectors =
       break;
     }
     if (track == largestTracks) {
-      contents.error = Error{Problem::Malformed,
-                             "the image lists more than " + std::to_string(largestTracks) + " tracks, more than a disk holds",
-                             stream.Offset(trackAt)};
+      contents.error =
+          Error{Problem::Malformed,
+                "the image lists more than " + std::to_string(largestTracks) + " tracks, more than a disk holds",
+                stream.Offset(trackAt)};
       return;
     }
     const uint8_t* header = stream.Take(trackHeaderBytes);
     int sectors = header[0];
     int cylinder = header[1];
     int head = header[2] & 1;
-    if ((Crc(header, 3) & 0xFF) != header[3]) trackCrcs.Add(stream.Offset(trackAt), [&] { return TrackPlace(cylinder, head); });
+    if ((Crc(header, 3) & 0xFF) != header[3])
+      trackCrcs.Add(stream.Offset(trackAt), [&] { return TrackPlace(cylinder, head); });
     contents.tracks.push_back(Td0Track{cylinder, head, sectors, stream.Offset(trackAt)});
     bool cut = false;
     std::size_t trackDataBytes = 0;
@@ -282,7 +282,8 @@ void ReadTracks(Stream& stream, Td0Contents& contents, bool untilSystemSectors =
       contents.sectors.push_back(std::move(sector));
     }
     if (untilSystemSectors && !cut) {
-      for (std::size_t k = contents.sectors.size() - static_cast<std::size_t>(sectors); k < contents.sectors.size(); ++k) {
+      for (std::size_t k = contents.sectors.size() - static_cast<std::size_t>(sectors); k < contents.sectors.size();
+           ++k) {
         const Td0Sector& sector = contents.sectors[k];
         if (TrackZeroSector(sector, contents.heads) && sector.number < met.size()) met[sector.number] = true;
       }
@@ -300,7 +301,7 @@ void ReadTracks(Stream& stream, Td0Contents& contents, bool untilSystemSectors =
   Report(trackCrcs, contents.warnings, "track header does not match its CRC", "track headers do not match their CRC");
   Report(sectorCrcs, contents.warnings, "sector does not match its CRC", "sectors do not match their CRC");
   Report(brokenBlocks, contents.warnings, "sector's data block does not expand to its size",
-                      "sectors' data blocks do not expand to their size");
+         "sectors' data blocks do not expand to their size");
 }
 
 bool TrdosSector(const Td0Sector& sector) {
@@ -427,26 +428,27 @@ void PlaceSectors(const Td0Contents& contents, Disk& disk) {
       std::size_t index = static_cast<std::size_t>(logical * sectorsPerTrack + number - 1);
       if (listed[index]) continue;
       listed[index] = true;
-      missing.Add(track.offset, [&] { return TrackPlace(track.cylinder, track.head) + " sector " + std::to_string(number); });
+      missing.Add(track.offset,
+                  [&] { return TrackPlace(track.cylinder, track.head) + " sector " + std::to_string(number); });
     }
   }
   std::vector<Warning>& warnings = disk.warnings;
   Report(otherSize, warnings, "sector is not of 256 bytes and is skipped",
-                   "sectors are not of 256 bytes and are skipped");
+         "sectors are not of 256 bytes and are skipped");
   Report(unreachable, warnings, "sector has no ID or a number outside 1 to 16 and is skipped",
-                     "sectors have no ID or a number outside 1 to 16 and are skipped");
+         "sectors have no ID or a number outside 1 to 16 and are skipped");
   Report(otherSide, warnings, "sector on side 1 of a one-sided image is skipped",
-                   "sectors on side 1 of a one-sided image are skipped");
+         "sectors on side 1 of a one-sided image are skipped");
   Report(beyond, warnings, "sector past the last track a catalog reaches is skipped",
-                "sectors past the last track a catalog reaches are skipped");
+         "sectors past the last track a catalog reaches are skipped");
   Report(duplicates, warnings, "sector repeats a number on its track and is skipped",
-                    "sectors repeat a number on their track and are skipped");
+         "sectors repeat a number on their track and are skipped");
   Report(otherCylinder, warnings, "sector's ID names another cylinder than its track's",
-                       "sectors' IDs name another cylinder than their track's");
+         "sectors' IDs name another cylinder than their track's");
   Report(missing, warnings, "sector of the tracks listed is missing", "sectors of the tracks listed are missing");
   Report(withoutData, warnings, "sector comes without data", "sectors come without data");
   Report(readErrors, warnings, "sector was read from the disk with a CRC error",
-                    "sectors were read from the disk with a CRC error");
+         "sectors were read from the disk with a CRC error");
   Report(deletedMarks, warnings, "sector has a deleted-data mark", "sectors have a deleted-data mark");
 }
 
@@ -489,11 +491,8 @@ Td0Contents DecodeTd0Within(std::span<const uint8_t> bytes, std::size_t unpackLi
     stream = Stream{unpacked.bytes, -1};
     int64_t at = static_cast<int64_t>(headerBytes + unpacked.at);
     switch (unpacked.end) {
-      case UnpackEnd::Whole:
-        break;
-      case UnpackEnd::Cut:
-        contents.warnings.push_back(Warning{"the packed data ends inside a block", at});
-        break;
+      case UnpackEnd::Whole: break;
+      case UnpackEnd::Cut: contents.warnings.push_back(Warning{"the packed data ends inside a block", at}); break;
       case UnpackEnd::BadCode:
         contents.warnings.push_back(Warning{"the packed data holds a code that names no string; the rest is lost", at});
         break;
@@ -535,7 +534,9 @@ Td0Contents DecodeTd0Within(std::span<const uint8_t> bytes, std::size_t unpackLi
   return contents;
 }
 
-Td0Contents DecodeTd0(std::span<const uint8_t> bytes) { return DecodeTd0Within(bytes, largestUnpackedBytes, false, nullptr); }
+Td0Contents DecodeTd0(std::span<const uint8_t> bytes) {
+  return DecodeTd0Within(bytes, largestUnpackedBytes, false, nullptr);
+}
 
 Opened ReadTd0(std::span<const uint8_t> bytes, Reading reading) {
   Td0Contents contents;

@@ -85,8 +85,8 @@ class BitReader {
   std::span<const uint8_t> bytes_;
   std::size_t endBits_;
   uint64_t word_ = 0;
-  int count_ = 0;            // bits left in word_
-  std::size_t filled_ = 0;   // bytes put into word_ so far
+  int count_ = 0;           // bits left in word_
+  std::size_t filled_ = 0;  // bytes put into word_ so far
 };
 
 unsigned DecodePosition(BitReader& bits) {

@@ -6,16 +6,11 @@ namespace image {
 
 Geometry TrdGeometry(uint8_t diskType, int logicalTracks) {
   switch (diskType) {
-    case 0x16:
-      return Geometry{80, 2, sectorsPerTrack, sectorBytes};
-    case 0x17:
-      return Geometry{40, 2, sectorsPerTrack, sectorBytes};
-    case 0x18:
-      return Geometry{80, 1, sectorsPerTrack, sectorBytes};
-    case 0x19:
-      return Geometry{40, 1, sectorsPerTrack, sectorBytes};
-    default:
-      return Geometry{(logicalTracks + 1) / 2, 2, sectorsPerTrack, sectorBytes};
+    case 0x16: return Geometry{80, 2, sectorsPerTrack, sectorBytes};
+    case 0x17: return Geometry{40, 2, sectorsPerTrack, sectorBytes};
+    case 0x18: return Geometry{80, 1, sectorsPerTrack, sectorBytes};
+    case 0x19: return Geometry{40, 1, sectorsPerTrack, sectorBytes};
+    default: return Geometry{(logicalTracks + 1) / 2, 2, sectorsPerTrack, sectorBytes};
   }
 }
 

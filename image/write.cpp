@@ -65,18 +65,11 @@ bool OneSided(uint8_t diskType) { return diskType == 0x18 || diskType == 0x19; }
 int WrittenTracks(const Disk& disk) {
   int tracks = disk.logicalTracks;
   switch (disk.info.diskType) {
-    case 0x16:
-      tracks = 160;
-      break;
+    case 0x16: tracks = 160; break;
     case 0x17:
-    case 0x18:
-      tracks = 80;
-      break;
-    case 0x19:
-      tracks = 40;
-      break;
-    default:
-      break;
+    case 0x18: tracks = 80; break;
+    case 0x19: tracks = 40; break;
+    default: break;
   }
   for (int k = 0; k < EntriesInUse(disk); ++k) {
     const CatalogEntry& entry = disk.catalog[static_cast<std::size_t>(k)];

@@ -10,8 +10,8 @@
 namespace platform {
 
 struct WriteError {
-  int errnoValue = 0;             // 0: written
-  std::string_view operation;     // "creating", "writing", "closing", "renaming"
+  int errnoValue = 0;          // 0: written
+  std::string_view operation;  // "creating", "writing", "closing", "renaming"
   bool Ok() const { return errnoValue == 0; }
 };
 

@@ -23,10 +23,28 @@ constexpr int modCtrl = 4;
 
 // Keys without a character, with their four BIOS forms.
 enum SpecialKey {
-  specialUp, specialDown, specialRight, specialLeft, specialHome, specialEnd,
-  specialPageUp, specialPageDown, specialInsert, specialDelete,
-  specialF1, specialF2, specialF3, specialF4, specialF5, specialF6,
-  specialF7, specialF8, specialF9, specialF10, specialF11, specialF12,
+  specialUp,
+  specialDown,
+  specialRight,
+  specialLeft,
+  specialHome,
+  specialEnd,
+  specialPageUp,
+  specialPageDown,
+  specialInsert,
+  specialDelete,
+  specialF1,
+  specialF2,
+  specialF3,
+  specialF4,
+  specialF5,
+  specialF6,
+  specialF7,
+  specialF8,
+  specialF9,
+  specialF10,
+  specialF11,
+  specialF12,
   specialNone
 };
 
@@ -93,18 +111,30 @@ int CharScan(int c) {
     case '&': return 0x08;
     case '*': return 0x09;
     case '(': return 0x0A;
-    case '0': case ')': return 0x0B;
-    case '-': case '_': return 0x0C;
-    case '=': case '+': return 0x0D;
-    case '[': case '{': return 0x1A;
-    case ']': case '}': return 0x1B;
-    case ';': case ':': return 0x27;
-    case '\'': case '"': return 0x28;
-    case '`': case '~': return 0x29;
-    case '\\': case '|': return 0x2B;
-    case ',': case '<': return 0x33;
-    case '.': case '>': return 0x34;
-    case '/': case '?': return 0x35;
+    case '0':
+    case ')': return 0x0B;
+    case '-':
+    case '_': return 0x0C;
+    case '=':
+    case '+': return 0x0D;
+    case '[':
+    case '{': return 0x1A;
+    case ']':
+    case '}': return 0x1B;
+    case ';':
+    case ':': return 0x27;
+    case '\'':
+    case '"': return 0x28;
+    case '`':
+    case '~': return 0x29;
+    case '\\':
+    case '|': return 0x2B;
+    case ',':
+    case '<': return 0x33;
+    case '.':
+    case '>': return 0x34;
+    case '/':
+    case '?': return 0x35;
     default: return 0x39;  // the space bar
   }
 }
@@ -139,11 +169,12 @@ int AltCharCode(int c) {
 // One byte below 0x80 other than Esc, typed alone or after an Esc (alt).
 int ByteKey(int b, bool alt) {
   switch (b) {
-    case 0x03: return keyEventBreak;  // Ctrl+C, with or without Alt
+    case 0x03: return keyEventBreak;    // Ctrl+C, with or without Alt
     case 0x1A: return keyEventSuspend;  // Ctrl+Z likewise
     case 0x0D: return alt ? 0x1C00 : keyEnter;
     case 0x09: return alt ? 0xA500 : keyTab;
-    case 0x08: case 0x7F: return alt ? 0x0E00 : keyBackspace;
+    case 0x08:
+    case 0x7F: return alt ? 0x0E00 : keyBackspace;
     case 0x00: return alt ? 0x7900 : 0x0300;  // Ctrl+2 (Ctrl+@, Ctrl+Space)
     case 0x1C: return alt ? 0x2B00 : 0x2B1C;  // Ctrl+Backslash
     case 0x1D: return alt ? 0x1B00 : 0x1B1D;  // Ctrl+]
@@ -170,7 +201,8 @@ int CharKeyWithMods(int code, int mods) {
     case 9: return alt ? 0xA500 : ctrl ? 0x9400 : shift ? 0x0F00 : keyTab;
     case 13: return alt ? 0x1C00 : ctrl ? 0x1C0A : keyEnter;
     case 27: return alt ? 0x0100 : keyEsc;
-    case 8: case 127: return alt ? 0x0E00 : ctrl ? 0x0E7F : keyBackspace;
+    case 8:
+    case 127: return alt ? 0x0E00 : ctrl ? 0x0E7F : keyBackspace;
     default: break;
   }
   if (code < 0x20) return ByteKey(code, alt);
@@ -180,12 +212,18 @@ int CharKeyWithMods(int code, int mods) {
   if (ctrl) {
     switch (code) {
       case ' ': return keySpace;
-      case '@': case '2': return 0x0300;
-      case '^': case '6': return 0x071E;
-      case '_': case '-': return 0x0C1F;
-      case '[': case '{': return 0x1A1B;
-      case '\\': case '|': return 0x2B1C;
-      case ']': case '}': return 0x1B1D;
+      case '@':
+      case '2': return 0x0300;
+      case '^':
+      case '6': return 0x071E;
+      case '_':
+      case '-': return 0x0C1F;
+      case '[':
+      case '{': return 0x1A1B;
+      case '\\':
+      case '|': return 0x2B1C;
+      case ']':
+      case '}': return 0x1B1D;
       default: return noEvent;  // no Ctrl form in the BIOS
     }
   }
@@ -223,10 +261,12 @@ int KeypadCode(int c, int mods) {
 // 25..34 are the shifted F3..F10 of urxvt and the Linux console).
 int TildeKey(int number, int& mods) {
   switch (number) {
-    case 1: case 7: return specialHome;
+    case 1:
+    case 7: return specialHome;
     case 2: return specialInsert;
     case 3: return specialDelete;
-    case 4: case 8: return specialEnd;
+    case 4:
+    case 8: return specialEnd;
     case 5: return specialPageUp;
     case 6: return specialPageDown;
     case 11: return specialF1;
@@ -328,16 +368,20 @@ int DecodeCsi(const uint8_t* params, int length, uint8_t final, int extraMods) {
       if (first == 27 && count >= 3 && present[2]) return CharKeyWithMods(numbers[2], mods);
       if (!present[0]) return noEvent;
       return TildeCode(first, mods);
-    case '^': case '@': case '$':  // urxvt: Ctrl, Ctrl+Shift, Shift
+    case '^':
+    case '@':
+    case '$':  // urxvt: Ctrl, Ctrl+Shift, Shift
       if (!present[0] || count > 1) return noEvent;
       mods |= final == '$' ? modShift : final == '^' ? modCtrl : modCtrl | modShift;
       return TildeCode(first, mods);
     case 'u':
       if (!present[0]) return noEvent;
       return CharKeyWithMods(first, mods);
-    case 'Z':
-      return (mods & modAlt) ? 0xA500 : 0x0F00;  // Shift+Tab
-    case 'a': case 'b': case 'c': case 'd':
+    case 'Z': return (mods & modAlt) ? 0xA500 : 0x0F00;  // Shift+Tab
+    case 'a':
+    case 'b':
+    case 'c':
+    case 'd':
       if (count > 0) return noEvent;
       return SpecialCode(RxvtArrow(final), mods | modShift);
     default:
@@ -361,7 +405,10 @@ int DecodeSs3(uint8_t final, int mods) {
     case 'X': return KeypadCode('=', mods);
     case 'I': return KeypadCode('\t', mods);
     case ' ': return KeypadCode(' ', mods);
-    case 'a': case 'b': case 'c': case 'd': return SpecialCode(RxvtArrow(final), mods | modCtrl);
+    case 'a':
+    case 'b':
+    case 'c':
+    case 'd': return SpecialCode(RxvtArrow(final), mods | modCtrl);
     default: return SpecialCode(LetterKey(final), mods);
   }
 }
@@ -447,7 +494,10 @@ Parse ParseSs3(const uint8_t* p, int n, int start, int extraMods, Token& token) 
 // continuation ends the character and is read anew.
 Parse ParseUtf8(const uint8_t* p, int n, Token& token) {
   uint8_t lead = p[0];
-  int need = (lead >= 0xC2 && lead <= 0xDF) ? 1 : (lead >= 0xE0 && lead <= 0xEF) ? 2 : (lead >= 0xF0 && lead <= 0xF4) ? 3 : 0;
+  int need = (lead >= 0xC2 && lead <= 0xDF)   ? 1
+             : (lead >= 0xE0 && lead <= 0xEF) ? 2
+             : (lead >= 0xF0 && lead <= 0xF4) ? 3
+                                              : 0;
   for (int k = 1; k <= need; ++k) {
     if (k >= n) return Parse::incomplete;
     if (p[k] < 0x80 || p[k] > 0xBF) {

@@ -11,9 +11,10 @@ namespace {
 std::size_t SequenceLength(std::string_view text, std::size_t at) {
   auto byte = [&](std::size_t i) { return static_cast<uint8_t>(text[i]); };
   uint8_t lead = byte(at);
-  std::size_t length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
-                       : lead >= 0xF0 && lead <= 0xF4                                   ? 4
-                                                                                        : 0;
+  std::size_t length = lead >= 0xC2 && lead <= 0xDF   ? 2
+                       : lead >= 0xE0 && lead <= 0xEF ? 3
+                       : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                      : 0;
   if (length == 0 || at + length > text.size()) return 0;
   for (std::size_t i = 1; i < length; ++i) {
     if ((byte(at + i) & 0xC0) != 0x80) return 0;
@@ -45,7 +46,7 @@ void InPieces(std::string_view text, Put put) {
     std::size_t length = byte < 0x80 ? 1 : SequenceLength(text, at);
     // C0 and DEL; a byte of no valid sequence that is a C1 control in an
     // 8-bit terminal; the two bytes of a C1 control in UTF-8.
-    bool control = byte < 0x80 ? byte < 0x20 || byte == 0x7F
+    bool control = byte < 0x80   ? byte < 0x20 || byte == 0x7F
                    : length == 0 ? byte <= 0x9F
                                  : byte == 0xC2 && static_cast<uint8_t>(text[at + 1]) <= 0x9F;
     if (length == 0) length = 1;

@@ -318,7 +318,9 @@ std::size_t RenderFrame(RenderState& state, const uint8_t* back, bool blinkMode,
     EmitCell(output, state, code, look);
   }
   if (cursorShown) {
-    int column = WindowColumn(state, cursorColumn < 1 ? 1 : cursorColumn > screenColumns ? screenColumns : cursorColumn);
+    int column = WindowColumn(state, cursorColumn < 1               ? 1
+                                     : cursorColumn > screenColumns ? screenColumns
+                                                                    : cursorColumn);
     int row = WindowRow(state, cursorRow < 1 ? 1 : cursorRow > screenRows ? screenRows : cursorRow);
     if (state.terminalCursorColumn != column || state.terminalCursorRow != row) {
       Emit(output, CursorMove(state, column, row));

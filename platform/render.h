@@ -66,5 +66,4 @@ std::size_t RenderFrame(RenderState& state, const uint8_t* back, bool blinkMode,
 // The look of an attribute under a meaning of bit 7.
 int AttributeLook(uint8_t attribute, bool blinkMode);
 
-
 }  // namespace platform

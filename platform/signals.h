@@ -32,7 +32,7 @@ inline constexpr int faultSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP,
 
 // Sent from outside; the real-time signals join them.
 inline constexpr int outsideSignals[] = {
-    SIGHUP,  SIGQUIT, SIGPIPE,   SIGALRM, SIGTERM, SIGUSR1, SIGUSR2, SIGIO, SIGVTALRM, SIGPROF,
+    SIGHUP,    SIGQUIT, SIGPIPE, SIGALRM, SIGTERM, SIGUSR1, SIGUSR2, SIGIO, SIGVTALRM, SIGPROF,
 #ifdef SIGPWR
     SIGPWR,
 #endif

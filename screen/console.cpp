@@ -60,20 +60,13 @@ void PutCharacter(uint8_t code, bool controls) {
     return;
   }
   switch (code) {
-    case bell:
-      platform::Beep();
-      break;
+    case bell: platform::Beep(); break;
     case backspace:
       if (consoleColumn > 1) --consoleColumn;
       break;
-    case carriageReturn:
-      consoleColumn = 1;
-      break;
-    case lineFeed:
-      NextRow();
-      break;
-    default:
-      StoreCharacter(code);
+    case carriageReturn: consoleColumn = 1; break;
+    case lineFeed: NextRow(); break;
+    default: StoreCharacter(code);
   }
 }
 

@@ -65,7 +65,9 @@ void Add(FrameText& text, std::string_view piece) {
   for (char c : piece) Add(text, c);
 }
 
-std::string_view View(const FrameText& text) { return std::string_view(text.chars, static_cast<std::size_t>(text.length)); }
+std::string_view View(const FrameText& text) {
+  return std::string_view(text.chars, static_cast<std::size_t>(text.length));
+}
 
 // Columns 1..52: the list frame, its field columns, and what stands in column 52.
 void AddListPart(FrameText& text, char left, char fill, char junction, char right) {
@@ -99,9 +101,7 @@ void AddPanelPart(FrameText& text, char left, std::string_view inside, char insi
 
 void AddPanelInside(FrameText& text) { AddPanelPart(text, doubleVertical, "", ' ', doubleVertical); }
 
-void AddPanelBottom(FrameText& text) {
-  AddPanelPart(text, doubleBottomLeft, "", doubleHorizontal, doubleBottomRight);
-}
+void AddPanelBottom(FrameText& text) { AddPanelPart(text, doubleBottomLeft, "", doubleHorizontal, doubleBottomRight); }
 
 // The text of frame row 2..24.
 FrameText FrameRow(int row) {
@@ -127,7 +127,7 @@ FrameText FrameRow(int row) {
   } else if (row >= 21) {
     AddMessagePart(text);
   } else {
-    char right = row <= 4 ? doubleVertical
+    char right = row <= 4    ? doubleVertical
                  : row == 6  ? arrowUp
                  : row == 7  ? scrollThumb
                  : row == 19 ? arrowDown

@@ -11,8 +11,8 @@ struct ScreenArea {
 
 constexpr ScreenArea TitleRow{1, 1, 80, 1};
 constexpr ScreenArea ColumnHeadings{2, 3, 51, 4};
-constexpr ScreenArea ListWindow{2, 6, 51, 19};       // the 14 file rows
-constexpr ScreenArea ScrollColumn{52, 6, 52, 19};    // arrows at rows 6 and 19, the track between
+constexpr ScreenArea ListWindow{2, 6, 51, 19};     // the 14 file rows
+constexpr ScreenArea ScrollColumn{52, 6, 52, 19};  // arrows at rows 6 and 19, the track between
 constexpr ScreenArea ImageInfoPanel{54, 3, 78, 6};
 constexpr ScreenArea DiskInfoPanel{54, 7, 78, 23};
 constexpr ScreenArea MessageArea{2, 21, 51, 23};

@@ -24,20 +24,13 @@ void Check(struct archive* writer, int status) {
 
 const char* ArchiveExtension(ArchiveKind kind) {
   switch (kind) {
-    case ArchiveKind::Zip:
-      return "zip";
-    case ArchiveKind::SevenZip:
-      return "7z";
-    case ArchiveKind::TarGz:
-      return "tar.gz";
-    case ArchiveKind::TarBz2:
-      return "tar.bz2";
-    case ArchiveKind::TarXz:
-      return "tar.xz";
-    case ArchiveKind::TarZstd:
-      return "tar.zst";
-    case ArchiveKind::Gz:
-      return "gz";
+    case ArchiveKind::Zip: return "zip";
+    case ArchiveKind::SevenZip: return "7z";
+    case ArchiveKind::TarGz: return "tar.gz";
+    case ArchiveKind::TarBz2: return "tar.bz2";
+    case ArchiveKind::TarXz: return "tar.xz";
+    case ArchiveKind::TarZstd: return "tar.zst";
+    case ArchiveKind::Gz: return "gz";
   }
   return "";
 }
@@ -47,12 +40,8 @@ std::vector<uint8_t> ArchiveBytes(ArchiveKind kind, const std::vector<ArchiveMem
   std::vector<uint8_t> out;
   struct archive* writer = archive_write_new();
   switch (kind) {
-    case ArchiveKind::Zip:
-      Check(writer, archive_write_set_format_zip(writer));
-      break;
-    case ArchiveKind::SevenZip:
-      Check(writer, archive_write_set_format_7zip(writer));
-      break;
+    case ArchiveKind::Zip: Check(writer, archive_write_set_format_zip(writer)); break;
+    case ArchiveKind::SevenZip: Check(writer, archive_write_set_format_7zip(writer)); break;
     case ArchiveKind::Gz:
       Check(writer, archive_write_set_format_raw(writer));
       Check(writer, archive_write_add_filter_gzip(writer));

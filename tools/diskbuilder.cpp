@@ -20,8 +20,8 @@ Disk EmptyDisk(std::string_view label, int tracks) {
   return disk;
 }
 
-image::CatalogEntry MakeEntry(std::string_view name, uint8_t type, uint16_t start, uint16_t length,
-                              uint8_t sectorCount, uint8_t firstSector, uint8_t firstTrack) {
+image::CatalogEntry MakeEntry(std::string_view name, uint8_t type, uint16_t start, uint16_t length, uint8_t sectorCount,
+                              uint8_t firstSector, uint8_t firstTrack) {
   image::CatalogEntry entry;
   std::memset(entry.name, ' ', sizeof entry.name);
   std::memcpy(entry.name, name.data(), name.size() < 8 ? name.size() : 8);

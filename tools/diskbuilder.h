@@ -27,8 +27,8 @@ struct Disk {
 Disk EmptyDisk(std::string_view label = "TESTDISK", int tracks = standardTracks);
 
 // An entry as given, name padded with blanks to 8 bytes.
-image::CatalogEntry MakeEntry(std::string_view name, uint8_t type, uint16_t start, uint16_t length,
-                              uint8_t sectorCount, uint8_t firstSector, uint8_t firstTrack);
+image::CatalogEntry MakeEntry(std::string_view name, uint8_t type, uint16_t start, uint16_t length, uint8_t sectorCount,
+                              uint8_t firstSector, uint8_t firstTrack);
 
 // The bytes a file gets when no data is given: each sector different, so that
 // a sector read from the wrong place shows.

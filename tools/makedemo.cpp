@@ -25,7 +25,8 @@ void BasicLine(std::vector<uint8_t>& program, int number, const std::vector<uint
 // A number in a BASIC line: its digits, then 0x0E and the five-byte small-integer form.
 void BasicNumber(std::vector<uint8_t>& body, int value) {
   Append(body, std::to_string(value));
-  body.insert(body.end(), {0x0E, 0x00, 0x00, static_cast<uint8_t>(value & 0xFF), static_cast<uint8_t>(value >> 8), 0x00});
+  body.insert(body.end(),
+              {0x0E, 0x00, 0x00, static_cast<uint8_t>(value & 0xFF), static_cast<uint8_t>(value >> 8), 0x00});
 }
 
 std::vector<uint8_t> BootProgram() {
@@ -59,7 +60,8 @@ std::vector<uint8_t> BootProgram() {
 
 std::vector<uint8_t> Screen() {
   std::vector<uint8_t> screen(6912);
-  for (int i = 0; i < 6144; ++i) screen[static_cast<std::size_t>(i)] = static_cast<uint8_t>((i / 32) % 8 < 4 ? 0xAA : 0x55);
+  for (int i = 0; i < 6144; ++i)
+    screen[static_cast<std::size_t>(i)] = static_cast<uint8_t>((i / 32) % 8 < 4 ? 0xAA : 0x55);
   for (int i = 0; i < 768; ++i) {
     int column = i % 32, row = i / 32;
     screen[static_cast<std::size_t>(6144 + i)] = static_cast<uint8_t>(((column / 4) & 7) << 3 | (row & 7) | 0x40);
@@ -101,7 +103,8 @@ int main(int argumentCount, char** arguments) {
   std::vector<uint8_t> readme;
   Append(readme, "Trovik demo disk.\r\nMark files with Space, extract them with F4 (Hobeta) or Alt+F4 (raw).\r\n");
   // The three-letter extension txt: type t, then x and t as the start word.
-  diskbuilder::AddFile(disk, "readme", 't', static_cast<uint16_t>('x' | ('t' << 8)), static_cast<uint16_t>(readme.size()), readme);
+  diskbuilder::AddFile(disk, "readme", 't', static_cast<uint16_t>('x' | ('t' << 8)),
+                       static_cast<uint16_t>(readme.size()), readme);
   diskbuilder::DeleteFile(disk, 4);
   try {
     diskbuilder::WriteFileBytes(arguments[1], diskbuilder::TrdBytes(disk));

@@ -29,8 +29,8 @@ std::vector<uint8_t> TapHeader(uint8_t type, const std::string& name, uint16_t l
   return TapBlock(0x00, header);
 }
 
-std::vector<uint8_t> TapFile(uint8_t type, const std::string& name, const std::vector<uint8_t>& data,
-                             uint16_t param1, uint16_t param2) {
+std::vector<uint8_t> TapFile(uint8_t type, const std::string& name, const std::vector<uint8_t>& data, uint16_t param1,
+                             uint16_t param2) {
   std::vector<uint8_t> tape = TapHeader(type, name, static_cast<uint16_t>(data.size()), param1, param2);
   std::vector<uint8_t> block = TapBlock(0xFF, data);
   tape.insert(tape.end(), block.begin(), block.end());

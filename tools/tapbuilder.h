@@ -18,7 +18,7 @@ std::vector<uint8_t> TapHeader(uint8_t type, const std::string& name, uint16_t l
                                uint16_t param2);
 
 // A header and its data block, the length taken from the data.
-std::vector<uint8_t> TapFile(uint8_t type, const std::string& name, const std::vector<uint8_t>& data,
-                             uint16_t param1, uint16_t param2);
+std::vector<uint8_t> TapFile(uint8_t type, const std::string& name, const std::vector<uint8_t>& data, uint16_t param1,
+                             uint16_t param2);
 
 }  // namespace diskbuilder

@@ -116,7 +116,6 @@ Bytes TrackRecord(const Track& track, uint8_t type, bool clockMarks, bool compre
   return record;
 }
 
-
 void PutLe32(Bytes& bytes, std::size_t at, uint32_t value) {
   for (int k = 0; k < 4; ++k) bytes[at + static_cast<std::size_t>(k)] = static_cast<uint8_t>(value >> (8 * k));
 }

@@ -11,17 +11,16 @@ constexpr uint8_t firstToken = 0xA3;
 
 // The keywords from 0xA3 on, as the ROM's token table spells them.
 constexpr std::array<std::string_view, 0x100 - firstToken> words = {
-    "SPECTRUM", "PLAY",    "RND",    "INKEY$",  "PI",     "FN",     "POINT",   "SCREEN$", "ATTR",
-    "AT",       "TAB",     "VAL$",   "CODE",    "VAL",    "LEN",    "SIN",     "COS",     "TAN",
-    "ASN",      "ACS",     "ATN",    "LN",      "EXP",    "INT",    "SQR",     "SGN",     "ABS",
-    "PEEK",     "IN",      "USR",    "STR$",    "CHR$",   "NOT",    "BIN",     "OR",      "AND",
-    "<=",       ">=",      "<>",     "LINE",    "THEN",   "TO",     "STEP",    "DEF FN",  "CAT",
-    "FORMAT",   "MOVE",    "ERASE",  "OPEN #",  "CLOSE #", "MERGE", "VERIFY",  "BEEP",    "CIRCLE",
-    "INK",      "PAPER",   "FLASH",  "BRIGHT",  "INVERSE", "OVER",  "OUT",     "LPRINT",  "LLIST",
-    "STOP",     "READ",    "DATA",   "RESTORE", "NEW",    "BORDER", "CONTINUE", "DIM",    "REM",
-    "FOR",      "GO TO",   "GO SUB", "INPUT",   "LOAD",   "LIST",   "LET",     "PAUSE",   "NEXT",
-    "POKE",     "PRINT",   "PLOT",   "RUN",     "SAVE",   "RANDOMIZE", "IF",   "CLS",     "DRAW",
-    "CLEAR",    "RETURN",  "COPY",
+    "SPECTRUM", "PLAY",   "RND",   "INKEY$", "PI",     "FN",     "POINT",     "SCREEN$", "ATTR",    "AT",
+    "TAB",      "VAL$",   "CODE",  "VAL",    "LEN",    "SIN",    "COS",       "TAN",     "ASN",     "ACS",
+    "ATN",      "LN",     "EXP",   "INT",    "SQR",    "SGN",    "ABS",       "PEEK",    "IN",      "USR",
+    "STR$",     "CHR$",   "NOT",   "BIN",    "OR",     "AND",    "<=",        ">=",      "<>",      "LINE",
+    "THEN",     "TO",     "STEP",  "DEF FN", "CAT",    "FORMAT", "MOVE",      "ERASE",   "OPEN #",  "CLOSE #",
+    "MERGE",    "VERIFY", "BEEP",  "CIRCLE", "INK",    "PAPER",  "FLASH",     "BRIGHT",  "INVERSE", "OVER",
+    "OUT",      "LPRINT", "LLIST", "STOP",   "READ",   "DATA",   "RESTORE",   "NEW",     "BORDER",  "CONTINUE",
+    "DIM",      "REM",    "FOR",   "GO TO",  "GO SUB", "INPUT",  "LOAD",      "LIST",    "LET",     "PAUSE",
+    "NEXT",     "POKE",   "PRINT", "PLOT",   "RUN",    "SAVE",   "RANDOMIZE", "IF",      "CLS",     "DRAW",
+    "CLEAR",    "RETURN", "COPY",
 };
 
 // The ROM writes no space before the function words RND..BIN (0xA5..0xC4),

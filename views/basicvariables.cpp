@@ -88,8 +88,9 @@ void Note(Reader& reader, std::size_t at, const std::string& what) {
 // note) when the area ends first.
 bool Take(Reader& reader, std::size_t at, std::size_t need, const Line& name, std::span<const uint8_t>& bytes) {
   if (reader.area.size() - at < need) {
-    Note(reader, at, "the variable " + Utf8(name) + " is cut off (" + std::to_string(reader.area.size() - at) + " of " +
-                         std::to_string(need) + " bytes); the variables end here");
+    Note(reader, at,
+         "the variable " + Utf8(name) + " is cut off (" + std::to_string(reader.area.size() - at) + " of " +
+             std::to_string(need) + " bytes); the variables end here");
     return false;
   }
   bytes = reader.area.subspan(at, need);
@@ -218,18 +219,14 @@ std::size_t ListOne(Reader& reader, std::size_t at) {
       if (!Take(reader, at, 1 + forBytes, name, bytes)) {
         return 0;
       }
-      reader.listing.lines.push_back(
-          name + AsciiLine(" = " + NumberAt(bytes, 1) + " (FOR loop: TO " + NumberAt(bytes, 6) + " STEP " +
-                           NumberAt(bytes, 11) + ", line " + std::to_string(bytes[16] | (bytes[17] << 8)) +
-                           " statement " + std::to_string(bytes[18]) + ")"));
+      reader.listing.lines.push_back(name + AsciiLine(" = " + NumberAt(bytes, 1) + " (FOR loop: TO " +
+                                                      NumberAt(bytes, 6) + " STEP " + NumberAt(bytes, 11) + ", line " +
+                                                      std::to_string(bytes[16] | (bytes[17] << 8)) + " statement " +
+                                                      std::to_string(bytes[18]) + ")"));
       return bytes.size();
-    case numberArrayKind:
-      return ListArray(reader, at, true);
-    case stringArrayKind:
-      return ListArray(reader, at, false);
-    default:
-      Note(reader, at, "byte " + base::Hex(first, 2) + " begins no variable; the variables end here");
-      return 0;
+    case numberArrayKind: return ListArray(reader, at, true);
+    case stringArrayKind: return ListArray(reader, at, false);
+    default: Note(reader, at, "byte " + base::Hex(first, 2) + " begins no variable; the variables end here"); return 0;
   }
 }
 

@@ -17,14 +17,9 @@ ViewText FileViewText(ViewKind kind, FileFacts file, std::span<const uint8_t> by
       text.notes = std::move(listing.notes);
       break;
     }
-    case ViewKind::Text:
-      text.lines = TextView(bytes, textWidth);
-      break;
-    case ViewKind::Hex:
-      text.lines = HexView(bytes, hexGlyphs);
-      break;
-    case ViewKind::Screen:
-      break;
+    case ViewKind::Text: text.lines = TextView(bytes, textWidth); break;
+    case ViewKind::Hex: text.lines = HexView(bytes, hexGlyphs); break;
+    case ViewKind::Screen: break;
   }
   if (bytes.size() < expectedBytes) {
     text.notes.push_back("the image holds " + std::to_string(bytes.size()) + " of the file's " +

@@ -13,8 +13,8 @@ std::string Base64(std::span<const uint8_t> bytes) {
   text.reserve((bytes.size() + 2) / 3 * 4);
   for (std::size_t at = 0; at < bytes.size(); at += 3) {
     const std::size_t left = bytes.size() - at;
-    const uint32_t group = static_cast<uint32_t>(bytes[at]) << 16 | (left > 1 ? bytes[at + 1] << 8 : 0) |
-                           (left > 2 ? bytes[at + 2] : 0);
+    const uint32_t group =
+        static_cast<uint32_t>(bytes[at]) << 16 | (left > 1 ? bytes[at + 1] << 8 : 0) | (left > 2 ? bytes[at + 2] : 0);
     text += base64Digits[(group >> 18) & 63];
     text += base64Digits[(group >> 12) & 63];
     text += left > 1 ? base64Digits[(group >> 6) & 63] : '=';

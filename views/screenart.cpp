@@ -148,17 +148,17 @@ uint8_t ViewerColour(int terminalColour) {
 // ---------------------------------------------------------------- sixels and kitty
 
 struct PixelPlan {
-  int scale;              // whole multiple drawn, 0 when shrunk
-  int width, height;      // the picture's size on the terminal, in pixels
-  int columns, rows;      // the cells that covers
+  int scale;          // whole multiple drawn, 0 when shrunk
+  int width, height;  // the picture's size on the terminal, in pixels
+  int columns, rows;  // the cells that covers
   int cellWidth, cellHeight;
 };
 
 int CeilDivide(long long value, long long by) { return static_cast<int>((value + by - 1) / by); }
 
 PixelPlan PlanPixels(const Picture& picture, int columns, int rows, CellPixels cell, int largest) {
-  const bool known = cell.width > 0 && cell.height > 0 && cell.width <= largestArtPixels &&
-                     cell.height <= largestArtPixels;
+  const bool known =
+      cell.width > 0 && cell.height > 0 && cell.width <= largestArtPixels && cell.height <= largestArtPixels;
   PixelPlan plan{};
   plan.cellWidth = known ? cell.width : assumedCellWidth;
   plan.cellHeight = known ? cell.height : assumedCellHeight;
@@ -197,8 +197,8 @@ PixelPlan PlanSixels(const Picture& picture, int columns, int rows, CellPixels c
   PixelPlan plan = PlanPixels(picture, columns, rows, cell, largestSixelPixels);
   if (plan.scale == 0) {
     plan.height = std::max(sixelBand, plan.height / sixelBand * sixelBand);
-    plan.width = static_cast<int>(
-        std::max<long long>(1, static_cast<long long>(plan.height) * picture.width / picture.height));
+    plan.width =
+        static_cast<int>(std::max<long long>(1, static_cast<long long>(plan.height) * picture.width / picture.height));
   } else {
     plan.height = CeilDivide(plan.height, sixelBand) * sixelBand;
   }

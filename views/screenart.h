@@ -27,10 +27,10 @@
 namespace views {
 
 enum class ArtMode : uint8_t {
-  symbols16,  // block symbols, SGR 30-37/90-97 and 40-47/100-107
+  symbols16,     // block symbols, SGR 30-37/90-97 and 40-47/100-107
   symbolsPlain,  // block symbols alone, in the terminal's own two colours: no escape sequence
-  sixel,      // one DCS sixel image: ESC P ... q ... ESC backslash
-  kitty       // kitty graphics: ESC _ G a=T,f=100 ... ESC backslash, the PNG in chunks (views/kittyimage.h)
+  sixel,         // one DCS sixel image: ESC P ... q ... ESC backslash
+  kitty          // kitty graphics: ESC _ G a=T,f=100 ... ESC backslash, the PNG in chunks (views/kittyimage.h)
 };
 
 // The size of one terminal cell in pixels; 0 where unknown.
@@ -50,7 +50,7 @@ struct Art {
   std::string bytes;  // UTF-8 text and escape sequences; empty when nothing fits
   int columns = 0;    // the cells the art covers, from where the cursor stands
   int rows = 0;
-  int scale = 0;      // sixel and kitty: the whole multiple drawn, 0 when shrunk; symbols: 0
+  int scale = 0;  // sixel and kitty: the whole multiple drawn, 0 when shrunk; symbols: 0
 };
 
 // Symbols: rows joined by line feeds (none after the last), the colours reset

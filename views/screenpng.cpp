@@ -74,14 +74,15 @@ bool WritePng(const Picture& picture, Sink& sink) {
 
 PngBytes EncodePng(const Picture& picture) {
   if (picture.width <= 0 || picture.height <= 0 || picture.width > largestSide || picture.height > largestSide) {
-    return {{}, "a picture of " + std::to_string(picture.width) + "x" + std::to_string(picture.height) +
-                    " pixels cannot be a PNG"};
+    return {{},
+            "a picture of " + std::to_string(picture.width) + "x" + std::to_string(picture.height) +
+                " pixels cannot be a PNG"};
   }
   const std::size_t wanted = static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height) * 3;
   if (picture.rgb.size() != wanted) {
-    return {{}, "a picture of " + std::to_string(picture.width) + "x" + std::to_string(picture.height) +
-                    " pixels holds " + std::to_string(picture.rgb.size()) + " colour bytes, not " +
-                    std::to_string(wanted)};
+    return {{},
+            "a picture of " + std::to_string(picture.width) + "x" + std::to_string(picture.height) + " pixels holds " +
+                std::to_string(picture.rgb.size()) + " colour bytes, not " + std::to_string(wanted)};
   }
   Sink sink;
   if (!WritePng(picture, sink)) {

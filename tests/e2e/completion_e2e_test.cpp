@@ -54,8 +54,8 @@ Completed Complete(const std::string& directory, const std::string& bin, const s
     if (chdir(directory.c_str()) != 0) _exit(127);
     setenv("PATH", (bin + ":/usr/bin:/bin").c_str(), 1);
     setenv("HOME", directory.c_str(), 1);
-    std::vector<std::string> copies = {"bash", "--norc", "--noprofile", "-c", driver, completion,
-                                       std::to_string(words.size() - 1), readlineWord};
+    std::vector<std::string> copies = {
+        "bash", "--norc", "--noprofile", "-c", driver, completion, std::to_string(words.size() - 1), readlineWord};
     copies.insert(copies.end(), words.begin(), words.end());
     std::vector<char*> argv;
     for (std::string& argument : copies) argv.push_back(argument.data());

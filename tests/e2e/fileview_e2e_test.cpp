@@ -41,8 +41,8 @@ std::string CellDifferences(const std::vector<Cell>& before, const std::vector<C
     const Cell& b = after[i];
     if (a.code != b.code || PcColour(a.foreground) != PcColour(b.foreground) ||
         PcColour(a.background) != PcColour(b.background) || a.blink != b.blink) {
-      report += "(" + std::to_string(i % 80 + 1) + ", " + std::to_string(i / 80 + 1) + ") " + Utf8(a.code) + " became " +
-                Utf8(b.code) + "\n";
+      report += "(" + std::to_string(i % 80 + 1) + ", " + std::to_string(i / 80 + 1) + ") " + Utf8(a.code) +
+                " became " + Utf8(b.code) + "\n";
     }
   }
   return report;
@@ -57,8 +57,8 @@ void VisitFile(Script& script, int catalogIndex, const Keys& open, const std::ve
   std::vector<uint16_t> viewKeys;
   Type(script.session, open.bytes);
   Video opened = ExpectedFileView(script.image, script.fileName, listKeys, catalogIndex, viewKeys);
-  ASSERT_TRUE(WaitForVideo(script.session, opened)) << VideoDifferences(script.session, opened)
-                                                    << ScreenDump(script.session);
+  ASSERT_TRUE(WaitForVideo(script.session, opened))
+      << VideoDifferences(script.session, opened) << ScreenDump(script.session);
   for (std::size_t r = 0; r < firstRows.size(); ++r) {
     EXPECT_EQ(Line(script.session, static_cast<int>(2 + r)), firstRows[r]) << "row " << 2 + r;
   }
@@ -67,7 +67,8 @@ void VisitFile(Script& script, int catalogIndex, const Keys& open, const std::ve
     viewKeys.insert(viewKeys.end(), step.keys.codes.begin(), step.keys.codes.end());
     Video expected = ExpectedFileView(script.image, script.fileName, listKeys, catalogIndex, viewKeys);
     ASSERT_TRUE(WaitForVideo(script.session, expected))
-        << "after " << step.label << ":\n" << VideoDifferences(script.session, expected) << ScreenDump(script.session);
+        << "after " << step.label << ":\n"
+        << VideoDifferences(script.session, expected) << ScreenDump(script.session);
   }
   script.typed.insert(script.typed.end(), open.codes.begin(), open.codes.end());
   script.typed.insert(script.typed.end(), viewKeys.begin(), viewKeys.end());
@@ -115,9 +116,12 @@ TEST(FileViewInATerminal, OpensScrollsStepsAndGivesTheListBack) {
   VisitFile(script, disk.screen.catalogIndex, f3, {{"Tab, Tab, Tab", tab * 3}}, Key("\x1b[21~", keyF10), {});
   ASSERT_TRUE(PlayAll(script, {{"Down to the text", press::down}}));
   VisitFile(script, disk.text.catalogIndex, f3, {{"End", press::end}}, f3,
-            {"Trovik notes", "line two", "        Tabbed", "01234567890123456789012345678901234567890123456789"
-                                                          "012345678901234567890123456789", "0123456789012345678"
-                                                          "9", "last"});
+            {"Trovik notes", "line two", "        Tabbed",
+             "01234567890123456789012345678901234567890123456789"
+             "012345678901234567890123456789",
+             "0123456789012345678"
+             "9",
+             "last"});
   ASSERT_TRUE(EndsWith(script, keys::altX, 0, {true, 0, 0}));
 }
 

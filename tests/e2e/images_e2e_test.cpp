@@ -21,8 +21,8 @@ using namespace press;
 std::vector<uint8_t> FilesDisk(int count, const std::vector<int>& deleted = {}) {
   diskbuilder::Disk disk = diskbuilder::EmptyDisk("SHAPES");
   for (int i = 1; i <= count; ++i) {
-    diskbuilder::AddFile(disk, diskbuilder::NumberedName("part", i, 2), i % 2 == 0 ? 'C' : 'B', static_cast<uint16_t>(24000 + i),
-                         static_cast<uint16_t>(100 * i + 7));
+    diskbuilder::AddFile(disk, diskbuilder::NumberedName("part", i, 2), i % 2 == 0 ? 'C' : 'B',
+                         static_cast<uint16_t>(24000 + i), static_cast<uint16_t>(100 * i + 7));
   }
   for (int index : deleted) diskbuilder::DeleteFile(disk, index);
   return diskbuilder::TrdBytes(disk);

@@ -45,8 +45,8 @@ bool Exists(const std::string& path) {
 // Installs the test build under the prefix as the README says to, for a user
 // whose home is home (mc reads its places from HOME).
 ShellResult Install(const std::string& home, const std::string& prefix) {
-  return Shell("env -u XDG_DATA_HOME HOME=" + home + " " TROVIK_CMAKE " --install " TROVIK_BUILD_DIR
-               " --strip --prefix " + prefix);
+  return Shell("env -u XDG_DATA_HOME HOME=" + home +
+               " " TROVIK_CMAKE " --install " TROVIK_BUILD_DIR " --strip --prefix " + prefix);
 }
 
 TEST(Install, TheReadmesInstallStrips) {
@@ -88,8 +88,11 @@ TEST(Install, TheMcBackendIsWhereMcLooksOrTheInstallSaysWhereThatIs) {
     EXPECT_TRUE(Exists(backend)) << installed.output;
     std::string told =
         "Midnight Commander looks for extfs backends in /usr/lib/mc/extfs.d and ~/.local/share/mc/extfs.d, "
-        "not in " + prefix + "/share/mc/extfs.d; to browse images in mc, link the backend into one of them:\n"
-        "     mkdir -p ~/.local/share/mc/extfs.d && ln -s " + backend + " ~/.local/share/mc/extfs.d/\n";
+        "not in " +
+        prefix +
+        "/share/mc/extfs.d; to browse images in mc, link the backend into one of them:\n"
+        "     mkdir -p ~/.local/share/mc/extfs.d && ln -s " +
+        backend + " ~/.local/share/mc/extfs.d/\n";
     if (item.told) {
       EXPECT_NE(installed.output.find(told), std::string::npos) << installed.output;
     } else {

@@ -72,8 +72,16 @@ std::vector<Case> Cases() {
        {true, 0, 0},
        {{3, 4, 5, 20}},
        {false}},
-      {"Ctrl+C with files marked, F4 behind it", Interruption::none, marked, {}, {}, Key(keys::ctrlC, 0) + f4, 0,
-       {true, 255, 0}, {}, {}},
+      {"Ctrl+C with files marked, F4 behind it",
+       Interruption::none,
+       marked,
+       {},
+       {},
+       Key(keys::ctrlC, 0) + f4,
+       0,
+       {true, 255, 0},
+       {},
+       {}},
       {"Ctrl+C after End", Interruption::none, {{"End", end}}, {}, {}, Key(keys::ctrlC, 0), 0, {true, 255, 0}, {}, {}},
       {"SIGTERM with files marked", Interruption::none, marked, {}, {}, {}, SIGTERM, {true, -1, SIGTERM}, {}, {}},
       {"SIGHUP after Alt+D",
@@ -122,8 +130,7 @@ TEST(InterruptionsInATerminal, LeaveTheSessionOrTheTerminalWhole) {
             << VideoDifferences(script.session, expected) << ScreenDump(script.session);
         break;
       }
-      case Interruption::none:
-        break;
+      case Interruption::none: break;
     }
     ASSERT_TRUE(PlayAll(script, c.after));
     EXPECT_TRUE(EndsWith(script, c.last.bytes, c.signal, c.expected));

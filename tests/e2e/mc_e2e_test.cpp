@@ -169,13 +169,10 @@ TEST(McBackend, ListsAndCopiesOutAsMcAsks) {
     EXPECT_EQ(listed.status, 0) << listed.err;
     std::string file = std::string(stamp.file) + " 1 0 0 ";
     std::string date = std::string(" ") + stamp.date + " ";
-    EXPECT_EQ(listed.out, file + "300" + date + "boot____.B\n" +
-                          file + "4000" + date + "code____.C\n" +
-                          file + "100" + date + "CODE____~2.C\n" +
-                          stamp.directory + " 1 0 0 0" + date + "hobeta\n" +
-                          file + "529" + date + "hobeta/boot____.$B\n" +
-                          file + "4113" + date + "hobeta/code____.$C\n" +
-                          file + "273" + date + "hobeta/CODE____~2.$C\n");
+    EXPECT_EQ(listed.out, file + "300" + date + "boot____.B\n" + file + "4000" + date + "code____.C\n" + file + "100" +
+                              date + "CODE____~2.C\n" + stamp.directory + " 1 0 0 0" + date + "hobeta\n" + file +
+                              "529" + date + "hobeta/boot____.$B\n" + file + "4113" + date + "hobeta/code____.$C\n" +
+                              file + "273" + date + "hobeta/CODE____~2.$C\n");
   }
   SetStamp(images + "/game.trd", 0644, 1798137000);
   struct Copy {

@@ -71,12 +71,12 @@ TEST(TerminalHarness, ReadsGlyphsAndColoursBackAsAVideoBuffer) {
     bytes += "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H\x1b[0;" + sgr + "m" +
              Utf8(Cp437ToUnicode(code));
   };
-  put(1, 1, 0xC9, 0x0F, "97;40");                   // ╔ white on black
-  put(2, 1, 'A', 0x14, "31;44");                    // red on blue: the ANSI order is not the PC order
-  put(3, 1, 0x1E, 0xF8, "90;107");                  // ▲ dark grey on bright white
+  put(1, 1, 0xC9, 0x0F, "97;40");                         // ╔ white on black
+  put(2, 1, 'A', 0x14, "31;44");                          // red on blue: the ANSI order is not the PC order
+  put(3, 1, 0x1E, 0xF8, "90;107");                        // ▲ dark grey on bright white
   put(4, 1, 0xB1, 0x36, "38;2;170;85;0;48;2;0;170;170");  // ▒ brown, only exact in 24-bit colour
-  put(80, 25, 0x7F, 0x3E, "93;46");                 // ⌂ yellow on cyan in the last cell
-  put(40, 12, 0x01, 0x02, "32;40");                 // ☺
+  put(80, 25, 0x7F, 0x3E, "93;46");                       // ⌂ yellow on cyan in the last cell
+  put(40, 12, 0x01, 0x02, "32;40");                       // ☺
   bytes += "\x1b[0m";
   std::string dir = testsupport::MakeTempDir();
   diskbuilder::WriteFileBytes(dir + "/cells", std::vector<uint8_t>(bytes.begin(), bytes.end()));

@@ -48,8 +48,8 @@ TEST(StartUpInATerminal, AnImageThatCannotBeOpenedIsNamedAsTypedWithTheReason) {
   Start(session, options);
   ExitStatus status = WaitForExit(session);
   EXPECT_EQ(status.code, 1) << Describe(status);
-  EXPECT_EQ(Lines(session, 9),
-            With(banner, {"", "ERROR: Can't open file missing.trd: No such file or directory", "", usage, helpLine, ""}))
+  EXPECT_EQ(Lines(session, 9), With(banner, {"", "ERROR: Can't open file missing.trd: No such file or directory", "",
+                                             usage, helpLine, ""}))
       << ScreenDump(session);
   EXPECT_EQ(TerminalLeftChanged(session), "");
 }

@@ -221,17 +221,19 @@ TEST(ViewCommandInATerminal, EachEndingSignalDuringTheQueryEndsItAtOnceWithTheTe
     int signal;
     bool typed;  // Ctrl+C at the keyboard, not kill()
   } cases[] = {
-      {"Ctrl+C", SIGINT, true},   {"SIGINT", SIGINT, false},       {"SIGTERM", SIGTERM, false},
-      {"SIGHUP", SIGHUP, false},  {"SIGUSR1", SIGUSR1, false},     {"SIGUSR2", SIGUSR2, false},
-      {"SIGALRM", SIGALRM, false}, {"SIGVTALRM", SIGVTALRM, false}, {"SIGPROF", SIGPROF, false},
-      {"SIGIO", SIGIO, false},    {"SIGPWR", SIGPWR, false},       {"SIGXCPU", SIGXCPU, false},
+      {"Ctrl+C", SIGINT, true},      {"SIGINT", SIGINT, false},           {"SIGTERM", SIGTERM, false},
+      {"SIGHUP", SIGHUP, false},     {"SIGUSR1", SIGUSR1, false},         {"SIGUSR2", SIGUSR2, false},
+      {"SIGALRM", SIGALRM, false},   {"SIGVTALRM", SIGVTALRM, false},     {"SIGPROF", SIGPROF, false},
+      {"SIGIO", SIGIO, false},       {"SIGPWR", SIGPWR, false},           {"SIGXCPU", SIGXCPU, false},
       {"SIGRTMIN", SIGRTMIN, false}, {"SIGRTMIN+4", SIGRTMIN + 4, false}, {"SIGRTMAX", SIGRTMAX, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Session session;
     StartAsking(session, 20000);
-    ASSERT_TRUE(WaitFor(session, [&] { return Asked(session); }, 5000)) << "never asked";
+    ASSERT_TRUE(WaitFor(
+        session, [&] { return Asked(session); }, 5000))
+        << "never asked";
     Pump(session, 100);
     Clock::time_point sent = Clock::now();
     if (c.typed) {
@@ -262,13 +264,16 @@ TEST(ViewCommandInATerminal, AReplyLaterThanTheWaitIsReadAndNotLeftForTheShell) 
   std::string directory = testsupport::MakeTempDir();
   diskbuilder::WriteFileBytes(directory + "/views.trd", disk.Trd());
   // Whatever is left in the terminal's input after the command, the shell reads.
-  StartOptions options = InBash(trovikView + " --wait 100 views.trd picture.C; echo; "
+  StartOptions options = InBash(trovikView +
+                                " --wait 100 views.trd picture.C; echo; "
                                 "if read -r -t 1 -n 1 left; then echo LEFT; else echo CLEAN; fi");
   options.directory = directory;
   options.holdReplies = true;
   Session session;
   Start(session, options);
-  ASSERT_TRUE(WaitFor(session, [&] { return Asked(session); }, 5000)) << "never asked";
+  ASSERT_TRUE(WaitFor(
+      session, [&] { return Asked(session); }, 5000))
+      << "never asked";
   Pump(session, 400);  // the wait is over: the answer comes late
   SendHeldReplies(session);
   ExitStatus status = WaitForExit(session);
@@ -283,7 +288,8 @@ TEST(ViewCommandInATerminal, KeysTypedAheadAreLeftForTheShell) {
   testsupport::ViewDisk disk = testsupport::MakeViewDisk();
   std::string directory = testsupport::MakeTempDir();
   diskbuilder::WriteFileBytes(directory + "/views.trd", disk.Trd());
-  StartOptions options = InBash("sleep 0.5; " + trovikView + " --wait 2000 views.trd picture.C; "
+  StartOptions options = InBash("sleep 0.5; " + trovikView +
+                                " --wait 2000 views.trd picture.C; "
                                 "read -r -t 3 line; echo \"got:$line.\"");
   options.directory = directory;
   Session session;

@@ -51,9 +51,9 @@ std::vector<WayOut> WaysOut() {
       {"SIGINT", "", SIGINT, {true, 255, 0}, "^C"},
       {"Esc, then SIGTERM within its wait", keys::esc, SIGTERM, {true, -1, SIGTERM}, nullptr},
   };
-  const int ending[] = {SIGHUP,  SIGQUIT, SIGILL,    SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,
-                        SIGUSR1, SIGSEGV, SIGUSR2,   SIGPIPE, SIGALRM, SIGTERM,   SIGSTKFLT,
-                        SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,    SIGSYS};
+  const int ending[] = {SIGHUP,  SIGQUIT, SIGILL,    SIGTRAP, SIGABRT, SIGBUS,  SIGFPE,
+                        SIGUSR1, SIGSEGV, SIGUSR2,   SIGPIPE, SIGALRM, SIGTERM, SIGSTKFLT,
+                        SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSYS};
   for (int signal : ending) {
     ways.push_back({std::string("SIG") + sigabbrev_np(signal), "", signal, {true, -1, signal}, nullptr});
   }
@@ -183,9 +183,9 @@ TEST(WaysOutOfATerminal, AWindowTooSmallShowsBothSizesAndTheScreenComesBack) {
   EXPECT_TRUE(WaitForScreenText(session, "60x20")) << ScreenDump(session);
 
   const std::string_view blind[] = {
-      keys::f4, keys::altF4, "\x1b[14~", "\x1b\x1b[14~", keys::insert, keys::space, keys::down,
-      keys::end, keys::pageDown, keys::plus, keys::asterisk, keys::minus, keys::altD, keys::ctrlR,
-      "\x1br", keys::f10, keys::enter,
+      keys::f4,   keys::altF4, "\x1b[14~",     "\x1b\x1b[14~", keys::insert,   keys::space,
+      keys::down, keys::end,   keys::pageDown, keys::plus,     keys::asterisk, keys::minus,
+      keys::altD, keys::ctrlR, "\x1br",        keys::f10,      keys::enter,
   };
   for (std::string_view key : blind) Type(session, key);
   // F4 as Esc, then F4 within the wait.

@@ -15,8 +15,7 @@ namespace {
 using namespace e2e;
 
 const std::string keyLine = " Use Keys: Up,Down,PgUp,PgDn,Home,End,Ins,F3,Space,F4,Alt+F4,+,-,*.  Alt+X-Quit";
-const std::string fileViewKeyLine =
-    " Use Keys: Up,Down,PgUp,PgDn,Home,End,Tab,Shift+Tab-Next view. Esc,F3,F10-Close";
+const std::string fileViewKeyLine = " Use Keys: Up,Down,PgUp,PgDn,Home,End,Tab,Shift+Tab-Next view. Esc,F3,F10-Close";
 
 std::vector<uint8_t> DemoImage() { return diskbuilder::ReadFileBytes(TROVIK_DEMO_IMAGE); }
 

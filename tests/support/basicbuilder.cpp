@@ -98,8 +98,11 @@ Bytes ForVariable(char letter, double value, double limit, double step, uint16_t
   Bytes tail;
   AddWord(tail, line);
   tail.push_back(statement);
-  return Join({{static_cast<uint8_t>(0xE0 | LetterBits(letter))}, NumberBytes(value), NumberBytes(limit),
-               NumberBytes(step), tail});
+  return Join({{static_cast<uint8_t>(0xE0 | LetterBits(letter))},
+               NumberBytes(value),
+               NumberBytes(limit),
+               NumberBytes(step),
+               tail});
 }
 
 Bytes NumberArray(char letter, const std::vector<uint16_t>& subscripts, const std::vector<double>& values) {

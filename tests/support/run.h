@@ -9,9 +9,9 @@ namespace testsupport {
 extern const std::vector<std::string> bannerLines;
 
 struct RunResult {
-  int status;          // exit status, or 128 + signal number
-  std::string out;     // standard output
-  std::string err;     // standard error
+  int status;       // exit status, or 128 + signal number
+  std::string out;  // standard output
+  std::string err;  // standard error
 };
 
 // Runs the program with the arguments in the directory (empty: the current

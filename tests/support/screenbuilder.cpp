@@ -105,7 +105,8 @@ std::vector<uint8_t> PatternScreen() {
   }
   for (int row = 0; row < 24; ++row) {
     for (int col = 0; col < 32; ++col) {
-      screen.Attribute(col, row, static_cast<uint8_t>(128 * (row == 23) + 64 * (row & 1) + 8 * (7 - (col & 7)) + (col & 7)));
+      screen.Attribute(col, row,
+                       static_cast<uint8_t>(128 * (row == 23) + 64 * (row & 1) + 8 * (7 - (col & 7)) + (col & 7)));
     }
   }
   return screen.Bytes();

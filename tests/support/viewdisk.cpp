@@ -19,12 +19,25 @@ const Bytes autostartTail = {0x80, 0xAA, 10, 0};
 Bytes ViewProgram(uint16_t& programLength, uint16_t& programAndVariablesLength) {
   Bytes program = Join({
       ProgramLine(10, Join({{tokenRem}, Ascii("Trovik view test")})),
-      ProgramLine(20, Join({{tokenBorder}, Number("0", 0), Ascii(":"), {tokenPaper}, Number("7", 7), Ascii(":"),
-                            {tokenInk}, Number("0", 0), Ascii(":"), {tokenCls}})),
+      ProgramLine(20, Join({{tokenBorder},
+                            Number("0", 0),
+                            Ascii(":"),
+                            {tokenPaper},
+                            Number("7", 7),
+                            Ascii(":"),
+                            {tokenInk},
+                            Number("0", 0),
+                            Ascii(":"),
+                            {tokenCls}})),
       // The user-defined graphics A and B, then block graphics of one, two
       // (opposite), three, four and two (upper) quadrants.
-      ProgramLine(30, Join({{tokenPrint, tokenAt}, Number("0", 0), Ascii(","), Number("0", 0), Ascii(";\""),
-                            {0x90, 0x91, 0x82, 0x86, 0x8B, 0x8F, 0x83}, Ascii("\"")})),
+      ProgramLine(30, Join({{tokenPrint, tokenAt},
+                            Number("0", 0),
+                            Ascii(","),
+                            Number("0", 0),
+                            Ascii(";\""),
+                            {0x90, 0x91, 0x82, 0x86, 0x8B, 0x8F, 0x83},
+                            Ascii("\"")})),
       ProgramLine(40, Join({{tokenPrint}, Ascii("\""), {inkControl, 2}, Ascii("red\"")})),
       ProgramLine(50, Join({{tokenLet}, Ascii("total="), Number("0", 0)})),
   });
@@ -49,9 +62,10 @@ std::vector<std::string> ProgramListing() {
       "  40 PRINT \"\u00ABINK 2\u00BBred\"",
       "  50 LET total=0",
   };
-  for (int k = 1; k <= countingLines; ++k) lines.push_back(" " + std::to_string(90 + 10 * k) + " PRINT " + std::to_string(k));
-  lines.insert(lines.end(), {"9000 RANDOMIZE USR 0\u00AB=23296\u00BB", "", "Autostart: LINE 10", "", "Variables:",
-                             "total = 42"});
+  for (int k = 1; k <= countingLines; ++k)
+    lines.push_back(" " + std::to_string(90 + 10 * k) + " PRINT " + std::to_string(k));
+  lines.insert(lines.end(),
+               {"9000 RANDOMIZE USR 0\u00AB=23296\u00BB", "", "Autostart: LINE 10", "", "Variables:", "total = 42"});
   return lines;
 }
 
@@ -68,7 +82,7 @@ Bytes ViewScreen() {
     for (int x = 16; x < 112; ++x) screen.Pixel(x, y);
   }
   for (int column = 20; column < 28; ++column) screen.Cell(column, 10, 0, 2, true);  // BRIGHT red PAPER
-  screen.Cell(4, 20, 1, 6, false, true);  // FLASH
+  screen.Cell(4, 20, 1, 6, false, true);                                             // FLASH
   return screen.Bytes();
 }
 
@@ -97,7 +111,8 @@ ViewDisk MakeViewDisk() {
   uint16_t programAndVariablesLength = 0;
   view.program.bytes = ViewProgram(programLength, programAndVariablesLength);
   view.program.display = "prog    .B  ";
-  view.program.catalogIndex = AddBasicFile(view.disk, "prog", view.program.bytes, programLength, programAndVariablesLength);
+  view.program.catalogIndex =
+      AddBasicFile(view.disk, "prog", view.program.bytes, programLength, programAndVariablesLength);
 
   view.screen.bytes = ViewScreen();
   view.screen.display = "picture .C  ";
@@ -118,10 +133,11 @@ ViewDisk MakeViewDisk() {
 Bytes LongProgram(std::size_t bytes, uint16_t& programLength) {
   Bytes program;
   for (int number = 10; program.size() < bytes; number += 10) {
-    Bytes line = ProgramLine(static_cast<uint16_t>(number),
-                             Join({{tokenPrint}, Ascii("\"The quick brown fox jumps over\";"),
-                                   Number(std::to_string(number), number), Ascii(","),
-                                   Number(std::to_string(number * 2), number * 2)}));
+    Bytes line = ProgramLine(static_cast<uint16_t>(number), Join({{tokenPrint},
+                                                                  Ascii("\"The quick brown fox jumps over\";"),
+                                                                  Number(std::to_string(number), number),
+                                                                  Ascii(","),
+                                                                  Number(std::to_string(number * 2), number * 2)}));
     program.insert(program.end(), line.begin(), line.end());
   }
   programLength = static_cast<uint16_t>(program.size());

@@ -212,7 +212,8 @@ TEST(Archives, RefuseAMemberOfTwoGigabytesDeclaredAndOneThatInflatesPastItsSize)
   // Both members made to declare 2 GB, then 1000 bytes: the first refused
   // for its size before a byte is unpacked, the second once past it.
   std::map<std::string, std::string> refused = Refusals(WithDeclaredSize(zip, 0x80000000u));
-  EXPECT_EQ(refused["huge.trd"], "the member declares 2147483648 bytes, more than any disk image (at most 8 MB are read)");
+  EXPECT_EQ(refused["huge.trd"],
+            "the member declares 2147483648 bytes, more than any disk image (at most 8 MB are read)");
   archives::ArchiveSummary summary;
   refused = Refusals(WithDeclaredSize(zip, 1000), &summary);
   ASSERT_EQ(refused.size(), 2u);
@@ -252,8 +253,8 @@ TEST(Arguments, NameOneMemberOrAllAndSayWhenThereAreSeveral) {
   std::string zip = dir + "/two.zip";
   diskbuilder::WriteFileBytes(zip, diskbuilder::ArchiveBytes(ArchiveKind::Zip, {{"a.trd", trd}, {"b/c.trd", trd}}));
   std::vector<std::string> names;
-  archives::Outcome outcome =
-      archives::EachImage(zip, image::Reading::Whole, [&](archives::Source&& source) { names.push_back(source.Name()); });
+  archives::Outcome outcome = archives::EachImage(zip, image::Reading::Whole,
+                                                  [&](archives::Source&& source) { names.push_back(source.Name()); });
   EXPECT_EQ(names, (std::vector<std::string>{zip + "//a.trd", zip + "//b/c.trd"}));
   EXPECT_TRUE(outcome.archive);
   archives::Source one = archives::OneImage(zip + "//b/c.trd");

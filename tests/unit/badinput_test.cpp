@@ -407,9 +407,9 @@ TEST(EverySize, FromNothingTo2400BytesOfTheDataArea) {
         ASSERT_TRUE(RunKeys({platform::keyPadPlus, platform::keyAltF4}));
         // Both are named with what they lack; only a whole one is counted.
         std::size_t tailBytes = std::min<std::size_t>(96, dataSize - 2304);
-        EXPECT_EQ(MessageLines().back(), tailBytes == 96 ? std::string("1 files extracted.")
-                                                         : "In part: tail    .C   lacks " +
-                                                               std::to_string(96 - tailBytes) + " bytes");
+        EXPECT_EQ(MessageLines().back(),
+                  tailBytes == 96 ? std::string("1 files extracted.")
+                                  : "In part: tail    .C   lacks " + std::to_string(96 - tailBytes) + " bytes");
         EXPECT_EQ(diskbuilder::ReadFileBytes("boot____.B"), Bytes{});
         EXPECT_EQ(diskbuilder::ReadFileBytes("tail____.C"),
                   Bytes(disk.whole.begin() + 2304, disk.whole.begin() + 2304 + static_cast<std::ptrdiff_t>(tailBytes)));
@@ -485,12 +485,12 @@ TEST(Noise, ACatalogOfRandomBytesIsListedBrowsedAndExtractedWithoutLoss) {
 
 struct CountCase {
   const char* what;
-  int live;      // live entries first,
-  int deleted;   // then deleted ones; the catalog ends after them
+  int live;     // live entries first,
+  int deleted;  // then deleted ones; the catalog ends after them
   uint8_t fileCount;
   uint8_t deletedCount;
-  int shownFileCount;                  // on the panel after the first rebuild
-  std::vector<std::string> messages;   // after start-up
+  int shownFileCount;                 // on the panel after the first rebuild
+  std::vector<std::string> messages;  // after start-up
   int listedHidden;
   int listedShown;
 };
@@ -501,8 +501,15 @@ TEST(Counts, FileCountAndDeletedCountOf255) {
   const std::string deletedFiles = "Error in Disk Info (Deleted Files)";
   const CountCase cases[] = {
       // A count above the catalog's 128 entries comes down to them, as below an end entry.
-      {"a full catalog: no end entry is met, the count comes down", 128, 0, 255, 255, 128,
-       {status, allFiles, deletedFiles}, 128, 128},
+      {"a full catalog: no end entry is met, the count comes down",
+       128,
+       0,
+       255,
+       255,
+       128,
+       {status, allFiles, deletedFiles},
+       128,
+       128},
       {"a full catalog with its deleted files counted right", 100, 28, 255, 28, 128, {status, allFiles}, 100, 128},
       {"three files, then the end", 3, 0, 255, 255, 3, {status, allFiles, deletedFiles}, 3, 3},
       {"only deleted files", 0, 128, 255, 255, 128, {status, allFiles, deletedFiles}, 0, 128},
@@ -513,9 +520,9 @@ TEST(Counts, FileCountAndDeletedCountOf255) {
     SCOPED_TRACE(c.what);
     diskbuilder::Disk disk = diskbuilder::EmptyDisk("COUNTS", 4);
     for (int i = 0; i < c.live + c.deleted; ++i) {
-      diskbuilder::PutEntry(disk, diskbuilder::MakeEntry("f" + std::to_string(i + 1), 'C', 0,
-                                                         static_cast<uint16_t>(10 + i), 1,
-                                                         static_cast<uint8_t>(i % 16), 1));
+      diskbuilder::PutEntry(
+          disk, diskbuilder::MakeEntry("f" + std::to_string(i + 1), 'C', 0, static_cast<uint16_t>(10 + i), 1,
+                                       static_cast<uint8_t>(i % 16), 1));
       if (i >= c.live) disk.entries.back().name[0] = image::deletedByte;
     }
     disk.info.fileCount = c.fileCount;
@@ -555,7 +562,8 @@ TEST(Names, OfControlBytesStayOnTheScreenAndBecomeUnderscoresInTheDirectory) {
       "\x02\x07\x08\x0A\x0D\x1B\x09\x7F",  // bell, backspace, line feed, return, Esc, tab, delete
       "\x0A\x0A\x0A\x0A\x0A\x0A\x0A\x0A",  // line feeds alone
       "\x0D\x0D\x0D\x0D\x0D\x0D\x0D\x0D",
-      ("\x1B" "[2J\x1B[H\x07"),              // a terminal's clear-screen
+      ("\x1B"
+       "[2J\x1B[H\x07"),  // a terminal's clear-screen
       "><.\\:*?|",
       "\"/+= \"/+",
       "........",
@@ -630,6 +638,7 @@ struct ExtremeEntry {
 };
 
 TEST(Extremes, TracksSectorsAndLengthsReachTheirBytesOrTheEndOfTheImage) {
+  // clang-format off
   const ExtremeEntry entries[] = {
       {"farthest", 65535, 255, 255, 255},  // the last byte an entry can reach
       {"track255", 0, 255, 0, 255},
@@ -641,13 +650,14 @@ TEST(Extremes, TracksSectorsAndLengthsReachTheirBytesOrTheEndOfTheImage) {
       {"exact", 65280, 255, 7, 3},
       {"oddlen", 65025, 255, 15, 200},
   };
+  // clang-format on
   // Large enough for every byte of every entry, Hobeta rounding included.
   constexpr int tracks = 290;
   diskbuilder::Disk disk = diskbuilder::EmptyDisk("EXTREMES", tracks);
   for (uint32_t i = 4096; i < disk.dataArea.size(); ++i) disk.dataArea[i] = diskbuilder::PatternByte(i);
   for (const ExtremeEntry& e : entries) {
-    diskbuilder::PutEntry(disk, diskbuilder::MakeEntry(e.name, 'C', 0, e.length, e.sectorCount, e.firstSector,
-                                                       e.firstTrack));
+    diskbuilder::PutEntry(disk,
+                          diskbuilder::MakeEntry(e.name, 'C', 0, e.length, e.sectorCount, e.firstSector, e.firstTrack));
   }
   disk.info.fileCount = static_cast<uint8_t>(std::size(entries));
   Bytes whole = diskbuilder::TrdBytes(disk);
@@ -718,7 +728,7 @@ TEST(ChangingImage, ShrinksOrDisappearsAfterStartUpAndExtractionStillTakesWhatIs
   };
   for (const ChangeCase& c : cases) {
     SCOPED_TRACE(c.what);
-    Bytes bytes = c.kind == 0 ? diskbuilder::TrdBytes(disk)
+    Bytes bytes = c.kind == 0   ? diskbuilder::TrdBytes(disk)
                   : c.kind == 1 ? diskbuilder::HeaderlessFdiBytes(disk)
                                 : diskbuilder::FdiBytes(disk, layout);
     std::string dir = testsupport::MakeTempDir();
@@ -822,8 +832,8 @@ TEST(LongPath, OfThreeHundredCharactersIsNamedWholeInTheMessages) {
   result = testsupport::RunProgram({tooShort}, dir);
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(Lines(result.out), FatalLines());
-  EXPECT_EQ(result.err, "ERROR: Can't read file " + tooShort +
-                            ": the image ends inside the catalog (track 0, sectors 0 to 7)\n");
+  EXPECT_EQ(result.err,
+            "ERROR: Can't read file " + tooShort + ": the image ends inside the catalog (track 0, sectors 0 to 7)\n");
   result = testsupport::RunProgram({wrong}, dir);
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(Lines(result.out), FatalLines());

@@ -102,8 +102,8 @@ TEST(IntToText, DecimalWithoutBlanksOrLeadingZeros) {
     int32_t value;
     const char* text;
   };
-  for (Case c : {Case{0, "0"}, Case{-1, "-1"}, Case{65535, "65535"}, Case{100, "100"},
-                 Case{INT32_MIN, "-2147483648"}, Case{INT32_MAX, "2147483647"}}) {
+  for (Case c : {Case{0, "0"}, Case{-1, "-1"}, Case{65535, "65535"}, Case{100, "100"}, Case{INT32_MIN, "-2147483648"},
+                 Case{INT32_MAX, "2147483647"}}) {
     EXPECT_EQ(screen::View(screen::IntToText(c.value)), c.text);
   }
   EXPECT_EQ(screen::IntToText(INT32_MIN).length, 11);

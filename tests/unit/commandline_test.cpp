@@ -72,8 +72,7 @@ TEST(Help, EachCommandHasItsOwnHelpOnStandardOutput) {
     RunResult result = RunProgram({command, "--help"});
     EXPECT_EQ(result.status, 0) << command;
     EXPECT_EQ(result.err, "") << command;
-    EXPECT_NE(result.out.find(std::string("Usage: trovik ") + command + " [OPTIONS]"), std::string::npos)
-        << result.out;
+    EXPECT_NE(result.out.find(std::string("Usage: trovik ") + command + " [OPTIONS]"), std::string::npos) << result.out;
     for (const std::string& line : Lines(result.out)) EXPECT_LE(line.size(), 100u) << line;
   }
 }
@@ -108,8 +107,9 @@ TEST(Dispatch, OneArgumentThatIsNoCommandIsStillTheViewer) {
 TEST(Dispatch, SlipsInTheFirstWordAreToldAndPointToHelp) {
   std::string dir = testsupport::MakeTempDir();
   Write(dir, "game", diskbuilder::TrdBytes(TwoFileDisk()));  // an image without an extension
-  const std::string usage = "\nTrovik v0.03beta\nTR-DOS disk image viewer and extractor, by the Trovik team\n\n\n"
-                            "Usage: trovik.exe [trd or fdi file] \nTry 'trovik --help' for more information.\n";
+  const std::string usage =
+      "\nTrovik v0.03beta\nTR-DOS disk image viewer and extractor, by the Trovik team\n\n\n"
+      "Usage: trovik.exe [trd or fdi file] \nTry 'trovik --help' for more information.\n";
   struct Case {
     std::vector<std::string> arguments;
     int status;
@@ -121,22 +121,33 @@ TEST(Dispatch, SlipsInTheFirstWordAreToldAndPointToHelp) {
       {{"-x", "a.trd"}, 2, "trovik: unknown option '-x'; see 'trovik --help'\n", ""},
       {{"--\x1b[2J"}, 2, "trovik: unknown option '--\\x1B[2J'; see 'trovik --help'\n", ""},
       {{"lst", "x.trd"}, 2, "trovik: 'lst' is not a command; see 'trovik --help'\nDid you mean 'trovik list'?\n", ""},
-      {{"extarct", "x.trd", "*.B"}, 2,
-       "trovik: 'extarct' is not a command; see 'trovik --help'\nDid you mean 'trovik extract'?\n", ""},
-      {{"chek", "x.trd"}, 2, "trovik: 'chek' is not a command; see 'trovik --help'\nDid you mean 'trovik check'?\n", ""},
-      {{"veiw", "x.trd", "boot.B"}, 2,
-       "trovik: 'veiw' is not a command; see 'trovik --help'\nDid you mean 'trovik view'?\n", ""},
+      {{"extarct", "x.trd", "*.B"},
+       2,
+       "trovik: 'extarct' is not a command; see 'trovik --help'\nDid you mean 'trovik extract'?\n",
+       ""},
+      {{"chek", "x.trd"},
+       2,
+       "trovik: 'chek' is not a command; see 'trovik --help'\nDid you mean 'trovik check'?\n",
+       ""},
+      {{"veiw", "x.trd", "boot.B"},
+       2,
+       "trovik: 'veiw' is not a command; see 'trovik --help'\nDid you mean 'trovik view'?\n",
+       ""},
       {{"frobnicate", "x.trd"}, 2, "trovik: 'frobnicate' is not a command; see 'trovik --help'\n", ""},
       // What the viewer keeps: one name that is no image, an existing file
       // with more after it, a path, and whatever follows --.
       {{"lst"}, 1, "ERROR: Wrong file!\n", usage},
       {{"game", "x"}, 1, "trovik: the viewer opens one image; ignored: 'x'\nERROR: Wrong file!\n", usage},
-      {{"lst.trd", "x"}, 1,
+      {{"lst.trd", "x"},
+       1,
        "trovik: the viewer opens one image; ignored: 'x'\nERROR: Can't open file lst.trd: No such file or directory\n",
        usage},
       {{"--", "-x.trd"}, 1, "ERROR: Can't open file -x.trd: No such file or directory\n", usage},
-      {{"--"}, 1, "", "\nTrovik v0.03beta\nTR-DOS disk image viewer and extractor, by the Trovik team\n\n"
-                      "Usage: trovik.exe [trd or fdi file] \nTry 'trovik --help' for more information.\n"},
+      {{"--"},
+       1,
+       "",
+       "\nTrovik v0.03beta\nTR-DOS disk image viewer and extractor, by the Trovik team\n\n"
+       "Usage: trovik.exe [trd or fdi file] \nTry 'trovik --help' for more information.\n"},
   };
   for (const Case& c : cases) {
     RunResult result = RunProgram(c.arguments, dir);
@@ -162,8 +173,7 @@ TEST(Usage, MistakesGiveStatusTwoAndTheWayToHelp) {
   const Case cases[] = {
       {{"list"}, "trovik: IMAGE is required\nTry 'trovik list --help'.\n"},
       {{"list", "--jsn", "a.trd"}, "trovik: unknown option --jsn\nTry 'trovik list --help'.\n"},
-      {{"extract", "--hobeta", "--raw", "a.trd"},
-       "trovik: --hobeta excludes --raw\nTry 'trovik extract --help'.\n"},
+      {{"extract", "--hobeta", "--raw", "a.trd"}, "trovik: --hobeta excludes --raw\nTry 'trovik extract --help'.\n"},
       {{"extract", "-C"}, "trovik: --directory: 1 required DIR missing\nTry 'trovik extract --help'.\n"},
       // An empty directory is no directory, not the current one.
       {{"extract", "-C", "", "a.trd"},
@@ -277,7 +287,8 @@ TEST(Extract, AFileHeldInPartIsWrittenAndNamedWithWhatItLacks) {
   RunResult result = RunProgram({"extract", "cut.trd"}, dir);
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.out, "boot.B -> boot____.B\ncode.C -> code____.C\n");
-  EXPECT_EQ(result.err, "trovik: cut.trd: code.C: written in part to code____.C: the image lacks 400 of its 700 bytes\n");
+  EXPECT_EQ(result.err,
+            "trovik: cut.trd: code.C: written in part to code____.C: the image lacks 400 of its 700 bytes\n");
   EXPECT_EQ(diskbuilder::ReadFileBytes(dir + "/code____.C"), RawOf(image, disk.entries[1], 300));
 }
 
@@ -329,7 +340,8 @@ TEST(Extract, TakesNamesAsViewDoesAndCatalogNumbers) {
             "trovik: two.trd: 'boot.B' matches 2 files (#1 boot.B, #3 boot.B): it must name one ('#N' names file N)\n");
   result = RunProgram({"view", "--as", "hex", "two.trd", "#3"}, dir);
   EXPECT_EQ(result.status, 0) << result.err;
-  EXPECT_EQ(result.out.rfind(std::string("00000000  ") + HexByte(image[image::DataAreaPosition(disk.entries[2])]), 0), 0u)
+  EXPECT_EQ(result.out.rfind(std::string("00000000  ") + HexByte(image[image::DataAreaPosition(disk.entries[2])]), 0),
+            0u)
       << result.out;
   EXPECT_EQ(Lines(result.out).back(), "0000012c");
 }
@@ -381,7 +393,8 @@ TEST(Extract, AHobetaFileOfNoSectorsIsItsBodyNotZeros) {
   Write(dir, "cut.$C", whole);
   result = RunProgram({"extract", "-f", "cut.$C"}, dir);
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.err, "trovik: cut.$C: big.C: written in part to big_____.C: the image lacks 15384 of its 16384 bytes\n");
+  EXPECT_EQ(result.err,
+            "trovik: cut.$C: big.C: written in part to big_____.C: the image lacks 15384 of its 16384 bytes\n");
   EXPECT_EQ(diskbuilder::ReadFileBytes(dir + "/big_____.C"), Bytes(body.begin(), body.begin() + 1000));
 }
 

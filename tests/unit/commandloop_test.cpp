@@ -94,9 +94,18 @@ TEST(CommandLoop, KeysThatRunNothing) {
     uint16_t key;
     const char* name;
   } keys[] = {
-      {keyF8, "F8"},        {keyDelete, "Del"},   {keyF9, "F9"},           {0x1E61, "the letter a"},
-      {keyEnter, "Enter"},  {keyF1, "F1"},        {0x0C2D, "main minus"},  {0x0D2B, "main plus"},
-      {0x092A, "main asterisk"}, {keyTab, "Tab"}, {0x1F53, "S"},           {0x3900, "Space without its character"},
+      {keyF8, "F8"},
+      {keyDelete, "Del"},
+      {keyF9, "F9"},
+      {0x1E61, "the letter a"},
+      {keyEnter, "Enter"},
+      {keyF1, "F1"},
+      {0x0C2D, "main minus"},
+      {0x0D2B, "main plus"},
+      {0x092A, "main asterisk"},
+      {keyTab, "Tab"},
+      {0x1F53, "S"},
+      {0x3900, "Space without its character"},
   };
   const std::vector<uint8_t> image = DiskOf(20);
   const std::vector<uint16_t> before = {keySpace, keyDown, keySpace, keyEnd, keyUp};
@@ -220,7 +229,7 @@ TEST(CommandLoop, RefreshFillsThePanelAgain) {
   // Scribbled over every value of the panel.
   const struct {
     int first, last, row;
-  } values[] = {{65, 72, 4}, {65, 70, 5}, {64, 74, 8}, {73, 75, 10}, {73, 75, 11}, {72, 75, 14},
+  } values[] = {{65, 72, 4},  {65, 70, 5},  {64, 74, 8},  {73, 75, 10}, {73, 75, 11}, {72, 75, 14},
                 {72, 75, 15}, {72, 75, 18}, {74, 75, 19}, {73, 75, 20}, {70, 75, 21}};
   for (const auto& value : values) {
     for (int column = value.first; column <= value.last; ++column) {

@@ -29,7 +29,6 @@ uint16_t BitwiseCrc16(std::span<const uint8_t> bytes, uint16_t polynomial, uint1
   return crc;
 }
 
-
 Bytes RandomBytes(std::size_t count, uint32_t seed) {
   std::mt19937 random(seed);
   Bytes bytes(count);
@@ -37,8 +36,8 @@ Bytes RandomBytes(std::size_t count, uint32_t seed) {
   return bytes;
 }
 
-// Every length to 700 (many steps and the bytes after them) at each of 16 alignments, then long runs; the runs of 0xFF bytes keep
-// the UDI CRC's sign bit set, its hardest case.
+// Every length to 700 (many steps and the bytes after them) at each of 16 alignments, then long runs; the runs of 0xFF
+// bytes keep the UDI CRC's sign bit set, its hardest case.
 std::vector<Bytes> Inputs() {
   std::vector<Bytes> inputs;
   Bytes random = RandomBytes(700 + 16, 1);

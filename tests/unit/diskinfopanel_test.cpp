@@ -161,10 +161,13 @@ TEST(PanelValues, NamesSizeAndColours) {
   EXPECT_EQ(Inside(11), With(deletedLine, 73, "  1"));
   EXPECT_EQ(Inside(14), With(usedLine, 72, "   3"));
   // Values in light grey, the label in green; the frame's own cells keep white.
-  EXPECT_EQ(testsupport::RowAttributes(4, 55, 77), Repeat("0F", 1) + Repeat("07", 5) + Repeat("0F", 4) + Repeat("07", 8) + Repeat("0F", 5));
+  EXPECT_EQ(testsupport::RowAttributes(4, 55, 77),
+            Repeat("0F", 1) + Repeat("07", 5) + Repeat("0F", 4) + Repeat("07", 8) + Repeat("0F", 5));
   EXPECT_EQ(testsupport::RowAttributes(5, 55, 77), Repeat("0F", 1) + Repeat("07", 21) + Repeat("0F", 1));
-  EXPECT_EQ(testsupport::RowAttributes(8, 55, 77), Repeat("0F", 3) + Repeat("07", 5) + Repeat("0F", 1) + Repeat("02", 11) + Repeat("0F", 3));
-  for (int row : {10, 11, 14, 15, 18, 19, 20, 21}) EXPECT_EQ(testsupport::RowAttributes(row, 55, 77), Repeat("07", 23)) << row;
+  EXPECT_EQ(testsupport::RowAttributes(8, 55, 77),
+            Repeat("0F", 3) + Repeat("07", 5) + Repeat("0F", 1) + Repeat("02", 11) + Repeat("0F", 3));
+  for (int row : {10, 11, 14, 15, 18, 19, 20, 21})
+    EXPECT_EQ(testsupport::RowAttributes(row, 55, 77), Repeat("07", 23)) << row;
   EXPECT_EQ(screen::currentAttribute, 0x07);
 }
 

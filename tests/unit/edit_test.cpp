@@ -49,8 +49,7 @@ image::EntryName Name(const char* text) {
 
 image::NewFile File(const char* name, uint8_t type, uint16_t start, uint16_t length, const Bytes& data = {}) {
   image::NewFile file;
-  file.entry = diskbuilder::MakeEntry(name, type, start, length,
-                                      static_cast<uint8_t>((length + 255) / 256), 0, 0);
+  file.entry = diskbuilder::MakeEntry(name, type, start, length, static_cast<uint8_t>((length + 255) / 256), 0, 0);
   file.bytes = data.empty() ? Bytes(length, static_cast<uint8_t>(length)) : data;
   return file;
 }
@@ -380,7 +379,8 @@ TEST(EntryName, FromTheNamesExtractionWrites) {
       {"readme.txt", "readme  ", 't', ""},
       {"loader.bas", "loader  ", 'b', ""},
       {"SCREEN.C12", "SCREEN  ", 'C', ""},
-      {"dir.d/noext", "", 0, "the file's name \"noext\" has no extension to take a type from (--name NAME.T gives one)"},
+      {"dir.d/noext", "", 0,
+       "the file's name \"noext\" has no extension to take a type from (--name NAME.T gives one)"},
       {"toolongname.C", "", 0, "the name \"toolongname\" is more than 8 characters"},
       {"________.C", "", 0, "the name is empty"},
   };
@@ -421,17 +421,68 @@ TEST(HostFile, RawFilesTakeTheirFieldsAsSaveWouldGiveThem) {
       {"marker needs a sector", "boot.B", 1021, {.autoStart = 0}, 1021, 1021, 5, {0x80, 0xAA, 0, 0}, ""},
       {"largest", "big.C", 65280, {}, 0, 65280, 255, {}, ""},
       {"empty", "none.C", 0, {}, 0, 0, 0, {}, ""},
-      {"too large", "big.C", 65281, {}, 0, 0, 0, {},
+      {"too large",
+       "big.C",
+       65281,
+       {},
+       0,
+       0,
+       0,
+       {},
        "the file is 65281 bytes, more than the 65280 (255 sectors) a TR-DOS file holds"},
-      {"marker too much", "big.B", 65278, {.autoStart = 1}, 0, 0, 0, {},
+      {"marker too much",
+       "big.B",
+       65278,
+       {.autoStart = 1},
+       0,
+       0,
+       0,
+       {},
        "the file and its auto-start line need 256 sectors, more than the 255 of a TR-DOS file"},
-      {"line too high", "boot.B", 10, {.autoStart = 10000}, 0, 0, 0, {}, "--autostart 10000 is not a line number 0 to 9999"},
-      {"line on code", "prog.C", 10, {.autoStart = 10}, 0, 0, 0, {}, "--autostart is for BASIC files (type B), not type C"},
-      {"program too long", "boot.B", 10, {.programLength = 11}, 0, 0, 0, {},
+      {"line too high",
+       "boot.B",
+       10,
+       {.autoStart = 10000},
+       0,
+       0,
+       0,
+       {},
+       "--autostart 10000 is not a line number 0 to 9999"},
+      {"line on code",
+       "prog.C",
+       10,
+       {.autoStart = 10},
+       0,
+       0,
+       0,
+       {},
+       "--autostart is for BASIC files (type B), not type C"},
+      {"program too long",
+       "boot.B",
+       10,
+       {.programLength = 11},
+       0,
+       0,
+       0,
+       {},
        "--program-length 11 is more than the file's 10 bytes"},
-      {"start of basic", "boot.B", 10, {.start = 5}, 0, 0, 0, {},
+      {"start of basic",
+       "boot.B",
+       10,
+       {.start = 5},
+       0,
+       0,
+       0,
+       {},
        "--start is not for a BASIC file: its start field holds its length"},
-      {"start of text", "notes.txt", 10, {.start = 5}, 0, 0, 0, {},
+      {"start of text",
+       "notes.txt",
+       10,
+       {.start = 5},
+       0,
+       0,
+       0,
+       {},
        "--start has no place: a three-letter extension fills the start field"},
   };
   for (const RawCase& c : cases) {
@@ -566,7 +617,8 @@ TEST(RewrittenImage, SclHoldsTheLiveFiles) {
   ASSERT_TRUE(written.Ok());
   EXPECT_EQ(written.bytes, diskbuilder::SclBytes({files[1]}));
   image::NewFile added = File("three", 'D', 0, 10, Counting(10));
-  image::Written appended = image::RewrittenImage(image::AddFiles(opened.disk, std::span(&added, 1), false).disk, original);
+  image::Written appended =
+      image::RewrittenImage(image::AddFiles(opened.disk, std::span(&added, 1), false).disk, original);
   Bytes addedData = Counting(10);
   addedData.resize(256, 0);
   files.push_back(diskbuilder::MakeArchiveFile("three", 'D', 0, 10, 1, addedData));

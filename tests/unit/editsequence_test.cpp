@@ -23,7 +23,7 @@ using Bytes = std::vector<uint8_t>;
 struct ModelFile {
   std::string name;  // 8 bytes, blank padded
   char type;
-  Bytes bytes;       // its sectors, whole
+  Bytes bytes;  // its sectors, whole
   bool deleted = false;
   int Sectors() const { return static_cast<int>(bytes.size() / 256); }
 };
@@ -46,7 +46,7 @@ enum class Op { New, Add, Rm, Rename, Undelete, Label, Move };
 struct Step {
   Op op;
   std::string a = "";  // a name "boot.B", a label, or "CYLxSIDES" for new
-  int number = 0;  // bytes for add; the entry number for rename and undelete
+  int number = 0;      // bytes for add; the entry number for rename and undelete
   std::string b = "";  // the new name
 };
 
@@ -91,9 +91,7 @@ void Apply(Model& model, const Step& step, int seed) {
       file.deleted = false;
       break;
     }
-    case Op::Label:
-      model.label = Padded(step.a);
-      break;
+    case Op::Label: model.label = Padded(step.a); break;
     case Op::Move: {
       std::vector<ModelFile> kept;
       for (const ModelFile& file : model.files) {
@@ -135,12 +133,9 @@ image::Edited Edit(const image::Disk& disk, const Step& step, int seed) {
       return image::EraseFiles(disk, numbers);
     }
     case Op::Rename:
-    case Op::Undelete:
-      return image::RenameFile(disk, step.number, image::ParseEntryName(step.b).name);
-    case Op::Label:
-      return image::Relabel(disk, step.a);
-    case Op::Move:
-      return image::Squeeze(disk);
+    case Op::Undelete: return image::RenameFile(disk, step.number, image::ParseEntryName(step.b).name);
+    case Op::Label: return image::Relabel(disk, step.a);
+    case Op::Move: return image::Squeeze(disk);
   }
   return {};
 }
@@ -221,8 +216,7 @@ const std::vector<Sequence>& Sequences() {
         {Op::Add, "y.B", 30},
         {Op::Move},
         {Op::Rename, "", 2, "z.txt"}}},
-      {"nothing to squeeze",
-       {{Op::New, "80x1"}, {Op::Move}, {Op::Add, "only.C", 1}, {Op::Move}, {Op::Move}}},
+      {"nothing to squeeze", {{Op::New, "80x1"}, {Op::Move}, {Op::Add, "only.C", 1}, {Op::Move}, {Op::Move}}},
   };
   return sequences;
 }

@@ -161,11 +161,12 @@ struct CountCase {
 // a Hobeta body is then made up to whole sectors, and to no fewer than the
 // sectors its header declares.
 const CountCase countCases[] = {
-    {0, 0, -1, -1},         {0, 1, -1, -1},        {0, 2, 512, 512},     {100, 1, 100, 256},
-    {256, 2, 256, 512},
-    {100, 2, 512, 512},     {300, 2, 300, 512},    {256, 1, 256, 256},   {257, 1, 257, 512},
-    {511, 1, 511, 512},     {6912, 27, 6912, 6912},
-    {1000, 1, 1000, 1024},  // a length beyond the sectors runs into the sectors after them
+    {0, 0, -1, -1},         {0, 1, -1, -1},
+    {0, 2, 512, 512},       {100, 1, 100, 256},
+    {256, 2, 256, 512},     {100, 2, 512, 512},
+    {300, 2, 300, 512},     {256, 1, 256, 256},
+    {257, 1, 257, 512},     {511, 1, 511, 512},
+    {6912, 27, 6912, 6912}, {1000, 1, 1000, 1024},  // a length beyond the sectors runs into the sectors after them
     {0, 255, 65280, 65280}, {65535, 255, 65535, 65536},
 };
 
@@ -259,11 +260,13 @@ TEST(ExtractBytes, ADataPositionPastTheImageEndGivesAShortFile) {
   // Written with what there is, each named with the bytes it lacks, and
   // none counted as extracted.
   MarkPositions({1, 2});
-  EXPECT_EQ(ExtractAndRead(0), PaddedAll({"In part: beyond  .C   lacks 6912 bytes", "In part: across  .C   lacks 3584 bytes"}));
+  EXPECT_EQ(ExtractAndRead(0),
+            PaddedAll({"In part: beyond  .C   lacks 6912 bytes", "In part: across  .C   lacks 3584 bytes"}));
   PutCursorOn(3);
   EXPECT_EQ(ExtractAndRead(0), PaddedAll({"In part: maxpos  .C   lacks 300 bytes"}));
   MarkPositions({1, 2});
-  EXPECT_EQ(ExtractAndRead(1), PaddedAll({"In part: beyond  .C   lacks 6912 bytes", "In part: across  .C   lacks 3584 bytes"}));
+  EXPECT_EQ(ExtractAndRead(1),
+            PaddedAll({"In part: beyond  .C   lacks 6912 bytes", "In part: across  .C   lacks 3584 bytes"}));
   PutCursorOn(3);
   EXPECT_EQ(ExtractAndRead(1), PaddedAll({"In part: maxpos  .C   lacks 512 bytes"}));
 
@@ -294,7 +297,7 @@ TEST(ExtractBytes, AnFdiImageIsReadBehindItsHeader) {
 struct NameCase {
   const char* what;
   image::CatalogEntry entry;
-  std::string rawName;     // as stored in the directory
+  std::string rawName;  // as stored in the directory
   std::string hobetaName;
   std::string rawOutputName;  // the 12 characters of the message
 };
@@ -313,9 +316,8 @@ TEST(ExtractNames, StoredNamesAndOutputNames) {
        "readme__.$t", "readme__.txt"},
       {"upper-case letters are no extension", diskbuilder::MakeEntry("README", 'T', 'X' | 'T' << 8, 100, 1, 0, 1),
        "README__.T", "README__.$T", "README__.T  "},
-      {"the thirteen refused name bytes",
-       WithNameBytes(diskbuilder::MakeEntry("", 'C', 0, 100, 1, 0, 1), "><.\\:*?|"), "________.C",
-       "________.$C", "________.C  "},
+      {"the thirteen refused name bytes", WithNameBytes(diskbuilder::MakeEntry("", 'C', 0, 100, 1, 0, 1), "><.\\:*?|"),
+       "________.C", "________.$C", "________.C  "},
       {"and the rest of them", WithNameBytes(diskbuilder::MakeEntry("", 'C', 0, 100, 1, 0, 1), "\"/+= abc"),
        "_____abc.C", "_____abc.$C", "_____abc.C  "},
       {"a zero byte cannot end a name early",
@@ -323,27 +325,27 @@ TEST(ExtractNames, StoredNamesAndOutputNames) {
        "ab_cdefg.C  "},
       // A name listed in a terminal must not act on it.
       {"control bytes turn into _, high bytes pass",
-       WithNameBytes(diskbuilder::MakeEntry("", 'C', 0, 100, 1, 0, 1), "\x1B[2J\x7F\xE9\xFFz"),
-       "_[2J_\xE9\xFFz.C", "_[2J_\xE9\xFFz.$C", "_[2J_\xE9\xFFz.C  "},
+       WithNameBytes(diskbuilder::MakeEntry("", 'C', 0, 100, 1, 0, 1), "\x1B[2J\x7F\xE9\xFFz"), "_[2J_\xE9\xFFz.C",
+       "_[2J_\xE9\xFFz.$C", "_[2J_\xE9\xFFz.C  "},
       {"a control type", diskbuilder::MakeEntry("esc", 0x1B, 0, 100, 1, 0, 1), "esc_____._", "esc_____.$_",
        "esc_____._  "},
       // CSI, OSC, ST and the rest of 0x80-0x9F act on an 8-bit terminal;
       // C2 and one of them is the same control in UTF-8.
       {"C1 controls and their UTF-8 forms turn into _",
-       WithNameBytes(diskbuilder::MakeEntry("", 'C', 0, 100, 1, 0, 1), "\x9B" "2J\xC2\x9D\x80\xC2\xA0"),
+       WithNameBytes(diskbuilder::MakeEntry("", 'C', 0, 100, 1, 0, 1),
+                     "\x9B"
+                     "2J\xC2\x9D\x80\xC2\xA0"),
        "_2J___\xC2\xA0.C", "_2J___\xC2\xA0.$C", "_2J___\xC2\xA0.C  "},
-      {"a C1 type", diskbuilder::MakeEntry("csi", 0x9B, 0, 100, 1, 0, 1), "csi_____._", "csi_____.$_",
-       "csi_____._  "},
+      {"a C1 type", diskbuilder::MakeEntry("csi", 0x9B, 0, 100, 1, 0, 1), "csi_____._", "csi_____.$_", "csi_____._  "},
       {"a slash type", diskbuilder::MakeEntry("slash", '/', 0, 100, 1, 0, 1), "slash___._", "slash___.$_",
        "slash___._  "},
       {"a backslash type", diskbuilder::MakeEntry("back", '\\', 0, 100, 1, 0, 1), "back____._", "back____.$_",
        "back____._  "},
       {"a colon type", diskbuilder::MakeEntry("colon", ':', 0, 100, 1, 0, 1), "colon___._", "colon___.$_",
        "colon___._  "},
-      {"a zero type", diskbuilder::MakeEntry("zero", 0, 0, 100, 1, 0, 1), "zero____._", "zero____.$_",
-       "zero____._  "},
-      {"other type bytes are kept", diskbuilder::MakeEntry("star", '*', 0, 100, 1, 0, 1), "star____.*",
-       "star____.$*", "star____.*  "},
+      {"a zero type", diskbuilder::MakeEntry("zero", 0, 0, 100, 1, 0, 1), "zero____._", "zero____.$_", "zero____._  "},
+      {"other type bytes are kept", diskbuilder::MakeEntry("star", '*', 0, 100, 1, 0, 1), "star____.*", "star____.$*",
+       "star____.*  "},
       {"a blank type leaves no extension", diskbuilder::MakeEntry("blank", ' ', 0, 100, 1, 0, 1), "blank___",
        "blank___.$", "blank___.   "},
       {"a full stop type", diskbuilder::MakeEntry("dot", '.', 0, 100, 1, 0, 1), "dot_____..", "dot_____.$.",
@@ -366,7 +368,8 @@ TEST(ExtractNames, StoredNamesAndOutputNames) {
     ExtractAndRead(1);
     EXPECT_EQ(DirectoryFiles(), Sorted({"test.trd", c.rawName, c.hobetaName}));
     EXPECT_EQ(diskbuilder::ReadFileBytes(c.rawName), data);
-    EXPECT_EQ(diskbuilder::ReadFileBytes(c.hobetaName), Concat(HobetaHeaderOf(c.entry), ImageSlice(imageBytes, 0, 4096, 256)));
+    EXPECT_EQ(diskbuilder::ReadFileBytes(c.hobetaName),
+              Concat(HobetaHeaderOf(c.entry), ImageSlice(imageBytes, 0, 4096, 256)));
   }
 }
 
@@ -512,11 +515,11 @@ TEST(ExtractExisting, TheOpenImageIsNeverReplaced) {
 
 TEST(ExtractRequest, TheSummaryLines) {
   diskbuilder::Disk disk = diskbuilder::EmptyDisk();
-  diskbuilder::AddFile(disk, "boot", 'B', 10, 100);     // position 1
-  diskbuilder::AddFile(disk, "gone", 'C', 0, 500);      // 2, deleted
-  diskbuilder::AddFile(disk, "code", 'C', 0, 300);      // 3
+  diskbuilder::AddFile(disk, "boot", 'B', 10, 100);       // position 1
+  diskbuilder::AddFile(disk, "gone", 'C', 0, 500);        // 2, deleted
+  diskbuilder::AddFile(disk, "code", 'C', 0, 300);        // 3
   diskbuilder::AddFile(disk, "empty", 'C', 0, 0, {}, 1);  // 4, refused
-  diskbuilder::AddFile(disk, "lost", 'C', 0, 700);      // 5, deleted
+  diskbuilder::AddFile(disk, "lost", 'C', 0, 700);        // 5, deleted
   diskbuilder::DeleteFile(disk, 2);
   diskbuilder::DeleteFile(disk, 5);
   testsupport::StartHeadless(diskbuilder::TrdBytes(disk));
@@ -540,9 +543,17 @@ TEST(ExtractRequest, TheSummaryLines) {
       {"the bar on a deleted file", {}, 2, 0, {"1 deleted file skipped."}, {}},
       {"the bar on a refused file", {}, 4, 0, {"Incorrect File Length"}, {}},
       {"only deleted files marked", {2, 5}, 1, 1, {"2 deleted files skipped."}, {}},
-      {"deleted ones are not counted", {1, 2, 3, 5}, 1, 0, {"2 files extracted.", "2 deleted files skipped."},
+      {"deleted ones are not counted",
+       {1, 2, 3, 5},
+       1,
+       0,
+       {"2 files extracted.", "2 deleted files skipped."},
        {"boot____.B", "code____.C"}},
-      {"a refused one is not counted", {3, 4}, 1, 1, {"Incorrect File Length", "1 hobeta files extracted."},
+      {"a refused one is not counted",
+       {3, 4},
+       1,
+       1,
+       {"Incorrect File Length", "1 hobeta files extracted."},
        {"code____.$C"}},
       {"a refused one alone", {4}, 1, 0, {"Incorrect File Length"}, {}},
   };
@@ -573,8 +584,7 @@ TEST(ExtractRequest, TheKeysChooseTheKindOfFileEachTime) {
   };
   // Files 1 and 2 marked and taken as Hobeta files; then, nothing marked, the
   // bar on file 3 as a raw file; then that file again as a Hobeta file.
-  testsupport::RunKeys({platform::keySpace, platform::keySpace, platform::keyF4, platform::keyAltF4,
-                        platform::keyF4});
+  testsupport::RunKeys({platform::keySpace, platform::keySpace, platform::keyF4, platform::keyAltF4, platform::keyF4});
   EXPECT_EQ(DirectoryFiles(), Sorted({"test.trd", "boot____.$B", "code____.$C", "screen__.C", "screen__.$C"}));
   EXPECT_EQ(diskbuilder::ReadFileBytes("boot____.$B"), Concat(HobetaHeaderOf(disk.entries[0]), data(1, 256)));
   EXPECT_EQ(diskbuilder::ReadFileBytes("code____.$C"), Concat(HobetaHeaderOf(disk.entries[1]), data(2, 512)));

@@ -76,14 +76,14 @@ diskbuilder::FdiLayout Layout(uint16_t dataOffset, bool interleaved = true, int 
 // that point where no disk reaches.
 diskbuilder::Disk RealisticDisk(int tracks = diskbuilder::standardTracks) {
   diskbuilder::Disk disk = diskbuilder::EmptyDisk("REAL DISK", tracks);
-  diskbuilder::AddFile(disk, "boot", 'B', 10, 300);          // track 1, sectors 0..1
-  diskbuilder::AddFile(disk, "screen", 'C', 16384, 6912);    // track 1 sector 2 .. track 2 sector 12
-  diskbuilder::AddFile(disk, "code", 'C', 32768, 5000);      // track 2 sector 13 .. track 3 sector 15
+  diskbuilder::AddFile(disk, "boot", 'B', 10, 300);        // track 1, sectors 0..1
+  diskbuilder::AddFile(disk, "screen", 'C', 16384, 6912);  // track 1 sector 2 .. track 2 sector 12
+  diskbuilder::AddFile(disk, "code", 'C', 32768, 5000);    // track 2 sector 13 .. track 3 sector 15
   diskbuilder::AddFile(disk, "readme", 't', 'x' | ('t' << 8), 700);
   diskbuilder::AddFile(disk, "table", 'D', 0, 1000);
   int gone = diskbuilder::AddFile(disk, "old", 'C', 0, 2000);
   diskbuilder::DeleteFile(disk, gone);
-  diskbuilder::AddFile(disk, "roomy", 'C', 0, 100, {}, 4);   // sectors beyond its length
+  diskbuilder::AddFile(disk, "roomy", 'C', 0, 100, {}, 4);  // sectors beyond its length
   // A first sector beyond 15 counts on into the following tracks.
   diskbuilder::PutEntry(disk, diskbuilder::MakeEntry("odd", 'C', 0, 900, 4, 20, 1));
   diskbuilder::PutEntry(disk, diskbuilder::MakeEntry("far", 'C', 0, 512, 2, 0, 200));
@@ -122,14 +122,17 @@ bool SectorFrom(const image::Disk& disk, const Bytes& bytes, uint32_t sector, in
   return std::memcmp(disk.data.data() + sector * 256u, bytes.data() + offset, 256) == 0;
 }
 
-bool SectorHeld(const image::Disk& disk, uint32_t sector) { return sector < disk.held.size() && disk.held[sector] != 0; }
+bool SectorHeld(const image::Disk& disk, uint32_t sector) {
+  return sector < disk.held.size() && disk.held[sector] != 0;
+}
 
 // A builder image whose every sector holds bytes of its own: its number, and
 // the byte's place in it.
 Bytes NumberSectors(Bytes bytes, int64_t dataOffset, uint32_t sectors) {
   for (uint32_t sector = 0; sector < sectors; ++sector) {
     int64_t at = BuilderOffset(dataOffset, sector);
-    for (int i = 0; i < 256; ++i) bytes[static_cast<std::size_t>(at + i)] = static_cast<uint8_t>(sector * 7 + i + (sector >> 5));
+    for (int i = 0; i < 256; ++i)
+      bytes[static_cast<std::size_t>(at + i)] = static_cast<uint8_t>(sector * 7 + i + (sector >> 5));
   }
   return bytes;
 }
@@ -224,8 +227,8 @@ void ExpectSameSession(const Session& trd, const Session& fdi, const std::string
   }
   ASSERT_EQ(fdi.files.size(), trd.files.size()) << what;
   for (std::size_t i = 0; i < trd.files.size(); ++i) {
-    EXPECT_TRUE(fdi.files[i] == trd.files[i]) << what << ": entry " << trd.files[i].entry << " mode "
-                                              << trd.files[i].mode << " " << trd.files[i].name;
+    EXPECT_TRUE(fdi.files[i] == trd.files[i])
+        << what << ": entry " << trd.files[i].entry << " mode " << trd.files[i].mode << " " << trd.files[i].name;
   }
 }
 
@@ -257,7 +260,7 @@ TEST(FdiHeader, TakesOnlyTheFirst256ByteSectorOfEachNumber) {
   bytes[SlotAt(0, 5) + 3] = 0;     // number 11 holds 128 bytes
   bytes[SlotAt(1, 4) + 2] = 2;     // track 1: number 3 becomes a second number 2
   for (int slot = 0; slot < 16; ++slot) {
-    bytes[SlotAt(2, slot)] = 77;   // track 2 names another cylinder and head
+    bytes[SlotAt(2, slot)] = 77;  // track 2 names another cylinder and head
     bytes[SlotAt(2, slot) + 1] = 5;
   }
   ASSERT_TRUE(HeaderHolds(bytes));
@@ -367,10 +370,8 @@ struct LayoutCase {
 
 TEST(FdiImage, ShowsAndExtractsWhatTheSameTrdDoes) {
   const LayoutCase cases[] = {
-      {"as Fuse writes it", 160, Layout(19091)},
-      {"one head", 80, Layout(12000, true, 1)},
-      {"data after a long gap", 160, Layout(25000)},
-      {"a short header", 40, Layout(4800)},
+      {"as Fuse writes it", 160, Layout(19091)},       {"one head", 80, Layout(12000, true, 1)},
+      {"data after a long gap", 160, Layout(25000)},   {"a short header", 40, Layout(4800)},
       {"sectors in order", 160, Layout(19091, false)},
   };
   for (const LayoutCase& c : cases) {
@@ -510,8 +511,10 @@ TEST(RealFdiImages, AreTheSameDisksAsTheirTrds) {
   struct stat status;
   if (stat((folder + "/sjtest.fdi").c_str(), &status) != 0) GTEST_SKIP() << folder << " is absent";
   for (const char* name : {"sjtest", "z80bltst"}) {
-    Session fromTrd = StartAndExtract(diskbuilder::ReadFileBytes(folder + "/" + name + ".trd"), std::string(name) + ".trd");
-    Session fromFdi = StartAndExtract(diskbuilder::ReadFileBytes(folder + "/" + name + ".fdi"), std::string(name) + ".fdi");
+    Session fromTrd =
+        StartAndExtract(diskbuilder::ReadFileBytes(folder + "/" + name + ".trd"), std::string(name) + ".trd");
+    Session fromFdi =
+        StartAndExtract(diskbuilder::ReadFileBytes(folder + "/" + name + ".fdi"), std::string(name) + ".fdi");
     EXPECT_FALSE(fromFdi.fellBack) << name;
     ExpectSameSession(fromTrd, fromFdi, name);
     EXPECT_GT(fromTrd.files.size(), 2u) << name;

@@ -115,8 +115,8 @@ Cells LineCellsOf(std::u32string_view line, bool asides, int capacity = 200) {
 
 TEST(FileViewGlyphs, LineCellsColourAsidesAndStandIns) {
   const std::u32string line = U"  40 PRINT \"\u00ABINK 2\u00BBred\u24B6\"";
-  const Cells asides = CellRun("  40 PRINT \"", 0x07) + CellRun("\xAEINK 2\xAF", 0x0A) + CellRun("red", 0x07) + CellRun("A", 0x0B) +
-                       CellRun("\"", 0x07);
+  const Cells asides = CellRun("  40 PRINT \"", 0x07) + CellRun("\xAEINK 2\xAF", 0x0A) + CellRun("red", 0x07) +
+                       CellRun("A", 0x0B) + CellRun("\"", 0x07);
   EXPECT_EQ(LineCellsOf(line, true), asides);
   const Cells plain = CellRun("  40 PRINT \"\xAEINK 2\xAFred", 0x07) + CellRun("A", 0x0B) + CellRun("\"", 0x07);
   EXPECT_EQ(LineCellsOf(line, false), plain);
@@ -266,15 +266,18 @@ TEST(FileView, ListsTheProgramScrollsItAndStepsThroughItsViews) {
   EXPECT_EQ(AttributeAt(20, 4), 0x0B);
   EXPECT_EQ(AttributeAt(21, 4), 0x0B);
   EXPECT_EQ(AttributeAt(22, 4), 0x07);
-  EXPECT_EQ(testsupport::RowAttributes(5, 11, 21), "0707"  "0A0A0A0A0A0A0A" "0707");
+  EXPECT_EQ(testsupport::RowAttributes(5, 11, 21),
+            "0707"
+            "0A0A0A0A0A0A0A"
+            "0707");
 
   const struct {
     uint16_t key;
     const char* what;
     int top;
   } scrolls[] = {
-      {keyDown, "Down", 1},   {keyDown, "Down", 2},          {keyPageDown, "PgDn", 23}, {keyDown, "Down at the end", 23},
-      {keyUp, "Up", 22},      {keyHome, "Home", 0},          {keyEnd, "End", 23},       {keyPageUp, "PgUp", 0},
+      {keyDown, "Down", 1},    {keyDown, "Down", 2}, {keyPageDown, "PgDn", 23}, {keyDown, "Down at the end", 23},
+      {keyUp, "Up", 22},       {keyHome, "Home", 0}, {keyEnd, "End", 23},       {keyPageUp, "PgUp", 0},
       {keyRight, "Right", 23}, {keyLeft, "Left", 0},
   };
   for (const auto& s : scrolls) {
@@ -481,8 +484,10 @@ struct ListState {
 };
 
 ListState ListNow() {
-  ListState state{VideoNow(), {}, browser::topOffset, browser::cursorRow, browser::markedCount,
-                  screen::messageRow, platform::blinkMode, platform::cursorShown};
+  ListState state{VideoNow(),           {},
+                  browser::topOffset,   browser::cursorRow,
+                  browser::markedCount, screen::messageRow,
+                  platform::blinkMode,  platform::cursorShown};
   for (int position = 1; position <= 128; ++position) state.marks.push_back(browser::visibleList[position].marked);
   return state;
 }
@@ -490,8 +495,8 @@ ListState ListNow() {
 TEST(FileView, GivesTheListBackCellForCell) {
   // Marks, a message, and the bar on the program (position 1) after a trip
   // down the list.
-  const std::vector<uint16_t> before = {keySpace, keyDown, keySpace, keyPadPlus, keyPadMinus, keyDown, keySpace,
-                                        keyEnd,   keyHome};
+  const std::vector<uint16_t> before = {keySpace, keyDown,  keySpace, keyPadPlus, keyPadMinus,
+                                        keyDown,  keySpace, keyEnd,   keyHome};
   StartOnViewDisk(before);
   ListState list = ListNow();
   ASSERT_EQ(RowText(23, 3, 20), "4 file(s) unmarked");

@@ -52,8 +52,7 @@ const std::vector<CheckCase>& Cases() {
       {"sound", [] { return Trd(SoundDisk()); }, {"d.trd: no findings\n"}, false},
       {"filecount",
        [] { return Changed([](diskbuilder::Disk& d) { d.info.fileCount = 5; }); },
-       {"d.trd: warning: the disk information counts 5 files, the catalog holds 3\n",
-        "d.trd: 1 finding: 1 warning\n"},
+       {"d.trd: warning: the disk information counts 5 files, the catalog holds 3\n", "d.trd: 1 finding: 1 warning\n"},
        true},
       {"deletedcount",
        [] { return Changed([](diskbuilder::Disk& d) { d.info.deletedCount = 2; }); },
@@ -85,15 +84,22 @@ const std::vector<CheckCase>& Cases() {
        true},
       {"systemtrack",
        [] {
-         return Changed([](diskbuilder::Disk& d) { d.entries[0].firstTrack = 0; d.entries[0].firstSector = 9; });
+         return Changed([](diskbuilder::Disk& d) {
+           d.entries[0].firstTrack = 0;
+           d.entries[0].firstSector = 9;
+         });
        },
        {"d.trd: error: file 1 (boot.B) starts in the system track, at track 0 sector 9\n",
         "d.trd: 1 finding: 1 error\n"},
        true},
       {"sectorbeyond",
-       [] { return Changed([](diskbuilder::Disk& d) { d.entries[2].firstSector = 21; d.entries[2].firstTrack = 1; }); },
-       {"d.trd: error: file 3 (data.D) starts at sector 21, beyond the 16 of a track\n",
-        "d.trd: 1 finding: 1 error\n"},
+       [] {
+         return Changed([](diskbuilder::Disk& d) {
+           d.entries[2].firstSector = 21;
+           d.entries[2].firstTrack = 1;
+         });
+       },
+       {"d.trd: error: file 3 (data.D) starts at sector 21, beyond the 16 of a track\n", "d.trd: 1 finding: 1 error\n"},
        true},
       {"cut",
        [] { return Trd(SoundDisk(), 4096 * 2 + 256 * 3 + 100); },
@@ -176,10 +182,11 @@ TEST(Checks, TheContainersWarningsAreFindings) {
   image::Opened opened = image::ReadImage(Trd(SoundDisk()), "d.trd");
   opened.disk.warnings.push_back(image::Warning{"the checksum is 0x1234, the bytes sum to 0x1235", 9});
   opened.disk.warnings.push_back(image::Warning{"12 bytes follow the last track", -1});
-  EXPECT_EQ(Lines("d.trd", cli::CheckDisk(opened.disk)),
-            (std::vector<std::string>{
-                "d.trd: warning: the TRD container: the checksum is 0x1234, the bytes sum to 0x1235 (at byte 9)\n",
-                "d.trd: warning: the TRD container: 12 bytes follow the last track\n", "d.trd: 2 findings: 2 warnings\n"}));
+  EXPECT_EQ(
+      Lines("d.trd", cli::CheckDisk(opened.disk)),
+      (std::vector<std::string>{
+          "d.trd: warning: the TRD container: the checksum is 0x1234, the bytes sum to 0x1235 (at byte 9)\n",
+          "d.trd: warning: the TRD container: 12 bytes follow the last track\n", "d.trd: 2 findings: 2 warnings\n"}));
 }
 
 TEST(Checks, APastTheDiskFileIsAnError) {

@@ -213,10 +213,9 @@ TEST(Frame, TheCellsThatTheOtherPartsRelyOn) {
     uint16_t cell;
   };
   const Cell cells[] = {
-      {80, 25, 0x3020}, {52, 6, 0xF81E}, {52, 7, 0xF8FE}, {52, 19, 0xF81F}, {52, 8, 0x0FB1},
-      {52, 18, 0x0FB1}, {2, 6, 0x0F20},  {1, 1, 0x3054},  {1, 24, 0x0FC8},  {80, 24, 0x0FBC},
-      {63, 5, 0x0720},  {71, 5, 0x0720}, {72, 5, 0x0762}, {55, 9, 0x07DA},  {2, 21, 0x0F20},
-      {51, 23, 0x0F20}, {1, 25, 0x3020}, {79, 25, 0x3074},
+      {80, 25, 0x3020}, {52, 6, 0xF81E}, {52, 7, 0xF8FE}, {52, 19, 0xF81F}, {52, 8, 0x0FB1}, {52, 18, 0x0FB1},
+      {2, 6, 0x0F20},   {1, 1, 0x3054},  {1, 24, 0x0FC8}, {80, 24, 0x0FBC}, {63, 5, 0x0720}, {71, 5, 0x0720},
+      {72, 5, 0x0762},  {55, 9, 0x07DA}, {2, 21, 0x0F20}, {51, 23, 0x0F20}, {1, 25, 0x3020}, {79, 25, 0x3074},
   };
   for (const Cell& expected : cells) {
     uint16_t actual = static_cast<uint16_t>(testsupport::CharAt(expected.column, expected.row) |

@@ -180,13 +180,15 @@ TEST(HobetaHeader, ASectorCountTooSmallForTheLengthReadsTheBodyTheLengthNeeds) {
     uint32_t held;     // bytes of them the disk holds: a body of the length is padded to its last sector
   } cases[] = {
       {"none for 16384 bytes", 16384, 0, 16384,
-       "the header counts 0 sectors, too few for the length 16384: the file is read as the 64 sectors it needs @14\n", 64, 16384},
+       "the header counts 0 sectors, too few for the length 16384: the file is read as the 64 sectors it needs @14\n",
+       64, 16384},
       {"none, the body cut", 16384, 0, 1000,
        "the header counts 0 sectors, too few for the length 16384: the file is read as the 64 sectors it needs @14\n"
        "the file holds 1000 bytes after its header, short of the 16384 of its 64 sectors @1017\n",
        64, 1000},
       {"one for 700 bytes", 700, 1, 700,
-       "the header counts 1 sectors, too few for the length 700: the file is read as the 3 sectors it needs @14\n", 3, 768},
+       "the header counts 1 sectors, too few for the length 700: the file is read as the 3 sectors it needs @14\n", 3,
+       768},
       {"none for none", 0, 0, 0, "", 0, 0},
   };
   for (const auto& c : cases) {

@@ -105,7 +105,10 @@ const std::vector<KeyCase>& KeyCases() {
       {"xterm VTE kitty foot tmux screen", SS3 "R", {keyF3}},
       {"urxvt, kitty, xterm (vt220 keys)", CSI "13~", {keyF3}},
       {"Linux console", CSI "[C", {keyF3}},
-      {"8-bit controls", "\x8f" "R", {keyF3}},
+      {"8-bit controls",
+       "\x8f"
+       "R",
+       {keyF3}},
       {"xterm VTE kitty foot: Shift+F3", CSI "1;2R", {0x5600}},
       {"kitty foot xterm (vt220 keys): Shift+F3", CSI "13;2~", {0x5600}},
       {"xterm VTE kitty foot tmux: Alt+F3", CSI "1;3R", {0x6A00}},
@@ -230,14 +233,23 @@ const std::vector<KeyCase>& KeyCases() {
       {"urxvt Linux console", CSI "25~", {0x5600}},
       {"urxvt", CSI "b", {keyDown}},
       {"urxvt", SS3 "d", {0x7300}},
-      {"8-bit controls", "\x9b" "A", {keyUp}},
-      {"8-bit controls", "\x8f" "S", {keyF4}},
+      {"8-bit controls",
+       "\x9b"
+       "A",
+       {keyUp}},
+      {"8-bit controls",
+       "\x8f"
+       "S",
+       {keyF4}},
       // Bytes that are not keys.
       {"UTF-8 letter", "\xc3\xa4", {}},
       {"UTF-8 letter with Alt", ESC "\xc3\xa4", {}},
       {"UTF-8 symbol", "\xe2\x82\xac", {}},
       {"UTF-8 emoji", "\xf0\x9f\x98\x80", {}},
-      {"xterm 8-bit Alt (not taken as Alt+D)", "\xe4" "d", {0x2064}},
+      {"xterm 8-bit Alt (not taken as Alt+D)",
+       "\xe4"
+       "d",
+       {0x2064}},
       {"stray continuation bytes", "\x80\xbf", {}},
       {"unknown tilde key", CSI "99~", {}},
       {"unknown final", CSI "1;3X", {}},
@@ -251,19 +263,37 @@ const std::vector<KeyCase>& KeyCases() {
       {"X10 mouse report with high bytes", CSI "M\x20\xff\x1b", {}},
       {"SGR mouse report", CSI "<0;10;5M" CSI "<0;10;5m", {}},
       {"urxvt mouse report", CSI "32;10;5M", {}},
-      {"bracketed paste: keys inside", CSI "200~" "a-" CSI "201~", {0x1E61, keyPadMinus}},
+      {"bracketed paste: keys inside",
+       CSI "200~"
+           "a-" CSI "201~",
+       {0x1E61, keyPadMinus}},
       {"Linux console: no such key", CSI "[Z", {}},
       {"unknown SS3", SS3 "z", {}},
-      {"overlong sequence, no leak", CSI + std::string(100, '1') + "~" "x", {0x2D78}},
-      {"overlong SS3, no leak", SS3 + std::string(100, '1') + "S" "x", {0x2D78}},
+      {"overlong sequence, no leak",
+       CSI + std::string(100, '1') +
+           "~"
+           "x",
+       {0x2D78}},
+      {"overlong SS3, no leak",
+       SS3 + std::string(100, '1') +
+           "S"
+           "x",
+       {0x2D78}},
       {"sequence cut by a new one", CSI "1;" CSI "A", {keyUp}},
       {"sequence cut by Ctrl+C", CSI "1;\x03", {keyEventBreak}},
       {"SS3 cut by Ctrl+Z", SS3 "\x1a", {keyEventSuspend}},
       {"console F key cut by Ctrl+C", CSI "[\x03", {keyEventBreak}},
-      {"UTF-8 cut by a letter", "\xc3" "a", {0x1E61}},
+      {"UTF-8 cut by a letter",
+       "\xc3"
+       "a",
+       {0x1E61}},
       {"huge parameter", CSI "99999999999999999999;3S", {}},
       {"too many parameters", CSI "1;1;1;1;1;1;1;1;1;1;1~", {}},
-      {"several keys in one read", CSI "A" "x" SS3 "S" ESC "d" "\x12", {keyUp, 0x2D78, keyF4, keyAltD, keyCtrlR}},
+      {"several keys in one read",
+       CSI "A"
+           "x" SS3 "S" ESC "d"
+           "\x12",
+       {keyUp, 0x2D78, keyF4, keyAltD, keyCtrlR}},
   };
   return cases;
 }
@@ -458,7 +488,17 @@ TEST(KeyDecoderTest, ABurstOfUrxvtAltKeysReadInChunksKeepsEveryKey) {
 
 TEST(KeyDecoderTest, IncompleteSequencesAreGivenUpSilently) {
   const std::string cases[] = {
-      CSI "1;3", CSI "1", SS3 "5", CSI "[", CSI "M!", ESC "\x9b" "14", "\xc3", "\xe2\x82", ESC "\xc3",
+      CSI "1;3",
+      CSI "1",
+      SS3 "5",
+      CSI "[",
+      CSI "M!",
+      ESC
+      "\x9b"
+      "14",
+      "\xc3",
+      "\xe2\x82",
+      ESC "\xc3",
   };
   for (const std::string& bytes : cases) {
     KeyDecoder decoder;
@@ -512,7 +552,8 @@ TEST(KeyDecoderTest, OverlongSequenceIsSwallowedAcrossReads) {
 // More keys than the caller takes at once wait in the decoder, in order.
 TEST(KeyDecoderTest, KeysBeyondTheEventCapacityWaitInOrder) {
   std::string typed;
-  for (int i = 0; i < 300; ++i) typed += i % 3 == 0 ? std::string(CSI "A") : std::string(1, static_cast<char>('a' + i % 26));
+  for (int i = 0; i < 300; ++i)
+    typed += i % 3 == 0 ? std::string(CSI "A") : std::string(1, static_cast<char>('a' + i % 26));
   const std::vector<int> expected = DecodeAll(typed);
   ASSERT_EQ(expected.size(), 300u);
 

@@ -62,17 +62,19 @@ TEST_P(DisplayNames, AreTheNameWithoutItsClosingBlanksAndTheType) {
   EXPECT_EQ(cli::DisplayName(entry), c.display);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, DisplayNames,
-    testing::Values(NameCase{"plain", "boot    ", 'B', 10, "boot.B"}, NameCase{"full", "LOADER12", 'C', 0, "LOADER12.C"},
-                    NameCase{"inner", "my game ", 'C', 0, "my game.C"},
-                    NameCase{"ext", "readme  ", 't', 0x7478, "readme.txt"},
-                    NameCase{"notext", "readme  ", 't', 0x7458, "readme.t"},
-                    NameCase{"deleted", "\x01oot    ", 'B', 0, "\xE2\x98\xBAoot.B"},
-                    NameCase{"control", "a\x1b[2J   ", 'C', 0, "a\xE2\x86\x90[2J.C"},
-                    NameCase{"high", "\xE9t\x7F     ", 'C', 0, "\xCE\x98t\xE2\x8C\x82.C"},
-                    NameCase{"zero", "ab\0\0    ", 'C', 0, "ab.C"}, NameCase{"inzero", "a\0b     ", 'C', 0, "a b.C"}, NameCase{"blank", "        ", ' ', 0, ". "}),
-    [](const testing::TestParamInfo<NameCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, DisplayNames,
+                         testing::Values(NameCase{"plain", "boot    ", 'B', 10, "boot.B"},
+                                         NameCase{"full", "LOADER12", 'C', 0, "LOADER12.C"},
+                                         NameCase{"inner", "my game ", 'C', 0, "my game.C"},
+                                         NameCase{"ext", "readme  ", 't', 0x7478, "readme.txt"},
+                                         NameCase{"notext", "readme  ", 't', 0x7458, "readme.t"},
+                                         NameCase{"deleted", "\x01oot    ", 'B', 0, "\xE2\x98\xBAoot.B"},
+                                         NameCase{"control", "a\x1b[2J   ", 'C', 0, "a\xE2\x86\x90[2J.C"},
+                                         NameCase{"high", "\xE9t\x7F     ", 'C', 0, "\xCE\x98t\xE2\x8C\x82.C"},
+                                         NameCase{"zero", "ab\0\0    ", 'C', 0, "ab.C"},
+                                         NameCase{"inzero", "a\0b     ", 'C', 0, "a b.C"},
+                                         NameCase{"blank", "        ", ' ', 0, ". "}),
+                         [](const testing::TestParamInfo<NameCase>& info) { return std::string(info.param.name); });
 
 TEST(JsonStrings, TextKeepsUtf8AndEscapesTheRest) {
   EXPECT_EQ(cli::JsonText("a\"b\\c\n\t\x01\x7F"), "\"a\\\"b\\\\c\\n\\t\\u0001\\u007F\"");
@@ -113,8 +115,9 @@ TEST(Listing, PeopleGetHeadingsAndTotals) {
                 "  Total: 5 files, 8458 bytes, 34 sectors\n");
   std::string withDeleted = cli::ListingText("games.trd", disk, true, true);
   EXPECT_NE(withDeleted.find("  Total: 6 files, 8758 bytes, 36 sectors\n"), std::string::npos) << withDeleted;
-  EXPECT_EQ(cli::ListingText("x.trd", Read(diskbuilder::TrdBytes(diskbuilder::EmptyDisk("")), "x.trd"), false, true),
-            "x.trd: TRD, label \"\", 0 files, 2544 free sectors\n" + heading + "  Total: 0 files, 0 bytes, 0 sectors\n");
+  EXPECT_EQ(
+      cli::ListingText("x.trd", Read(diskbuilder::TrdBytes(diskbuilder::EmptyDisk("")), "x.trd"), false, true),
+      "x.trd: TRD, label \"\", 0 files, 2544 free sectors\n" + heading + "  Total: 0 files, 0 bytes, 0 sectors\n");
 }
 
 // Every key the JSON has, files' and warnings' too, is a field the man
@@ -212,7 +215,9 @@ TEST(Listing, ExtfsLinesNameTheFilesAsExtractWritesThem) {
 // control bytes escaped in every line that names it.
 TEST(Listing, APathsControlBytesAreShownEscaped) {
   image::Disk disk = Read(diskbuilder::TrdBytes(diskbuilder::EmptyDisk("T")));
-  const std::string path = "a\x1b]0;b\x07\xC2\x9B" "2J.trd";
+  const std::string path =
+      "a\x1b]0;b\x07\xC2\x9B"
+      "2J.trd";
   const std::string shown = "a\\x1B]0;b\\x07\\xC2\\x9B2J.trd";
   EXPECT_EQ(cli::ListingText(path, disk, false), shown + ": TRD, label \"T\", 0 files, 2544 free sectors\n");
   image::Error error{image::Problem::CannotOpen, "No such file or directory", -1, 2};

@@ -107,7 +107,7 @@ TEST(ImagePath, IsSplitIntoUpperCasedNameAndExtension) {
 struct SizeCase {
   const char* fileName;
   std::size_t size;
-  int status;           // loadedStatus, 1 (with "Can't read file ") or 100
+  int status;  // loadedStatus, 1 (with "Can't read file ") or 100
 };
 
 TEST(ImageSize, DecidesWhetherTheImageLoads) {

@@ -78,10 +78,12 @@ TEST(Marks, SpaceAndInsFlipTheFileUnderTheBarAndMoveDown) {
       {"on window row 3", {keyDown, keyDown, keySpace}, {3}, 0, 4},
       {"onto a marked file", {keySpace, keySpace, keyUp, keyUp, keyInsert}, {2}, 0, 2},
       {"the last two", {keyEnd, keyUp, keySpace, keySpace}, {19, 20}, 6, 14},
-      {"on the last window row the window scrolls", {keyPageDown, keyHome, keyEnd, keyHome,
-                                                      keyDown, keyDown, keyDown, keyDown, keyDown, keyDown, keyDown,
-                                                      keyDown, keyDown, keyDown, keyDown, keyDown, keyDown, keySpace},
-       {14}, 1, 14},
+      {"on the last window row the window scrolls",
+       {keyPageDown, keyHome, keyEnd, keyHome, keyDown, keyDown, keyDown, keyDown, keyDown, keyDown, keyDown, keyDown,
+        keyDown, keyDown, keyDown, keyDown, keyDown, keySpace},
+       {14},
+       1,
+       14},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -104,17 +106,33 @@ TEST(Marks, TheKeypadKeysMarkUnmarkAndInvertWithTheirMessages) {
     std::vector<std::string> messages;
   };
   const std::vector<Case> cases = {
-      {"minus with three marked", Repeat('L', 20), {keySpace, keySpace, keySpace, keyPadMinus}, {}, {"3 file(s) unmarked"}},
+      {"minus with three marked",
+       Repeat('L', 20),
+       {keySpace, keySpace, keySpace, keyPadMinus},
+       {},
+       {"3 file(s) unmarked"}},
       {"minus with none marked", Repeat('L', 20), {keyPadMinus}, {}, {}},
-      {"plus on twenty files", Repeat('L', 20), {keyPadPlus}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20},
+      {"plus on twenty files",
+       Repeat('L', 20),
+       {keyPadPlus},
+       {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20},
        {"20 file(s) marked"}},
-      {"plus when some were marked", Repeat('L', 20), {keySpace, keySpace, keyPadPlus, keyPadMinus}, {},
+      {"plus when some were marked",
+       Repeat('L', 20),
+       {keySpace, keySpace, keyPadPlus, keyPadMinus},
+       {},
        {"20 file(s) marked", "20 file(s) unmarked"}},
       {"plus then asterisk leaves none", Repeat('L', 20), {keyPadPlus, keyPadAsterisk}, {}, {"20 file(s) marked"}},
-      {"asterisk twice after plus marks all again", Repeat('L', 20), {keyPadPlus, keyPadAsterisk, keyPadAsterisk},
-       {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20}, {"20 file(s) marked"}},
-      {"asterisk on positions 3 and 5 of 6", "LLLLLL", {keyDown, keyDown, keySpace, keyDown, keySpace, keyPadAsterisk},
-       {1, 2, 4, 6}, {}},
+      {"asterisk twice after plus marks all again",
+       Repeat('L', 20),
+       {keyPadPlus, keyPadAsterisk, keyPadAsterisk},
+       {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20},
+       {"20 file(s) marked"}},
+      {"asterisk on positions 3 and 5 of 6",
+       "LLLLLL",
+       {keyDown, keyDown, keySpace, keyDown, keySpace, keyPadAsterisk},
+       {1, 2, 4, 6},
+       {}},
       {"plus counts only the listed files", "LDLDL", {keyPadPlus}, {1, 2, 3}, {"3 file(s) marked"}},
       {"plus and minus with no visible file", "DDD", {keyPadPlus, keyPadMinus, keyPadAsterisk}, {}, {}},
       {"the keys of the main keyboard do nothing", Repeat('L', 5), {0x0C2D, 0x0D2B, 0x092A}, {}, {}},
@@ -149,7 +167,9 @@ TEST(DeletedSwitch, ShowsAndHidesDeletedFilesAndForgetsTheMarks) {
   const std::vector<Case> cases = {
       {{keySpace, keySpace, keySpace, keyAltD}, {1, 2, 3, 4, 5, 6}, {"Show deleted files"}},
       {{keyAltD, keyPadPlus, keyAltD}, {1, 3, 5, 6}, {"Show deleted files", "6 file(s) marked", "Hide deleted files"}},
-      {{keyAltD, keyAltD, keyAltD}, {1, 2, 3, 4, 5, 6}, {"Show deleted files", "Hide deleted files", "Show deleted files"}},
+      {{keyAltD, keyAltD, keyAltD},
+       {1, 2, 3, 4, 5, 6},
+       {"Show deleted files", "Hide deleted files", "Show deleted files"}},
   };
   for (const Case& c : cases) {
     StartWith("LDLDLL");

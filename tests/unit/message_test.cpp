@@ -130,7 +130,8 @@ TEST_F(Messages, AShortLineAfterALongOneLeavesNothingOfIt) {
 }
 
 TEST_F(Messages, ManyMessagesNeverTouchColumnsTwoAndFiftyOneNorTheFrame) {
-  for (int i = 0; i < 40; ++i) screen::ShowMessage(std::string(static_cast<std::size_t>(i % 49), static_cast<char>('a' + i % 26)));
+  for (int i = 0; i < 40; ++i)
+    screen::ShowMessage(std::string(static_cast<std::size_t>(i % 49), static_cast<char>('a' + i % 26)));
   ExpectOnlyTheMessageCellsChanged();
   EXPECT_EQ(screen::messageRow, 23);
 }

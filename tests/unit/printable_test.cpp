@@ -22,8 +22,14 @@ TEST(TerminalSafe, EscapesControlsAndKeepsEverythingElse) {
       {"empty", "", ""},
       {"escape sequences", "\x1b[2J\x1b]0;x\x07", "\\x1B[2J\\x1B]0;x\\x07"},
       {"line ends, tab, NUL and DEL", std::string("a\nb\r\tc\0\x7F", 8), "a\\x0Ab\\x0D\\x09c\\x00\\x7F"},
-      {"8-bit CSI and OSC", "\x9b" "31m\x9d", "\\x9B31m\\x9D"},
-      {"CSI and ST in UTF-8", "\xC2\x9B" "31m\xC2\x9C", "\\xC2\\x9B31m\\xC2\\x9C"},
+      {"8-bit CSI and OSC",
+       "\x9b"
+       "31m\x9d",
+       "\\x9B31m\\x9D"},
+      {"CSI and ST in UTF-8",
+       "\xC2\x9B"
+       "31m\xC2\x9C",
+       "\\xC2\\x9B31m\\xC2\\x9C"},
       {"the first and last C1 in UTF-8", "\xC2\x80|\xC2\x9F", "\\xC2\\x80|\\xC2\\x9F"},
       {"no-break space and letters", "\xC2\xA0\xC3\xA9\xC4\x80", "\xC2\xA0\xC3\xA9\xC4\x80"},
       {"three and four bytes", "\xE2\x98\xBA\xF0\x9F\x98\x80", "\xE2\x98\xBA\xF0\x9F\x98\x80"},

@@ -106,7 +106,8 @@ TEST(ArchivesOnTheCommandLine, ExtractFromAMemberWhatTheImageGives) {
   testsupport::RunResult member = testsupport::RunProgram({"extract", "-C", scratch.dir + "/b", zip + "//game.trd"});
   EXPECT_EQ(member.status, 0) << member.err;
   for (const char* file : {"boot____.B", "screen__.C"}) {
-    EXPECT_EQ(diskbuilder::ReadFileBytes(scratch.dir + "/a/" + file), diskbuilder::ReadFileBytes(scratch.dir + "/b/" + file));
+    EXPECT_EQ(diskbuilder::ReadFileBytes(scratch.dir + "/a/" + file),
+              diskbuilder::ReadFileBytes(scratch.dir + "/b/" + file));
   }
   // Several images: one must be named.
   testsupport::RunResult several = testsupport::RunProgram({"extract", "-C", scratch.dir + "/b", zip});
@@ -151,9 +152,10 @@ TEST(TapesOnTheCommandLine, ListTheirTypesAndWriteWhatTzxlistReads) {
   tape.insert(tape.end(), code.begin(), code.end());
   std::string tap = scratch.Put("game.tap", tape);
   testsupport::RunResult listed = testsupport::RunProgram({"list", tap});
-  EXPECT_EQ(listed.out, tap + ": TAP, 2 files\n"
-                              "  loader.B     Program            LINE 10     6  blocks 1-2\n"
-                              "  screen.C     Bytes                16384  6912  blocks 3-4\n");
+  EXPECT_EQ(listed.out, tap +
+                            ": TAP, 2 files\n"
+                            "  loader.B     Program            LINE 10     6  blocks 1-2\n"
+                            "  screen.C     Bytes                16384  6912  blocks 3-4\n");
   if (std::system("command -v tzxlist >/dev/null 2>&1") != 0) GTEST_SKIP() << "tzxlist is not installed";
   // Through a disk and back to a tape.
   EXPECT_EQ(testsupport::RunProgram({"convert", tap, scratch.dir + "/game.trd"}).status, 0);

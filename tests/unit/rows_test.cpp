@@ -122,10 +122,15 @@ TEST(Rows, FieldsStandAtTheirColumnsRightAligned) {
 
 TEST(Rows, ADeletedFileShowsItsFirstNameByteAsAGlyph) {
   // Fourteen live files keep the window at full height when the deleted one joins them.
-  std::vector<image::CatalogEntry> entries = {Entry("\x01" "ame", 'B', 10, 20, 1, 2, 3)};
+  std::vector<image::CatalogEntry> entries = {
+      Entry("\x01"
+            "ame",
+            'B', 10, 20, 1, 2, 3)};
   for (int i = 1; i <= 14; ++i) entries.push_back(Entry("live", 'B', 10, 20, 1, 2, 3));
   StartWith(entries, true);
-  EXPECT_EQ(RowText(6, 2, 51), RowOf("\x01" "ame    .B  ", "   10", "   20", "  1", "  3", " 2"));
+  EXPECT_EQ(RowText(6, 2, 51), RowOf("\x01"
+                                     "ame    .B  ",
+                                     "   10", "   20", "  1", "  3", " 2"));
   EXPECT_EQ(RowText(7, 3, 14), "live    .B  ");
 }
 
@@ -133,11 +138,11 @@ TEST(Rows, ControlBytesInNamesAndTypesAreShownAsGlyphs) {
   for (uint8_t control : {7, 8, 10, 13}) {
     SCOPED_TRACE(static_cast<int>(control));
     std::string name = std::string("ab") + static_cast<char>(control) + "cd" + static_cast<char>(control) + "ef";
-    StartWith({Entry("first", 'B', 1, 1, 1, 0, 1), Entry(name, control, 2, 2, 1, 1, 1),
-               Entry("third", 'B', 3, 3, 1, 2, 1)});
+    StartWith(
+        {Entry("first", 'B', 1, 1, 1, 0, 1), Entry(name, control, 2, 2, 1, 1, 1), Entry("third", 'B', 3, 3, 1, 2, 1)});
     EXPECT_EQ(RowText(6, 3, 14), "first   .B  ");
-    EXPECT_EQ(RowText(7, 2, 51), RowOf(name + "." + static_cast<char>(control) + "  ", "    2", "    2", "  1",
-                                       "  1", " 1"));
+    EXPECT_EQ(RowText(7, 2, 51),
+              RowOf(name + "." + static_cast<char>(control) + "  ", "    2", "    2", "  1", "  1", " 1"));
     EXPECT_EQ(RowText(8, 3, 14), "third   .B  ");
   }
 }
@@ -178,7 +183,10 @@ TEST(Rows, MarkedRowsAreYellowUnmarkedGreyAndTheBarCyan) {
 }
 
 TEST(Rows, AnEmptyWindowPaintsNothing) {
-  StartWith({Entry("\x01" "gone", 'B', 1, 1, 1, 0, 1)});
+  StartWith(
+      {Entry("\x01"
+             "gone",
+             'B', 1, 1, 1, 0, 1)});
   ASSERT_EQ(browser::pageRows, 0);
   std::vector<uint8_t> before(platform::videoMemory, platform::videoMemory + platform::videoBytes);
   browser::PaintRows();

@@ -117,16 +117,13 @@ TEST_P(SymbolAreas, Fit) {
   EXPECT_EQ(area.rows, c.wantRows);
 }
 
-INSTANTIATE_TEST_SUITE_P(Areas, SymbolAreas,
-                         testing::Values(AreaCase{"Viewer", 256, 192, 80, 25, 67, 25},
-                                         AreaCase{"Exact", 256, 192, 32, 24, 32, 12},
-                                         AreaCase{"Narrow", 256, 192, 10, 100, 10, 4},
-                                         AreaCase{"Wide", 256, 192, 200, 6, 16, 6},
-                                         AreaCase{"OneCell", 256, 192, 1, 1, 1, 1},
-                                         AreaCase{"Square", 100, 100, 80, 25, 50, 25},
-                                         AreaCase{"NoColumns", 256, 192, 0, 25, 0, 0},
-                                         AreaCase{"NoPicture", 0, 192, 80, 25, 0, 0}),
-                         [](const testing::TestParamInfo<AreaCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Areas, SymbolAreas,
+    testing::Values(AreaCase{"Viewer", 256, 192, 80, 25, 67, 25}, AreaCase{"Exact", 256, 192, 32, 24, 32, 12},
+                    AreaCase{"Narrow", 256, 192, 10, 100, 10, 4}, AreaCase{"Wide", 256, 192, 200, 6, 16, 6},
+                    AreaCase{"OneCell", 256, 192, 1, 1, 1, 1}, AreaCase{"Square", 100, 100, 80, 25, 50, 25},
+                    AreaCase{"NoColumns", 256, 192, 0, 25, 0, 0}, AreaCase{"NoPicture", 0, 192, 80, 25, 0, 0}),
+    [](const testing::TestParamInfo<AreaCase>& info) { return std::string(info.param.name); });
 
 TEST(ScreenArt, SymbolsFillTheirRowsAndColumnsIn16Colours) {
   const views::Picture picture = BusyPicture();
@@ -256,8 +253,8 @@ struct PixelCase {
   const char* name;
   int columns, rows;
   views::CellPixels cell;
-  int scale;                // the whole multiple, 0 when shrunk
-  int width, height;        // the pixels drawn
+  int scale;          // the whole multiple, 0 when shrunk
+  int width, height;  // the pixels drawn
   int wantColumns, wantRows;
 };
 
@@ -281,17 +278,16 @@ TEST_P(PixelArt, Sixel) {
   EXPECT_EQ(art.bytes.find("\x1bP", 1), std::string::npos) << "one image only";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Areas, PixelArt,
-    testing::Values(PixelCase{"UnknownCells", 40, 20, {}, 1, 256, 192, 32, 12},
-                    PixelCase{"UnknownCellsBig", 200, 100, {}, 1, 256, 192, 32, 12},
-                    PixelCase{"UnknownCellsSmall", 10, 5, {}, 1, 256, 192, 32, 12},
-                    PixelCase{"TwiceIn10x20", 80, 25, {10, 20}, 2, 512, 384, 52, 20},
-                    PixelCase{"ThriceIn9x18", 100, 40, {9, 18}, 3, 768, 576, 86, 32},
-                    PixelCase{"ExactCells", 64, 24, {8, 16}, 2, 512, 384, 64, 24},
-                    PixelCase{"Shrunk", 10, 5, {8, 16}, 0, 80, 60, 10, 4},
-                    PixelCase{"ShrunkTall", 20, 2, {10, 18}, 0, 48, 36, 5, 2}),
-    [](const testing::TestParamInfo<PixelCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Areas, PixelArt,
+                         testing::Values(PixelCase{"UnknownCells", 40, 20, {}, 1, 256, 192, 32, 12},
+                                         PixelCase{"UnknownCellsBig", 200, 100, {}, 1, 256, 192, 32, 12},
+                                         PixelCase{"UnknownCellsSmall", 10, 5, {}, 1, 256, 192, 32, 12},
+                                         PixelCase{"TwiceIn10x20", 80, 25, {10, 20}, 2, 512, 384, 52, 20},
+                                         PixelCase{"ThriceIn9x18", 100, 40, {9, 18}, 3, 768, 576, 86, 32},
+                                         PixelCase{"ExactCells", 64, 24, {8, 16}, 2, 512, 384, 64, 24},
+                                         PixelCase{"Shrunk", 10, 5, {8, 16}, 0, 80, 60, 10, 4},
+                                         PixelCase{"ShrunkTall", 20, 2, {10, 18}, 0, 48, 36, 5, 2}),
+                         [](const testing::TestParamInfo<PixelCase>& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------- kitty
 
@@ -338,8 +334,8 @@ TEST_P(KittyArt, SendsThePngOnceOverTheCellsItCovers) {
   EXPECT_EQ(art.rows, c.wantRows);
   const std::vector<KittyChunk> chunks = KittyChunks(art.bytes);
   ASSERT_FALSE(chunks.empty()) << art.bytes.substr(0, 60).substr(1);
-  EXPECT_EQ(chunks.front().keys, "a=T,f=100,c=" + std::to_string(c.wantColumns) + ",r=" +
-                                     std::to_string(c.wantRows) + (chunks.size() == 1 ? ",m=0" : ",m=1"));
+  EXPECT_EQ(chunks.front().keys, "a=T,f=100,c=" + std::to_string(c.wantColumns) + ",r=" + std::to_string(c.wantRows) +
+                                     (chunks.size() == 1 ? ",m=0" : ",m=1"));
   std::string payload;
   for (std::size_t k = 0; k < chunks.size(); ++k) {
     if (k > 0) {
@@ -371,20 +367,19 @@ TEST_P(KittyArt, SendsThePngOnceOverTheCellsItCovers) {
   EXPECT_TRUE(decoded.rgb == picture.rgb) << "the pixels differ";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Areas, KittyArt,
-    testing::Values(KittyCase{"UnknownCells", 40, 20, {}, 1, 32, 12},
-                    KittyCase{"UnknownCellsSmall", 10, 5, {}, 1, 32, 12},
-                    KittyCase{"TwiceIn10x20", 80, 25, {10, 20}, 2, 51, 19},
-                    KittyCase{"ThriceIn9x18", 100, 40, {9, 18}, 3, 85, 32},
-                    KittyCase{"ExactCells", 64, 24, {8, 16}, 2, 64, 24},
-                    KittyCase{"Shrunk", 10, 5, {8, 16}, 0, 10, 4},
-                    KittyCase{"ShrunkTall", 20, 2, {10, 18}, 0, 5, 2},
-                    // 4K: 3840 x 2144 pixels in cells of 16 x 32 hold 11x: 2816 x 2112.
-                    KittyCase{"FourK", 240, 67, {16, 32}, 11, 176, 66},
-                    // The 8192-pixel cap of the plan: 32 x 256 = 8192.
-                    KittyCase{"AtTheCap", 2000, 2000, {16, 32}, 32, 512, 192}),
-    [](const testing::TestParamInfo<KittyCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Areas, KittyArt,
+                         testing::Values(KittyCase{"UnknownCells", 40, 20, {}, 1, 32, 12},
+                                         KittyCase{"UnknownCellsSmall", 10, 5, {}, 1, 32, 12},
+                                         KittyCase{"TwiceIn10x20", 80, 25, {10, 20}, 2, 51, 19},
+                                         KittyCase{"ThriceIn9x18", 100, 40, {9, 18}, 3, 85, 32},
+                                         KittyCase{"ExactCells", 64, 24, {8, 16}, 2, 64, 24},
+                                         KittyCase{"Shrunk", 10, 5, {8, 16}, 0, 10, 4},
+                                         KittyCase{"ShrunkTall", 20, 2, {10, 18}, 0, 5, 2},
+                                         // 4K: 3840 x 2144 pixels in cells of 16 x 32 hold 11x: 2816 x 2112.
+                                         KittyCase{"FourK", 240, 67, {16, 32}, 11, 176, 66},
+                                         // The 8192-pixel cap of the plan: 32 x 256 = 8192.
+                                         KittyCase{"AtTheCap", 2000, 2000, {16, 32}, 32, 512, 192}),
+                         [](const testing::TestParamInfo<KittyCase>& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------- caps
 

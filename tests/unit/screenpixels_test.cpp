@@ -84,25 +84,24 @@ TEST_P(CellColours, Shown) {
 }
 
 constexpr Rgb black = {0, 0, 0};
-INSTANTIATE_TEST_SUITE_P(
-    Attributes, CellColours,
-    testing::Values(CellCase{"BlackOnBlack", 0x00, false, black, black},
-                    CellCase{"BlueOnRed", 0x11, false, {0, 0, 0xC0}, {0xC0, 0, 0}},
-                    CellCase{"GreenOnMagenta", 0x1C, false, {0, 0xC0, 0}, {0xC0, 0, 0xC0}},
-                    CellCase{"WhiteOnYellow", 0x37, false, {0xC0, 0xC0, 0xC0}, {0xC0, 0xC0, 0}},
-                    CellCase{"BrightCyanOnBlack", 0x45, false, {0, 0xFF, 0xFF}, black},
-                    CellCase{"BrightBlackOnWhite", 0x78, false, black, {0xFF, 0xFF, 0xFF}},
-                    CellCase{"FlashFirstPhase", 0x96, false, {0xC0, 0xC0, 0}, {0xC0, 0, 0}},
-                    CellCase{"FlashSecondPhase", 0x96, true, {0xC0, 0, 0}, {0xC0, 0xC0, 0}},
-                    CellCase{"BrightFlashSecond", 0xCA, true, {0, 0, 0xFF}, {0xFF, 0, 0}},
-                    CellCase{"NoFlashSecondPhase", 0x4A, true, {0xFF, 0, 0}, {0, 0, 0xFF}}),
-    [](const testing::TestParamInfo<CellCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Attributes, CellColours,
+                         testing::Values(CellCase{"BlackOnBlack", 0x00, false, black, black},
+                                         CellCase{"BlueOnRed", 0x11, false, {0, 0, 0xC0}, {0xC0, 0, 0}},
+                                         CellCase{"GreenOnMagenta", 0x1C, false, {0, 0xC0, 0}, {0xC0, 0, 0xC0}},
+                                         CellCase{"WhiteOnYellow", 0x37, false, {0xC0, 0xC0, 0xC0}, {0xC0, 0xC0, 0}},
+                                         CellCase{"BrightCyanOnBlack", 0x45, false, {0, 0xFF, 0xFF}, black},
+                                         CellCase{"BrightBlackOnWhite", 0x78, false, black, {0xFF, 0xFF, 0xFF}},
+                                         CellCase{"FlashFirstPhase", 0x96, false, {0xC0, 0xC0, 0}, {0xC0, 0, 0}},
+                                         CellCase{"FlashSecondPhase", 0x96, true, {0xC0, 0, 0}, {0xC0, 0xC0, 0}},
+                                         CellCase{"BrightFlashSecond", 0xCA, true, {0, 0, 0xFF}, {0xFF, 0, 0}},
+                                         CellCase{"NoFlashSecondPhase", 0x4A, true, {0xFF, 0, 0}, {0, 0, 0xFF}}),
+                         [](const testing::TestParamInfo<CellCase>& info) { return std::string(info.param.name); });
 
 // Single pixels where the row order turns: thirds, character rows, pixel rows
 // and byte columns.
 TEST(ScreenPixels, PutsEachPixelWhereTheDisplayFileSays) {
-  const int places[][2] = {{0, 0},     {255, 0},   {7, 1},     {8, 7},     {100, 8},  {0, 63},
-                           {255, 64},  {128, 127}, {3, 128},   {250, 191}, {0, 191},  {127, 100}};
+  const int places[][2] = {{0, 0},    {255, 0},   {7, 1},   {8, 7},     {100, 8}, {0, 63},
+                           {255, 64}, {128, 127}, {3, 128}, {250, 191}, {0, 191}, {127, 100}};
   ScreenBuilder screen;
   screen.AllCells(0x47);
   for (const auto& place : places) screen.Pixel(place[0], place[1]);
@@ -129,8 +128,7 @@ TEST(ScreenPixels, ShortAndLongInputs) {
     EXPECT_EQ(PictureDifference(shown.picture.rgb, ExpectedPicture(cut, true), 256), "") << size;
   }
   // Bitmap only: the ink is white, the rest black.
-  const views::Picture bitmapOnly =
-      views::ScreenPixels(std::span<const uint8_t>(whole.data(), 6144), false).picture;
+  const views::Picture bitmapOnly = views::ScreenPixels(std::span<const uint8_t>(whole.data(), 6144), false).picture;
   EXPECT_EQ(PixelAt(bitmapOnly, 0, 0), (Rgb{0xC0, 0xC0, 0xC0}));
   EXPECT_EQ(PixelAt(bitmapOnly, 1, 0), black);
 }
@@ -202,8 +200,7 @@ TEST_P(RealRenders, Agree) {
   ASSERT_EQ(screen.size(), 6912u);
   EXPECT_EQ(PictureDifference(views::ScreenPixels(screen, false).picture.rgb, render.rgb, 256), "");
   if (GetParam().ruleMade) {
-    EXPECT_EQ(PictureDifference(views::ScreenPixels(testsupport::PatternScreen(), false).picture.rgb,
-                                render.rgb, 256),
+    EXPECT_EQ(PictureDifference(views::ScreenPixels(testsupport::PatternScreen(), false).picture.rgb, render.rgb, 256),
               "");
   }
 }

@@ -12,7 +12,8 @@
 namespace {
 
 TEST(GraphicsQuery, IsTheKittyQueryThenDeviceAttributes) {
-  EXPECT_EQ(views::graphicsQuery, std::string_view("\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\" "\x1b[c"));
+  EXPECT_EQ(views::graphicsQuery, std::string_view("\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\"
+                                                   "\x1b[c"));
 }
 
 struct ReplyCase {
@@ -43,32 +44,32 @@ TEST_P(Replies, Read) {
 // Each terminal's own answer to this query, as it sends it.
 INSTANTIATE_TEST_SUITE_P(
     Terminals, Replies,
-    testing::Values(
-        ReplyCase{"XtermSixel", "\x1b[?64;1;2;4;6;9;15;18;21;22c", false, true, true, all},
-        ReplyCase{"XtermPlain", "\x1b[?64;1;2;6;9;15;18;21;22c", false, false, true, all},
-        ReplyCase{"Kitty", "\x1b_Gi=31;OK\x1b\\\x1b[?62;c", true, false, true, all},
-        ReplyCase{"Foot", "\x1b[?62;4;22c", false, true, true, all},
-        ReplyCase{"Vte", "\x1b[?65;1;9c", false, false, true, all},
-        ReplyCase{"Tmux", "\x1b[?1;2c", false, false, true, all},
-        ReplyCase{"WezTerm", "\x1b_Gi=31;OK\x1b\\\x1b[?65;4;6;18;22c", true, true, true, all},
-        ReplyCase{"LinuxConsole", "\x1b[?6c", false, false, true, all},
-        ReplyCase{"NoReply", "", false, false, false, all},
-        // Not, or not yet, an answer.
-        ReplyCase{"KittyOnlySoFar", "\x1b_Gi=31;OK\x1b\\", true, false, false, all},
-        ReplyCase{"CutInTheMiddle", "\x1b_Gi=31;OK\x1b\\\x1b[?62;4", true, false, false, all},
-        ReplyCase{"CutInTheKittyReply", "\x1b_Gi=31;O", false, false, false, all},
-        ReplyCase{"LoneEscape", "\x1b", false, false, false, all},
-        ReplyCase{"KittyRefuses", "\x1b_Gi=31;ENOTSUPPORTED:no such thing\x1b\\\x1b[?62;c", false, false, true, all},
-        ReplyCase{"AnotherImageId", "\x1b_Gi=7;OK\x1b\\\x1b[?62;c", false, false, true, all},
-        ReplyCase{"KittyCutByEscape", "\x1b_Gi=31;OK\x1b[?62;4c", false, true, true, all},
-        ReplyCase{"FourteenIsNotFour", "\x1b[?64;14;44;40c", false, false, true, all},
-        ReplyCase{"SubParameter", "\x1b[?65:4;1c", false, true, true, all},
-        // Keys and other reports around the answer.
-        ReplyCase{"KeysBefore", "ab\x1b[A\x1b[?62;4c", false, true, true, all},
-        ReplyCase{"KeysAfter", "\x1b[?62;c\x1b[Bq", false, false, true, 7},
-        ReplyCase{"SecondaryAttributes", "\x1b[>1;10;0c\x1b[?1;2;4c", false, true, true, all},
-        ReplyCase{"CursorReport", "\x1b[12;40R\x1b[?62;c", false, false, true, all},
-        ReplyCase{"SixelAfterAnswer", "\x1b[?62;c\x1b[?4c", false, false, true, 7}),
+    testing::Values(ReplyCase{"XtermSixel", "\x1b[?64;1;2;4;6;9;15;18;21;22c", false, true, true, all},
+                    ReplyCase{"XtermPlain", "\x1b[?64;1;2;6;9;15;18;21;22c", false, false, true, all},
+                    ReplyCase{"Kitty", "\x1b_Gi=31;OK\x1b\\\x1b[?62;c", true, false, true, all},
+                    ReplyCase{"Foot", "\x1b[?62;4;22c", false, true, true, all},
+                    ReplyCase{"Vte", "\x1b[?65;1;9c", false, false, true, all},
+                    ReplyCase{"Tmux", "\x1b[?1;2c", false, false, true, all},
+                    ReplyCase{"WezTerm", "\x1b_Gi=31;OK\x1b\\\x1b[?65;4;6;18;22c", true, true, true, all},
+                    ReplyCase{"LinuxConsole", "\x1b[?6c", false, false, true, all},
+                    ReplyCase{"NoReply", "", false, false, false, all},
+                    // Not, or not yet, an answer.
+                    ReplyCase{"KittyOnlySoFar", "\x1b_Gi=31;OK\x1b\\", true, false, false, all},
+                    ReplyCase{"CutInTheMiddle", "\x1b_Gi=31;OK\x1b\\\x1b[?62;4", true, false, false, all},
+                    ReplyCase{"CutInTheKittyReply", "\x1b_Gi=31;O", false, false, false, all},
+                    ReplyCase{"LoneEscape", "\x1b", false, false, false, all},
+                    ReplyCase{"KittyRefuses", "\x1b_Gi=31;ENOTSUPPORTED:no such thing\x1b\\\x1b[?62;c", false, false,
+                              true, all},
+                    ReplyCase{"AnotherImageId", "\x1b_Gi=7;OK\x1b\\\x1b[?62;c", false, false, true, all},
+                    ReplyCase{"KittyCutByEscape", "\x1b_Gi=31;OK\x1b[?62;4c", false, true, true, all},
+                    ReplyCase{"FourteenIsNotFour", "\x1b[?64;14;44;40c", false, false, true, all},
+                    ReplyCase{"SubParameter", "\x1b[?65:4;1c", false, true, true, all},
+                    // Keys and other reports around the answer.
+                    ReplyCase{"KeysBefore", "ab\x1b[A\x1b[?62;4c", false, true, true, all},
+                    ReplyCase{"KeysAfter", "\x1b[?62;c\x1b[Bq", false, false, true, 7},
+                    ReplyCase{"SecondaryAttributes", "\x1b[>1;10;0c\x1b[?1;2;4c", false, true, true, all},
+                    ReplyCase{"CursorReport", "\x1b[12;40R\x1b[?62;c", false, false, true, all},
+                    ReplyCase{"SixelAfterAnswer", "\x1b[?62;c\x1b[?4c", false, false, true, 7}),
     [](const testing::TestParamInfo<ReplyCase>& info) { return std::string(info.param.name); });
 
 // What was typed while the answer came: the bytes of no reply, in order.

@@ -18,8 +18,8 @@ image::Disk Disk() {
   diskbuilder::AddFile(disk, "Boot", 'B', 10, 100);           // 3
   int gone = diskbuilder::AddFile(disk, "old", 'B', 10, 50);  // 4
   diskbuilder::DeleteFile(disk, gone);
-  diskbuilder::AddFile(disk, "a*b", 'C', 0, 10);    // 5
-  diskbuilder::AddFile(disk, "a_b", 'C', 0, 10);    // 6
+  diskbuilder::AddFile(disk, "a*b", 'C', 0, 10);         // 5
+  diskbuilder::AddFile(disk, "a_b", 'C', 0, 10);         // 6
   diskbuilder::AddFile(disk, "none", 'C', 0, 0, {}, 0);  // 7
   image::Opened opened = image::ReadImage(diskbuilder::TrdBytes(disk), "s.trd");
   EXPECT_TRUE(opened.Ok());
@@ -47,34 +47,33 @@ TEST_P(Selections, TakeTheMatchingFilesInCatalogOrder) {
   EXPECT_EQ(selection.deletedMatches, c.deletedMatches);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, Selections,
-    testing::Values(SelectCase{"all", {}, false, {1, 2, 3, 5, 6, 7}, {}, {}},
-                    SelectCase{"alldeleted", {}, true, {1, 2, 3, 4, 5, 6, 7}, {}, {}},
-                    SelectCase{"basic", {"*.B"}, false, {1, 3}, {}, {}},
-                    SelectCase{"exact", {"boot.B"}, false, {1}, {}, {}},
-                    SelectCase{"case", {"[bB]oot.B", "boot.B"}, false, {1, 3}, {}, {}},
-                    SelectCase{"once", {"*", "boot.B"}, false, {1, 2, 3, 5, 6, 7}, {}, {}},
-                    SelectCase{"literal", {"a\\*b.C"}, false, {5}, {}, {}},
-                    SelectCase{"class", {"a?b.C"}, false, {5, 6}, {}, {}},
-                    SelectCase{"nothing", {"*.X", "boot.B"}, false, {1}, {"*.X"}, {0}},
-                    SelectCase{"onlydeleted", {"?ld.B"}, false, {}, {"?ld.B"}, {1}},
-                    SelectCase{"deletedtaken", {"?ld.B"}, true, {4}, {}, {}},
-                    // The names the viewer's list shows, blanks and all, as view takes them.
-                    SelectCase{"padded", {"boot    .B"}, false, {1}, {}, {}},
-                    SelectCase{"aslisted", {"screen  .C  "}, false, {2}, {}, {}},
-                    SelectCase{"paddedwild", {"?oot    .B"}, false, {1, 3}, {}, {}},
-                    // A catalog number tells files of one name apart.
-                    SelectCase{"number", {"#3"}, false, {3}, {}, {}},
-                    SelectCase{"numbers", {"#6", "#1"}, false, {1, 6}, {}, {}},
-                    SelectCase{"numberwithname", {"#1", "boot.B"}, false, {1}, {}, {}},
-                    SelectCase{"numberdeleted", {"#4"}, false, {}, {"#4"}, {1}},
-                    SelectCase{"numberdeletedtaken", {"#4"}, true, {4}, {}, {}},
-                    SelectCase{"numberpastthefiles", {"#8"}, false, {}, {"#8"}, {0}},
-                    SelectCase{"numberzero", {"#0"}, false, {}, {"#0"}, {0}},
-                    SelectCase{"numberpastthecatalog", {"#129"}, false, {}, {"#129"}, {0}},
-                    SelectCase{"numberwithmore", {"#1x"}, false, {}, {"#1x"}, {0}}),
-    [](const testing::TestParamInfo<SelectCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, Selections,
+                         testing::Values(SelectCase{"all", {}, false, {1, 2, 3, 5, 6, 7}, {}, {}},
+                                         SelectCase{"alldeleted", {}, true, {1, 2, 3, 4, 5, 6, 7}, {}, {}},
+                                         SelectCase{"basic", {"*.B"}, false, {1, 3}, {}, {}},
+                                         SelectCase{"exact", {"boot.B"}, false, {1}, {}, {}},
+                                         SelectCase{"case", {"[bB]oot.B", "boot.B"}, false, {1, 3}, {}, {}},
+                                         SelectCase{"once", {"*", "boot.B"}, false, {1, 2, 3, 5, 6, 7}, {}, {}},
+                                         SelectCase{"literal", {"a\\*b.C"}, false, {5}, {}, {}},
+                                         SelectCase{"class", {"a?b.C"}, false, {5, 6}, {}, {}},
+                                         SelectCase{"nothing", {"*.X", "boot.B"}, false, {1}, {"*.X"}, {0}},
+                                         SelectCase{"onlydeleted", {"?ld.B"}, false, {}, {"?ld.B"}, {1}},
+                                         SelectCase{"deletedtaken", {"?ld.B"}, true, {4}, {}, {}},
+                                         // The names the viewer's list shows, blanks and all, as view takes them.
+                                         SelectCase{"padded", {"boot    .B"}, false, {1}, {}, {}},
+                                         SelectCase{"aslisted", {"screen  .C  "}, false, {2}, {}, {}},
+                                         SelectCase{"paddedwild", {"?oot    .B"}, false, {1, 3}, {}, {}},
+                                         // A catalog number tells files of one name apart.
+                                         SelectCase{"number", {"#3"}, false, {3}, {}, {}},
+                                         SelectCase{"numbers", {"#6", "#1"}, false, {1, 6}, {}, {}},
+                                         SelectCase{"numberwithname", {"#1", "boot.B"}, false, {1}, {}, {}},
+                                         SelectCase{"numberdeleted", {"#4"}, false, {}, {"#4"}, {1}},
+                                         SelectCase{"numberdeletedtaken", {"#4"}, true, {4}, {}, {}},
+                                         SelectCase{"numberpastthefiles", {"#8"}, false, {}, {"#8"}, {0}},
+                                         SelectCase{"numberzero", {"#0"}, false, {}, {"#0"}, {0}},
+                                         SelectCase{"numberpastthecatalog", {"#129"}, false, {}, {"#129"}, {0}},
+                                         SelectCase{"numberwithmore", {"#1x"}, false, {}, {"#1x"}, {0}}),
+                         [](const testing::TestParamInfo<SelectCase>& info) { return std::string(info.param.name); });
 
 TEST(Plans, NameEachFileOnceWithoutRegardToCase) {
   image::Disk disk = Disk();
@@ -116,7 +115,8 @@ TEST(Plans, PlainNamesLeaveOutTheFillingBlanks) {
   image::Opened opened = image::ReadImage(diskbuilder::TrdBytes(built), "p.trd");
   ASSERT_TRUE(opened.Ok());
   names.clear();
-  for (const cli::PlannedFile& file : cli::PlanFiles(opened.disk, {1, 2, 3, 4, 5, 6, 7, 8}, image::FileMode::Raw, true)) {
+  for (const cli::PlannedFile& file :
+       cli::PlanFiles(opened.disk, {1, 2, 3, 4, 5, 6, 7, 8}, image::FileMode::Raw, true)) {
     names.push_back(std::string(file.name.View()));
   }
   // A name of blanks alone keeps them, as _: a name must not start at its full stop.

@@ -141,10 +141,10 @@ struct Ending {
 
 std::vector<Ending> EndingSignals() {
   std::vector<Ending> endings = {
-      {"SIGHUP", SIGHUP},     {"SIGINT", SIGINT},       {"SIGQUIT", SIGQUIT}, {"SIGPIPE", SIGPIPE},
-      {"SIGALRM", SIGALRM},   {"SIGTERM", SIGTERM},     {"SIGUSR1", SIGUSR1}, {"SIGUSR2", SIGUSR2},
-      {"SIGIO", SIGIO},       {"SIGVTALRM", SIGVTALRM}, {"SIGPROF", SIGPROF}, {"SIGXCPU", SIGXCPU},
-      {"SIGXFSZ", SIGXFSZ},   {"SIGRTMIN", SIGRTMIN},   {"SIGRTMAX", SIGRTMAX},
+      {"SIGHUP", SIGHUP},       {"SIGINT", SIGINT},       {"SIGQUIT", SIGQUIT},   {"SIGPIPE", SIGPIPE},
+      {"SIGALRM", SIGALRM},     {"SIGTERM", SIGTERM},     {"SIGUSR1", SIGUSR1},   {"SIGUSR2", SIGUSR2},
+      {"SIGIO", SIGIO},         {"SIGVTALRM", SIGVTALRM}, {"SIGPROF", SIGPROF},   {"SIGXCPU", SIGXCPU},
+      {"SIGXFSZ", SIGXFSZ},     {"SIGRTMIN", SIGRTMIN},   {"SIGRTMAX", SIGRTMAX},
 #ifdef SIGPWR
       {"SIGPWR", SIGPWR},
 #endif

@@ -43,7 +43,9 @@ void Append(Bytes& to, const Bytes& more) { to.insert(to.end(), more.begin(), mo
 
 // ---------------------------------------------------------------- tools
 
-bool Have(const char* tool) { return std::system(("command -v " + std::string(tool) + " >/dev/null 2>&1").c_str()) == 0; }
+bool Have(const char* tool) {
+  return std::system(("command -v " + std::string(tool) + " >/dev/null 2>&1").c_str()) == 0;
+}
 
 std::string TempDir() {
   char pattern[] = "/tmp/trovik-tap-XXXXXX";
@@ -155,7 +157,8 @@ void ExpectAgreesWithTzxlist(const Bytes& tap) {
     EXPECT_TRUE(found) << named;
   }
   std::size_t checksumWarnings = 0;
-  for (const image::Warning& warning : tape.warnings) checksumWarnings += warning.text.find(": the checksum") != std::string::npos;
+  for (const image::Warning& warning : tape.warnings)
+    checksumWarnings += warning.text.find(": the checksum") != std::string::npos;
   EXPECT_EQ(checksumWarnings, unsound);
 }
 
@@ -246,7 +249,8 @@ TEST(TapReading, NamesTheBlockOfEachFault) {
   Append(empty, Block(0xFF, {1, 2}));
   const Case cases[] = {
       {"a block cut short", cut, 1, "block 2 is cut short: it declares 102 bytes, the tape holds 62"},
-      {"a header without its data", lonely, 0, "block 1 is the header of \"lonely\", and no data block follows it: left out"},
+      {"a header without its data", lonely, 0,
+       "block 1 is the header of \"lonely\", and no data block follows it: left out"},
       {"a header followed by a header", twoHeaders, 1,
        "block 1 is the header of \"first\", and no data block follows it: left out"},
       {"a length cut after one byte", oddLength, 1, "the tape ends inside the length of block 2"},
@@ -298,7 +302,7 @@ TEST(TapAsDisk, LaysEachFileWithTrdosFields) {
   };
   const Expected expected[] = {
       {"screen  ", 'C', 16384, 6912, 27}, {"numbers ", 'D', 0x8161, 16, 1}, {"chars   ", 'D', 0xC162, 5, 1},
-      {"block7  ", 'C', 0, 300, 2},       {"short   ", 'C', 32768, 90, 1}, {"badsum  ", 'C', 40000, 3, 1},
+      {"block7  ", 'C', 0, 300, 2},       {"short   ", 'C', 32768, 90, 1},  {"badsum  ", 'C', 40000, 3, 1},
       {"prog    ", 'B', 36, 30, 1},
   };
   uint32_t sector = 16;

@@ -617,7 +617,8 @@ TEST(SharedUdiFixture, FuseImagesHoldTheTrdTheyWereMadeFrom) {
   ASSERT_TRUE(fromTrd.Ok());
   for (const char* name : {"fuse-sjtest.udi", "fuse-sjtest-plain.udi"}) {
     std::optional<Bytes> bytes = testsupport::ReadSharedFile(name);
-    if (!bytes) GTEST_SKIP() << name << " is not in " << testsupport::SharedImagesDir() << ": the shared images are absent";
+    if (!bytes)
+      GTEST_SKIP() << name << " is not in " << testsupport::SharedImagesDir() << ": the shared images are absent";
     image::Opened opened = image::ReadUdi(*bytes);
     ASSERT_TRUE(opened.Ok()) << name;
     EXPECT_TRUE(opened.disk.data == fromTrd.disk.data) << name;

@@ -236,10 +236,9 @@ TEST(ViewCommand, TakesTheNameAsTheListShowsIt) {
     const char* name;
     int status;
   } cases[] = {
-      {"prog.B", 0},       {"prog    .B", 0}, {"prog    .B  ", 0}, {"prog .B", 0}, {"p*.B", 0},
-      {"prog.?", 0},       {"*.B", 0},        {"[p]rog.B", 0},     {"notes.txt", 0}, {"notes   .txt", 0},
-      {"prog.b", 1},       {"prog", 1},       {"rog.B", 1},        {"*.t", 1},
-      {"#0", 1},           {"#5", 1},         {"#", 1},            {"#1.B", 1},
+      {"prog.B", 0}, {"prog    .B", 0}, {"prog    .B  ", 0}, {"prog .B", 0},      {"p*.B", 0},   {"prog.?", 0},
+      {"*.B", 0},    {"[p]rog.B", 0},   {"notes.txt", 0},    {"notes   .txt", 0}, {"prog.b", 1}, {"prog", 1},
+      {"rog.B", 1},  {"*.t", 1},        {"#0", 1},           {"#5", 1},           {"#", 1},      {"#1.B", 1},
   };
   for (const auto& c : cases) EXPECT_EQ(View(Options(c.name)).status, c.status) << c.name;
   // A catalog number names the file of that number, and it alone.
@@ -298,8 +297,9 @@ TEST(ViewCommand, SaysWhyItShowsNothing) {
   } cases[] = {
       {"no such name", Options("zzz.B"), 1, "trovik: " + image + ": no file matches 'zzz.B'\n"},
       {"two matches", Options("*.C"), 1,
-       "trovik: " + image + ": '*.C' matches 2 files (#" + std::to_string(Disk().screen.catalogIndex) + " picture.C, #" +
-           std::to_string(Disk().code.catalogIndex) + " code.C): it must name one ('#N' names file N)\n"},
+       "trovik: " + image + ": '*.C' matches 2 files (#" + std::to_string(Disk().screen.catalogIndex) +
+           " picture.C, #" + std::to_string(Disk().code.catalogIndex) +
+           " code.C): it must name one ('#N' names file N)\n"},
       {"no such number", Options("#9"), 1, "trovik: " + image + ": no file matches '#9'\n"},
       {"no such image", noImage, 1, "trovik: " + missing + ": No such file or directory\n"},
       {"a BASIC view of a text", Options("notes.txt", ViewKind::Basic), 1,
@@ -308,7 +308,8 @@ TEST(ViewCommand, SaysWhyItShowsNothing) {
        "trovik: " + image + ": code.C: no screen view: it holds 300 bytes, a SCREEN$ 6912\n"},
       {"a PNG of code", pngOfCode, 1,
        "trovik: " + image + ": code.C: no screen view: it holds 300 bytes, a SCREEN$ 6912\n"},
-      {"--png with --as text", pngAsText, 2, "trovik: --png writes a SCREEN$; --as text does not go with it\nTry 'trovik view --help'.\n"},
+      {"--png with --as text", pngAsText, 2,
+       "trovik: --png writes a SCREEN$; --as text does not go with it\nTry 'trovik view --help'.\n"},
       {"a PNG into no directory", noDirectory, 1,
        "trovik: " + noDirectory.png.substr(0, noDirectory.png.rfind('/')) + ": No such file or directory\n"},
   };
@@ -360,7 +361,8 @@ TEST(ViewCommand, NotesWhatTheImageLacksOnStandardError) {
   testsupport::ViewDisk disk = testsupport::MakeViewDisk();
   const image::CatalogEntry& code = disk.disk.entries.back();
   std::string path = testsupport::MakeTempDir() + "/cut.trd";
-  diskbuilder::WriteFileBytes(path, diskbuilder::TrdBytes(disk.disk, (code.firstTrack * 16u + code.firstSector + 1) * 256u));
+  diskbuilder::WriteFileBytes(path,
+                              diskbuilder::TrdBytes(disk.disk, (code.firstTrack * 16u + code.firstSector + 1) * 256u));
   cli::ViewOptions options = Options("code.C");
   options.image = path;
   Result result = View(options);
@@ -386,12 +388,16 @@ TEST(ViewCommandLine, RunsAsTrovikView) {
     std::vector<std::string> arguments;
     std::string errStart;
   } usages[] = {
-      {"no such view", {"view", "--as", "picture", image, "prog.B"}, "trovik: --as: picture not in {basic,screen,text,hex}"},
+      {"no such view",
+       {"view", "--as", "picture", image, "prog.B"},
+       "trovik: --as: picture not in {basic,screen,text,hex}"},
       {"no name", {"view", image}, "trovik: NAME is required"},
-      {"--png with --as text", {"view", "--png", "x.png", "--as", "text", image, "picture.C"},
+      {"--png with --as text",
+       {"view", "--png", "x.png", "--as", "text", image, "picture.C"},
        "trovik: --png writes a SCREEN$; --as text does not go with it"},
       {"a wait out of range", {"view", "--wait", "-1", image, "prog.B"}, "trovik: --wait: Value -1 not in range"},
-      {"--png with an empty name", {"view", "--png", "", image, "picture.C"},
+      {"--png with an empty name",
+       {"view", "--png", "", image, "picture.C"},
        "trovik: --png: an empty name names no file"},
   };
   for (const auto& u : usages) {
@@ -412,7 +418,8 @@ TEST(ViewCommandLine, PngToADashGoesToStandardOutput) {
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(FilesIn(dir), std::vector<std::string>{});
-  const testsupport::DecodedPng decoded = testsupport::DecodePng(std::vector<uint8_t>(result.out.begin(), result.out.end()));
+  const testsupport::DecodedPng decoded =
+      testsupport::DecodePng(std::vector<uint8_t>(result.out.begin(), result.out.end()));
   ASSERT_EQ(decoded.error, "");
   EXPECT_EQ(decoded.width, 256);
   EXPECT_EQ(decoded.height, 192);

@@ -46,9 +46,9 @@ TEST(ParseViewKind, ReadsTheFourNames) {
     std::optional<ViewKind> kind;
   };
   const std::vector<Case> cases = {
-      {"basic", ViewKind::Basic}, {"screen", ViewKind::Screen}, {"text", ViewKind::Text}, {"hex", ViewKind::Hex},
-      {"SCREEN", ViewKind::Screen}, {"Hex", ViewKind::Hex}, {"", std::nullopt}, {"bas", std::nullopt},
-      {"hexx", std::nullopt}, {"text ", std::nullopt},
+      {"basic", ViewKind::Basic},   {"screen", ViewKind::Screen}, {"text", ViewKind::Text}, {"hex", ViewKind::Hex},
+      {"SCREEN", ViewKind::Screen}, {"Hex", ViewKind::Hex},       {"", std::nullopt},       {"bas", std::nullopt},
+      {"hexx", std::nullopt},       {"text ", std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(views::ParseViewKind(c.word), c.kind) << c.word;
   for (ViewKind kind : {ViewKind::Basic, ViewKind::Screen, ViewKind::Text, ViewKind::Hex}) {

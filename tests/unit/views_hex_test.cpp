@@ -23,14 +23,18 @@ TEST(HexView, WritesHexdumpLines) {
   };
   const std::vector<Case> cases = {
       {"nothing", {}, {"00000000"}},
-      {"short", basicbuilder::Ascii("hello\n"),
+      {"short",
+       basicbuilder::Ascii("hello\n"),
        {"00000000  68 65 6c 6c 6f 0a                                 |hello◙|", "00000006"}},
-      {"eight", basicbuilder::Ascii("12345678"),
+      {"eight",
+       basicbuilder::Ascii("12345678"),
        {"00000000  31 32 33 34 35 36 37 38                           |12345678|", "00000008"}},
-      {"seventeen", seventeen,
+      {"seventeen",
+       seventeen,
        {"00000000  20 2f 3e 4d 5c 6b 7a 89  98 a7 b6 c5 d4 e3 f2 01  | />M\\kzëÿº╢┼╘π≥☺|",
         "00000010  10                                                |►|", "00000011"}},
-      {"repeats kept", Bytes(32, 0),
+      {"repeats kept",
+       Bytes(32, 0),
        {"00000000  00 00 00 00 00 00 00 00  00 00 00 00 00 00 00 00  |················|",
         "00000010  00 00 00 00 00 00 00 00  00 00 00 00 00 00 00 00  |················|", "00000020"}},
   };
@@ -64,7 +68,8 @@ TEST(HexView, InHexdumpsFormIsWhatHexdumpPrints) {
   };
   for (const Case& c : cases) {
     std::string lines;
-    for (const views::Line& line : views::HexView(c.bytes, views::HexGlyphs::hexdump)) lines += views::Utf8(line) + "\n";
+    for (const views::Line& line : views::HexView(c.bytes, views::HexGlyphs::hexdump))
+      lines += views::Utf8(line) + "\n";
     EXPECT_EQ(lines, testsupport::Hexdump(c.bytes).value_or("hexdump failed")) << c.name;
   }
 }

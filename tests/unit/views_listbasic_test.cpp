@@ -56,8 +56,13 @@ Bytes Slice(const Bytes& bytes, std::size_t from, std::size_t count) {
 
 // Catalog header fields shared by the three forms: name 8, type, start, length.
 BasicFile FileOf(const std::string& image, const Bytes& header, std::size_t at, Bytes data) {
-  std::string name(header.begin() + static_cast<std::ptrdiff_t>(at), header.begin() + static_cast<std::ptrdiff_t>(at + 8));
-  return {image, name, image + " '" + name + "'", std::move(data), static_cast<uint16_t>(Word(header, at + 9)),
+  std::string name(header.begin() + static_cast<std::ptrdiff_t>(at),
+                   header.begin() + static_cast<std::ptrdiff_t>(at + 8));
+  return {image,
+          name,
+          image + " '" + name + "'",
+          std::move(data),
+          static_cast<uint16_t>(Word(header, at + 9)),
           static_cast<uint16_t>(Word(header, at + 11))};
 }
 
@@ -148,7 +153,9 @@ ListerRun Listbasic(const Bytes& tap) {
   return run;
 }
 
-std::string LeftTrimmed(const std::string& text) { return text.substr(std::min(text.find_first_not_of(' '), text.size())); }
+std::string LeftTrimmed(const std::string& text) {
+  return text.substr(std::min(text.find_first_not_of(' '), text.size()));
+}
 
 // listbasic's escapes read back into our glyphs.
 views::Line FromListbasic(const std::string& text) {
@@ -221,7 +228,8 @@ TEST(ListBasicOnRealPrograms, AgreesWithListbasic) {
       return note.rfind("line ", 0) == 0 && note.find(" is cut off") != std::string::npos;
     });
     if (lastCut && ours > 0) --ours;
-    std::size_t count = theirs.whole ? theirs.lines.size() : theirs.lines.size() - std::min<std::size_t>(1, theirs.lines.size());
+    std::size_t count =
+        theirs.whole ? theirs.lines.size() : theirs.lines.size() - std::min<std::size_t>(1, theirs.lines.size());
     if (theirs.whole && !lastCut) {
       EXPECT_EQ(count, ours) << file.where;
     }
@@ -252,8 +260,8 @@ TEST(ListBasicOnBuiltPrograms, SpacesEveryKeywordAsListbasicDoes) {
     Bytes line = basicbuilder::ProgramLine(static_cast<uint16_t>(token), {'a', t, 'b', ' ', t, t, '"', t, '"', t});
     program.insert(program.end(), line.begin(), line.end());
   }
-  views::BasicListing listing = views::ListBasic(program, static_cast<uint16_t>(program.size()),
-                                                 static_cast<uint16_t>(program.size()));
+  views::BasicListing listing =
+      views::ListBasic(program, static_cast<uint16_t>(program.size()), static_cast<uint16_t>(program.size()));
   ListerRun theirs = Listbasic(basicbuilder::ProgramTap(program, static_cast<uint16_t>(program.size())));
   ASSERT_TRUE(theirs.whole);
   ASSERT_EQ(theirs.lines.size(), listing.lines.size());

@@ -263,9 +263,9 @@ TEST(Window, IsCutToAShortListAndScrollStepFollowsTheLength) {
     bool cut;
   };
   const std::vector<Case> cases = {
-      {0, 1, 0, true},     {1, 1, 1, true},     {5, 1, 5, true},      {11, 1, 11, true},
-      {12, 1, 12, true},   {13, 1, 13, true},   {14, 1, 14, false},   {15, 1, 14, false},
-      {23, 1, 14, false},  {24, 2, 14, false},  {35, 2, 14, false},   {36, 3, 14, false},
+      {0, 1, 0, true},     {1, 1, 1, true},      {5, 1, 5, true},      {11, 1, 11, true},
+      {12, 1, 12, true},   {13, 1, 13, true},    {14, 1, 14, false},   {15, 1, 14, false},
+      {23, 1, 14, false},  {24, 2, 14, false},   {35, 2, 14, false},   {36, 3, 14, false},
       {119, 9, 14, false}, {120, 10, 14, false}, {127, 10, 14, false}, {128, 10, 14, false},
   };
   for (const Case& c : cases) {
@@ -335,9 +335,9 @@ TEST(EmptyList, GrowsWhenDeletedFilesAreShownAndEmptiesAgainWithoutATrace) {
   struct Case {
     std::string name;
     diskbuilder::Disk disk;
-    int shown;          // entries listed with deleted files shown
-    int grownRows;      // the window's height then
-    bool indicator;     // the scroll column comes back
+    int shown;       // entries listed with deleted files shown
+    int grownRows;   // the window's height then
+    bool indicator;  // the scroll column comes back
   };
   std::vector<Case> cases;
   cases.push_back({"three files, all deleted", DiskOf("DDD"), 3, 3, false});

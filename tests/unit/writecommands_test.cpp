@@ -185,7 +185,17 @@ TEST(WriteCommands, IndependentReadersAgree) {
     ASSERT_EQ(RunProgram({"new", image}, dir).status, 0);
     RunResult result = RunProgram({"add", "--autostart", "1", image, "boot.B"}, dir);
     ASSERT_EQ(result.status, 0) << result.err;
-    ASSERT_EQ(RunProgram({"add", "--start", "16384", image, "screen.C", }, dir).status, 0);
+    ASSERT_EQ(RunProgram(
+                  {
+                      "add",
+                      "--start",
+                      "16384",
+                      image,
+                      "screen.C",
+                  },
+                  dir)
+                  .status,
+              0);
     ASSERT_EQ(RunProgram({"add", image, "notes.txt"}, dir).status, 0);
   }
   ASSERT_EQ(std::system(("cd " + dir + " && scl2trd a.scl fuse.trd >/dev/null 2>&1").c_str()), 0);
@@ -196,7 +206,8 @@ TEST(WriteCommands, IndependentReadersAgree) {
   fuse[9 * 256] = fuse[9 * 256 + 1] = 0;
   EXPECT_EQ(FirstDifference(ours, fuse), "");
 
-  int read = std::system(("cd " + dir + " && dsktrans -itype raw -format trdos640 a.trd -otype raw libdsk.raw "
+  int read = std::system(("cd " + dir +
+                          " && dsktrans -itype raw -format trdos640 a.trd -otype raw libdsk.raw "
                           ">/dev/null 2>&1")
                              .c_str());
   ASSERT_EQ(read, 0);
@@ -276,7 +287,9 @@ struct BadCase {
   Limits limits = {};
 };
 
-void PutDisk(const std::string& dir, const Bytes& bytes, const char* name = "disk.trd") { Put(dir + "/" + name, bytes); }
+void PutDisk(const std::string& dir, const Bytes& bytes, const char* name = "disk.trd") {
+  Put(dir + "/" + name, bytes);
+}
 
 void Standard(const std::string& dir) { PutDisk(dir, diskbuilder::TrdBytes(TwoFiles())); }
 

@@ -262,9 +262,9 @@ TEST(WriteInterop, Scl2trdReadsAnSclChangedInPlace) {
 std::string Dsktrans(const std::string& tool, const std::string& in, const std::string& outType,
                      const std::string& out) {
   int status = 0;
-  std::string text = Output("'" + tool + "' -itype raw -format trdos640 '" + in + "' -otype " + outType + " '" + out +
-                                "' 2>&1 </dev/null",
-                            status);
+  std::string text = Output(
+      "'" + tool + "' -itype raw -format trdos640 '" + in + "' -otype " + outType + " '" + out + "' 2>&1 </dev/null",
+      status);
   return status == 0 ? "" : "dsktrans failed: " + text.substr(text.size() > 300 ? text.size() - 300 : 0);
 }
 

@@ -18,7 +18,9 @@ std::string Flags(const char* name, tcflag_t before, tcflag_t after) {
 }
 
 // The bytes libvterm sends for a key in the modes the stream left it in.
-void Capture(const char* bytes, std::size_t count, void* user) { static_cast<std::string*>(user)->append(bytes, count); }
+void Capture(const char* bytes, std::size_t count, void* user) {
+  static_cast<std::string*>(user)->append(bytes, count);
+}
 
 std::string KeyBytes(VTerm* terminal, VTermKey key) {
   std::string bytes;
@@ -64,8 +66,11 @@ std::string PenLeft(const Session& session) {
   const struct {
     VTermAttr attribute;
     const char* name;
-  } flags[] = {{VTERM_ATTR_BOLD, "bold"},       {VTERM_ATTR_BLINK, "blink"}, {VTERM_ATTR_REVERSE, "reverse"},
-               {VTERM_ATTR_ITALIC, "italic"},   {VTERM_ATTR_STRIKE, "strike"}};
+  } flags[] = {{VTERM_ATTR_BOLD, "bold"},
+               {VTERM_ATTR_BLINK, "blink"},
+               {VTERM_ATTR_REVERSE, "reverse"},
+               {VTERM_ATTR_ITALIC, "italic"},
+               {VTERM_ATTR_STRIKE, "strike"}};
   for (const auto& flag : flags) {
     vterm_state_get_penattr(state, flag.attribute, &value);
     if (value.boolean) report += std::string(flag.name) + " left on\n";
@@ -78,10 +83,9 @@ std::string PenLeft(const Session& session) {
 }  // namespace
 
 std::string TermiosDifferences(const termios& before, const termios& after) {
-  std::string report = Flags("c_iflag", before.c_iflag, after.c_iflag) +
-                       Flags("c_oflag", before.c_oflag, after.c_oflag) +
-                       Flags("c_cflag", before.c_cflag, after.c_cflag) +
-                       Flags("c_lflag", before.c_lflag, after.c_lflag);
+  std::string report =
+      Flags("c_iflag", before.c_iflag, after.c_iflag) + Flags("c_oflag", before.c_oflag, after.c_oflag) +
+      Flags("c_cflag", before.c_cflag, after.c_cflag) + Flags("c_lflag", before.c_lflag, after.c_lflag);
   for (int i = 0; i < NCCS; ++i) {
     if (before.c_cc[i] != after.c_cc[i]) {
       report += "c_cc[" + std::to_string(i) + "]: " + std::to_string(before.c_cc[i]) + " before, " +

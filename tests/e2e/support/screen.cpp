@@ -71,11 +71,8 @@ int PcColour(const Colour& colour) {
 std::string Describe(const Colour& colour) {
   char text[32];
   switch (colour.kind) {
-    case Colour::Kind::terminalDefault:
-      return "default";
-    case Colour::Kind::indexed:
-      std::snprintf(text, sizeof text, "index %d", colour.index);
-      return text;
+    case Colour::Kind::terminalDefault: return "default";
+    case Colour::Kind::indexed: std::snprintf(text, sizeof text, "index %d", colour.index); return text;
     case Colour::Kind::rgb:
       std::snprintf(text, sizeof text, "#%02X%02X%02X", colour.red, colour.green, colour.blue);
       return text;
@@ -122,11 +119,11 @@ Position CursorAt(const Session& session) {
 
 std::string ScreenDump(const Session& session) {
   Position cursor = CursorAt(session);
-  std::string dump = "screen " + std::to_string(session.columns) + "x" + std::to_string(session.rows) +
-                     ", cursor (" + std::to_string(cursor.column) + ", " + std::to_string(cursor.row) + ") " +
+  std::string dump = "screen " + std::to_string(session.columns) + "x" + std::to_string(session.rows) + ", cursor (" +
+                     std::to_string(cursor.column) + ", " + std::to_string(cursor.row) + ") " +
                      (session.cursorVisible ? "shown" : "hidden") +
-                     (session.altScreen ? ", alternate screen" : ", main screen") + ", " +
-                     Describe(StatusOf(session)) + ", " + std::to_string(session.bytesReceived) + " bytes\n";
+                     (session.altScreen ? ", alternate screen" : ", main screen") + ", " + Describe(StatusOf(session)) +
+                     ", " + std::to_string(session.bytesReceived) + " bytes\n";
   for (int row = 1; row <= session.rows; ++row) {
     char number[16];
     std::snprintf(number, sizeof number, "%2d|", row);
@@ -179,8 +176,8 @@ std::string VideoDifferences(const Session& session, const uint8_t* video, bool 
       char expected[64];
       std::snprintf(expected, sizeof expected, "fg %d bg %d%s", wantForeground, wantBackground,
                     wantBlink ? " blink" : "");
-      report += "(" + std::to_string(column) + ", " + std::to_string(row) + "): shows '" + CellText(shown) +
-                "' " + Hex(shown.code) + " fg " + ShownColour(foreground) + " bg " + ShownColour(background) +
+      report += "(" + std::to_string(column) + ", " + std::to_string(row) + "): shows '" + CellText(shown) + "' " +
+                Hex(shown.code) + " fg " + ShownColour(foreground) + " bg " + ShownColour(background) +
                 (shown.blink ? " blink" : "") + (shown.underline ? " underline" : "") +
                 (shown.italic ? " italic" : "") + "; expected '" + Utf8(wantCode) + "' " + Hex(wantCode) + " " +
                 expected + "\n";

@@ -132,8 +132,8 @@ void Report(int fd, int kind, int value) {
 
 // The job-control parent: leads the terminal's session like a login shell,
 // runs the program as its foreground job and reports what becomes of it.
-[[noreturn]] void LeadSession(int slave, int eventFd, int commandFd, const std::string& directory,
-                              char** argv, char** envp) {
+[[noreturn]] void LeadSession(int slave, int eventFd, int commandFd, const std::string& directory, char** argv,
+                              char** envp) {
   if (login_tty(slave) != 0) _exit(126);
   // A shell in the background of its own terminal may still hand the foreground around.
   signal(SIGTTOU, SIG_IGN);
@@ -431,8 +431,7 @@ bool WaitFor(Session& session, const std::function<bool()>& condition, int timeo
 
 bool WaitForText(Session& session, int row, std::string_view text, int timeoutMs) {
   return WaitFor(
-      session, [&] { return row <= session.rows && RowText(session, row).find(text) != std::string::npos; },
-      timeoutMs);
+      session, [&] { return row <= session.rows && RowText(session, row).find(text) != std::string::npos; }, timeoutMs);
 }
 
 bool WaitForScreenText(Session& session, std::string_view text, int timeoutMs) {
@@ -454,7 +453,8 @@ ExitStatus StatusOf(const Session& session) {
 }
 
 ExitStatus WaitForExit(Session& session, int timeoutMs) {
-  WaitFor(session, [&] { return session.ended && session.outputEnded; }, timeoutMs);
+  WaitFor(
+      session, [&] { return session.ended && session.outputEnded; }, timeoutMs);
   return StatusOf(session);
 }
 
@@ -480,7 +480,8 @@ void SendSignal(Session& session, int signal) {
 }
 
 bool WaitForStop(Session& session, int timeoutMs) {
-  return WaitFor(session, [&] { return session.stopped; }, timeoutMs);
+  return WaitFor(
+      session, [&] { return session.stopped; }, timeoutMs);
 }
 
 void Resume(Session& session) {

@@ -25,15 +25,15 @@ struct VTermScreen;
 namespace e2e {
 
 struct StartOptions {
-  std::vector<std::string> arguments;   // after the program name
-  std::string directory;                // working directory; empty: the test's own
+  std::vector<std::string> arguments;  // after the program name
+  std::string directory;               // working directory; empty: the test's own
   std::string program = TROVIK_BINARY;
   int columns = 80;
   int rows = 25;
-  std::string term = "xterm-256color";  // TERM
-  std::string colorTerm;                // COLORTERM; empty: unset
-  std::vector<std::string> environment; // further NAME=value entries, or NAME alone to unset
-  std::optional<termios> settings;      // the terminal's settings to start with; none: the system's
+  std::string term = "xterm-256color";   // TERM
+  std::string colorTerm;                 // COLORTERM; empty: unset
+  std::vector<std::string> environment;  // further NAME=value entries, or NAME alone to unset
+  std::optional<termios> settings;       // the terminal's settings to start with; none: the system's
   // The size of a cell in pixels the terminal reports with its window size;
   // 0: none, as a pseudo-terminal has by default.
   int cellWidth = 0;
@@ -51,7 +51,7 @@ struct StartOptions {
 // One colour of a cell as the emulator holds it.
 struct Colour {
   enum class Kind { terminalDefault, indexed, rgb } kind;
-  uint8_t index;  // kind indexed: the palette index 0..255 (ANSI order)
+  uint8_t index;             // kind indexed: the palette index 0..255 (ANSI order)
   uint8_t red, green, blue;  // kind rgb
 };
 
@@ -65,9 +65,9 @@ struct Cell {
 
 // How a program ended.
 struct ExitStatus {
-  bool ended;   // false: still running when the wait timed out
-  int code;     // exit code, -1 when a signal ended it
-  int signal;   // the signal that ended it, 0 when it exited
+  bool ended;  // false: still running when the wait timed out
+  int code;    // exit code, -1 when a signal ended it
+  int signal;  // the signal that ended it, 0 when it exited
 };
 
 struct Session {
@@ -82,13 +82,13 @@ struct Session {
   VTerm* terminal = nullptr;
   VTermScreen* screen = nullptr;
 
-  termios before{};           // the terminal's settings before the program started
-  std::string output;         // every byte the program wrote to the terminal
-  std::string shown;          // the output as the emulator is given it: application program commands taken out
+  termios before{};               // the terminal's settings before the program started
+  std::string output;             // every byte the program wrote to the terminal
+  std::string shown;              // the output as the emulator is given it: application program commands taken out
   std::size_t fedToTerminal = 0;  // how much of shown the emulator has been given
   enum class CommandState { none, escape, inside, insideEscape } commandState = CommandState::none;
   std::size_t bytesReceived = 0;
-  bool outputEnded = false;   // the terminal's last user has closed it
+  bool outputEnded = false;           // the terminal's last user has closed it
   std::string deviceAttributesReply;  // as StartOptions gives it
   bool holdReplies = false;           // as StartOptions gives it
   std::string heldReplies;            // answers kept back meanwhile
@@ -97,11 +97,11 @@ struct Session {
   bool altScreen = false;
   bool cursorVisible = true;
   int bells = 0;
-  int linesScrolledOff = 0;   // lines pushed off the top of the main screen
+  int linesScrolledOff = 0;  // lines pushed off the top of the main screen
 
   bool stopped = false;
   bool ended = false;
-  int waitStatus = 0;         // as waitpid gives it, once ended
+  int waitStatus = 0;  // as waitpid gives it, once ended
 
   Session() = default;
   Session(const Session&) = delete;
@@ -154,10 +154,10 @@ void Resume(Session& session);
 
 // The screen as the emulator shows it.
 Cell CellAt(const Session& session, int column, int row);
-std::string RowText(const Session& session, int row);             // UTF-8, all columns
-std::string Line(const Session& session, int row);                // the row without its trailing blanks
+std::string RowText(const Session& session, int row);  // UTF-8, all columns
+std::string Line(const Session& session, int row);     // the row without its trailing blanks
 std::string Text(const Session& session, int column, int row, int count);
-std::string ScreenDump(const Session& session);                    // for failure messages
+std::string ScreenDump(const Session& session);  // for failure messages
 struct Position {
   int column, row;
 };
@@ -172,7 +172,9 @@ inline constexpr std::string_view insert = "\x1b[2~", del = "\x1b[3~";
 inline constexpr std::string_view f1 = "\x1bOP", f4 = "\x1bOS", f9 = "\x1b[20~", f10 = "\x1b[21~";
 inline constexpr std::string_view altF4 = "\x1b[1;3S";
 inline constexpr std::string_view esc = "\x1b", enter = "\r", space = " ", tab = "\t", backspace = "\x7f";
-inline constexpr std::string_view altX = "\x1bx", altD = "\x1b" "d";
+inline constexpr std::string_view altX = "\x1bx", altD =
+                                                      "\x1b"
+                                                      "d";
 inline constexpr std::string_view ctrlC = "\x03", ctrlR = "\x12", ctrlZ = "\x1a";
 inline constexpr std::string_view plus = "+", minus = "-", asterisk = "*";
 }  // namespace keys

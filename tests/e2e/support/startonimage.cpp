@@ -33,8 +33,7 @@ Video CurrentVideo() {
   return video;
 }
 
-Video ExpectedVideo(const std::vector<uint8_t>& image, const std::string& fileName,
-                    const std::vector<uint16_t>& keys) {
+Video ExpectedVideo(const std::vector<uint8_t>& image, const std::string& fileName, const std::vector<uint16_t>& keys) {
   // The keys wait in the key queue all at once, the closing Esc with them; a
   // full queue would push the first ones out unseen and give another screen.
   if (keys.size() >= static_cast<std::size_t>(platform::keyQueueSize)) {
@@ -72,7 +71,8 @@ std::string VideoDifferences(const Session& session, const Video& video, int max
 }
 
 bool WaitForVideo(Session& session, const Video& video, int timeoutMs) {
-  return WaitFor(session, [&] { return VideoDifferences(session, video, 1).empty(); }, timeoutMs);
+  return WaitFor(
+      session, [&] { return VideoDifferences(session, video, 1).empty(); }, timeoutMs);
 }
 
 }  // namespace e2e

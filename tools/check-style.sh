@@ -1,0 +1,12 @@
+#!/bin/sh
+# Fails when clang-format (14, as Debian 12 ships it) would change a C++ file
+# of the tree: the style is the root's .clang-format. Run
+#   git ls-files '*.cpp' '*.h' | xargs clang-format -i
+# to put a tree in that style.
+set -e
+cd "$(dirname "$0")/.."
+if ! command -v clang-format >/dev/null 2>&1; then
+  echo "check-style: clang-format is not installed (apt-get install clang-format)" >&2
+  exit 1
+fi
+git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run -Werror
