@@ -5,8 +5,6 @@
 # to put a tree in that style.
 set -e
 cd "$(dirname "$0")/.."
-if ! command -v clang-format >/dev/null 2>&1; then
-  echo "check-style: clang-format is not installed (apt-get install clang-format)" >&2
-  exit 1
-fi
+. tools/needs.sh
+trovik_needs clang-format
 git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run -Werror
