@@ -290,7 +290,12 @@ void Label(State& state, Reader& reader) {
 void Move(State& state) {
   if (!state.opened) return;
   image::Edited edited = image::Squeeze(state.disk);
-  Check(edited.Ok());
+  // A damaged disk (files taking more sectors than it holds) is refused with
+  // its reason; a clean one is always squeezed.
+  if (!edited.Ok()) {
+    Check(!state.clean);
+    return Refused(edited);
+  }
   Check(edited.disk.info.deletedCount == 0);
   for (const image::CatalogEntry& entry : edited.disk.catalog) Check(!image::IsDeleted(entry));
   Write(state, edited);

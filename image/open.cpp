@@ -91,10 +91,30 @@ Opened UnknownExtensionError() {
                 "the name ends in no extension of a disk image (.trd, .fdi, .scl, .td0, .udi, .$ and a letter)");
 }
 
-// The format a signature at the start announces: "SINCLAIR", "UDI!", "FDI",
-// "TD"/"td" with a sound header CRC.
+// A TRD's disk information sector (track 0, sector 8) as TR-DOS writes it:
+// 0x10 at byte 0xE7, a disk type 0x16..0x19, at most 128 files and 2544 free
+// sectors. A TRD has no signature; this is what tells one.
+bool TrdInfoHolds(std::span<const uint8_t> bytes) {
+  constexpr std::size_t info = 8 * sectorBytes;
+  return bytes.size() >= trdSystemTrackBytes && bytes[info + 0xE7] == trdosIdByte && bytes[info + 0xE3] >= 0x16 &&
+         bytes[info + 0xE3] <= 0x19 && bytes[info + 0xE4] <= catalogEntries && Word(bytes.data() + info + 0xE5) <= 2544;
+}
+
+// An SCL by more than its eight letters: a TRD whose first file is named
+// SINCLAIR starts with them too. The count is at most 128 and its 14-byte
+// entries lie inside the file.
+bool SclHeaderHolds(std::span<const uint8_t> bytes) {
+  constexpr std::size_t countAt = sclCountOffset;
+  if (!StartsWith(bytes, "SINCLAIR") || bytes.size() <= countAt) return false;
+  std::size_t count = bytes[countAt];
+  return count <= static_cast<std::size_t>(catalogEntries) &&
+         bytes.size() >= std::size_t{sclHeadersOffset} + count * std::size_t{sclHeaderBytes};
+}
+
+// The format a signature at the start announces: an SCL's header, "UDI!",
+// "FDI", "TD"/"td" with a sound header CRC.
 std::optional<Format> FormatFromSignature(std::span<const uint8_t> bytes) {
-  if (StartsWith(bytes, "SINCLAIR")) return Format::Scl;
+  if (SclHeaderHolds(bytes)) return Format::Scl;
   if (StartsWith(bytes, "UDI!")) return Format::Udi;
   if (StartsWith(bytes, "FDI")) return Format::Fdi;
   if ((StartsWith(bytes, "TD") || StartsWith(bytes, "td")) && bytes.size() >= 12 &&
@@ -105,13 +125,10 @@ std::optional<Format> FormatFromSignature(std::span<const uint8_t> bytes) {
 }
 
 // The refusal of bytes whose content is of another format than the name
-// says; none when they may be of the format named. Only a signature
-// contradicts the name: a raw TRD has none, and its first catalog entry may
-// pass for a Hobeta header by chance; an FDI without its signature is read
-// behind 19328 bytes; a Hobeta file's header is checked by its own reader.
+// says; none when they may be of the format named.
 std::optional<Opened> Contradiction(Format named, std::span<const uint8_t> bytes) {
-  std::optional<Format> found = FormatFromSignature(bytes);
-  if (found && *found != named) return Failed(Problem::ContentMismatch, MismatchText(named, *found), 0);
+  std::optional<Format> found = OtherFormatByContent(named, bytes);
+  if (found) return Failed(Problem::ContentMismatch, MismatchText(named, *found), 0);
   return std::nullopt;
 }
 
@@ -159,13 +176,22 @@ std::optional<Format> FormatFromContent(std::span<const uint8_t> bytes) {
   return std::nullopt;
 }
 
+std::optional<Format> OtherFormatByContent(Format named, std::span<const uint8_t> bytes) {
+  // When the content passes the named format's own test as well, the name
+  // wins: a TRD whose first file is named SINCLAIR, UDI! or FDI is a TRD.
+  if (named == Format::Trd && TrdInfoHolds(bytes)) return std::nullopt;
+  std::optional<Format> found = FormatFromSignature(bytes);
+  if (found && *found != named) return found;
+  return std::nullopt;
+}
+
 std::optional<Format> FormatByContent(std::span<const uint8_t> bytes) {
+  // A sound disk information sector comes first: without a name to choose,
+  // a TRD wins over a signature its first catalog entry may spell.
+  if (TrdInfoHolds(bytes)) return Format::Trd;
   if (std::optional<Format> signed_ = FormatFromContent(bytes)) return signed_;
-  constexpr std::size_t info = 8 * sectorBytes;
-  if (bytes.size() >= trdSystemTrackBytes && bytes[info + 0xE7] == trdosIdByte && bytes[info + 0xE3] >= 0x16 &&
-      bytes[info + 0xE3] <= 0x19 && bytes[info + 0xE4] <= catalogEntries && Word(bytes.data() + info + 0xE5) <= 2544) {
-    return Format::Trd;
-  }
+  // An SCL whose header is cut or wrong, so that its reader names the fault.
+  if (StartsWith(bytes, "SINCLAIR")) return Format::Scl;
   if (LooksLikeTape(bytes)) return Format::Tap;
   return std::nullopt;
 }
@@ -193,12 +219,13 @@ Opened ReadImage(std::span<const uint8_t> bytes, std::string_view name) {
 Opened OpenCatalog(Format named, int file, uint64_t size, FetchBuffer* buffer) {
   FetchBuffer own;
   FileSource source(file, size, buffer != nullptr ? *buffer : own);
-  // The signatures lie in the first 17 bytes (a Hobeta header's length).
-  if (!source.Fetch(0, hobetaHeaderBytes)) {
+  // The content tests look as far as a TRD's disk information sector, which
+  // also holds every entry an SCL's header can have.
+  if (!source.Fetch(0, trdSystemTrackBytes)) {
     int error = errno;
     return Failed(Problem::ReadFailed, std::strerror(error), -1, error);
   }
-  std::span<const uint8_t> first = source.Bytes().first(std::min<uint64_t>(size, hobetaHeaderBytes));
+  std::span<const uint8_t> first = source.Bytes().first(std::min<uint64_t>(size, trdSystemTrackBytes));
   if (std::optional<Opened> refused = Contradiction(named, first)) return std::move(*refused);
   return ReadCatalog(named, source);
 }

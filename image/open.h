@@ -17,16 +17,26 @@ namespace image {
 // so GAME.TRDX is a TRD.
 std::optional<Format> FormatFromExtension(std::string_view path);
 
-// The format the first bytes announce by a signature ("FDI", "SINCLAIR",
-// "TD"/"td" with a sound header CRC, "UDI!", a Hobeta header whose checksum
-// holds); none for a raw TRD or bytes of no known format.
+// The format the first bytes announce by a signature ("FDI", "SINCLAIR" with
+// a count of at most 128 whose entries lie in the bytes, "TD"/"td" with a
+// sound header CRC, "UDI!", a Hobeta header whose checksum holds); none for
+// a raw TRD or bytes of no known format.
 std::optional<Format> FormatFromContent(std::span<const uint8_t> bytes);
 
-// The format of bytes whose name says none: a signature as above, else a
-// TRD by a sound disk information sector (0x10 at byte 0xE7 of track 0,
-// sector 8, a disk type 0x16..0x19, at most 128 files and 2544 free
-// sectors), else a tape whose first block is whole and sound.
+// The format of bytes whose name says none: a TRD by a sound disk
+// information sector (0x10 at byte 0xE7 of track 0, sector 8, a disk type
+// 0x16..0x19, at most 128 files and 2544 free sectors), else a signature as
+// above, else an SCL by "SINCLAIR" alone (its reader says what is wrong),
+// else a tape whose first block is whole and sound.
 std::optional<Format> FormatByContent(std::span<const uint8_t> bytes);
+
+// The format other than named that the content is of, which refuses the
+// name; none when the bytes may be of the format named. Only a signature
+// contradicts a name (a raw TRD has none, and its first catalog entry may
+// pass for a Hobeta header by chance; an FDI without its signature is read
+// behind 19328 bytes), and a TRD named so whose disk information is sound
+// is a TRD whatever its first file is called.
+std::optional<Format> OtherFormatByContent(Format named, std::span<const uint8_t> bytes);
 
 // The bytes of a TRD that hold its catalog and disk information.
 constexpr std::size_t trdSystemTrackBytes = 9 * sectorBytes;

@@ -4,8 +4,9 @@
 # number of seconds (default 60): the format dispatcher for all of them,
 # each other target for a quarter. The inputs that reach new code are kept in
 # build-fuzz/corpus/TARGET for the next run; the seeds are made afresh in
-# build-fuzz/seeds/TARGET. A crash, a timeout or a leak fails the run; the
-# input that caused it is left in build-fuzz/crashes.
+# build-fuzz/seeds/TARGET. Inputs that once stopped a target are kept in
+# fuzz/regressions/TARGET and run first, every time. A crash, a timeout or a
+# leak fails the run; the input that caused it is left in build-fuzz/crashes.
 #
 #   sh tools/run-fuzz.sh [seconds]
 set -e
@@ -102,9 +103,12 @@ for target in $targets; do
     time=$((seconds / 4))
     [ "$time" -ge 1 ] || time=1
   fi
+  regressions=""
+  [ -d "$root/fuzz/regressions/$target" ] && regressions="$root/fuzz/regressions/$target"
   status=0
+  # shellcheck disable=SC2086  # no word when the target has no regressions
   "$build/fuzz/$target" -max_total_time="$time" -timeout=30 -rss_limit_mb=2048 -close_fd_mask=3 \
-    -print_final_stats=1 -artifact_prefix="$build/crashes/$target-" $maxlen "$corpus" "$seeds" >"$log" 2>&1 ||
+    -print_final_stats=1 -artifact_prefix="$build/crashes/$target-" $maxlen "$corpus" "$seeds" $regressions >"$log" 2>&1 ||
     status=$?
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
   rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log")

@@ -214,6 +214,38 @@ TEST(WriteCommands, IndependentReadersAgree) {
   EXPECT_EQ(FirstDifference(Read(dir + "/libdsk.raw"), ours), "");
 }
 
+// A TRD's first file may be named as another format's signature: the disk
+// information sector tells a TRD, whether the name says so or nothing does.
+TEST(WriteCommands, AFirstFileNamedAsASignatureKeepsItsDiskATrd) {
+  for (const char* first : {"SINCLAIR", "UDI!", "FDI"}) {
+    SCOPED_TRACE(first);
+    std::string dir = testsupport::MakeTempDir();
+    Put(dir + "/first.C", Counting(500, 4));
+    Put(dir + "/other.C", Counting(300, 5));
+    std::string shown = std::string(first) + std::string(8 - std::strlen(first), ' ') + ".C";
+    auto run = [&](std::vector<std::string> arguments) {
+      RunResult result = RunProgram(arguments, dir);
+      EXPECT_EQ(result.status, 0) << result.err;
+      return result;
+    };
+    run({"new", "signed.trd"});
+    run({"add", "--name", std::string(first) + ".C", "signed.trd", "first.C"});
+    run({"add", "signed.trd", "other.C"});
+    run({"rename", "signed.trd", "other.C", "renamed.C"});
+    Bytes trd = Read(dir + "/signed.trd");
+    ASSERT_EQ(trd.size(), 655360u);
+    EXPECT_EQ(NameOf(EntryOf(trd, 1)), shown);
+    EXPECT_EQ(NameOf(EntryOf(trd, 2)), "renamed .C");
+    EXPECT_EQ(InfoOf(trd).fileCount, 2);
+    Put(dir + "/unnamed", trd);
+    for (const char* image : {"signed.trd", "unnamed"}) {
+      RunResult listed = run({"list", image});
+      EXPECT_NE(listed.out.find(first), std::string::npos) << listed.out;
+      EXPECT_NE(listed.out.find("renamed"), std::string::npos) << listed.out;
+    }
+  }
+}
+
 TEST(WriteCommands, KeepsPermissionsAndFollowsLinks) {
   std::string dir = testsupport::MakeTempDir();
   ASSERT_EQ(RunProgram({"new", "disk.trd"}, dir).status, 0);
