@@ -78,16 +78,13 @@ Run SetUpAdd(CLI::App& command) {
                    "replace a file of the same name; take a damaged Hobeta file or image");
   command.add_option("IMAGE", options->image, "the image to add to")->required()->type_name("");
   command.add_option("FILE", options->files, "Hobeta files, or raw files named NAME.T")->required()->type_name("");
-  command.footer(Wrapped(std::string("Each FILE goes to the first free sector and a new catalog entry, as "
-                                     "TR-DOS's SAVE puts it. A "
-                                     "Hobeta file (.$B, .$C, ... or any file whose header checksum holds) "
-                                     "brings its header; any "
-                                     "other file takes its name and type from --name or its own name "
-                                     "(boot.B, boot____.B, "
-                                     "readme.txt). A BASIC file keeps its whole length in the start "
-                                     "field; --autostart puts "
-                                     "0x80 0xAA and the line after it. All files go in, or none. ") +
-                         changeHelp));
+  command.footer(Wrapped(
+      std::string(
+          "Each FILE goes to the first free sector and a new catalog entry, as TR-DOS's SAVE puts it. "
+          "A Hobeta file (.$B, .$C, ... or any file whose header checksum holds) brings its header; any other file takes its name and type from --name or its own name (boot.B, boot____.B, readme.txt). "
+          "A BASIC file keeps its whole length in the start field; --autostart puts 0x80 0xAA and the line after it. "
+          "All files go in, or none. ") +
+      changeHelp));
   return [options] { return RunAdd(*options); };
 }
 

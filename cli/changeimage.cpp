@@ -79,9 +79,9 @@ bool ReadsBackAs(const std::vector<uint8_t>& bytes, const image::Disk& edited, c
 }  // namespace
 
 const char* const changeHelp =
-    "The image is read whole and checked first: one with a fault check reports is refused unless --force "
-    "is given. The new image is written beside it and renamed over it when whole; a refused or failed "
-    "change leaves it as it was. Exit status: 0 written, 1 refused or failed, 2 a usage error.";
+    "The image is read whole and checked first: one with a fault check reports is refused unless --force is given. "
+    "The new image is written beside it and renamed over it when whole; a refused or failed change leaves it as it was. "
+    "Exit status: 0 written, 1 refused or failed, 2 a usage error.";
 
 std::string NotWritten(const std::string& path, const std::string& reason) {
   return "trovik: " + path + ": not written: " + reason + "\n";
@@ -119,9 +119,9 @@ std::optional<ImageToChange> ReadImageToChange(const std::string& path, bool for
     return std::nullopt;
   }
   if (!image::WrittenInPlace(opened.disk.format)) {
-    Complain(NotWritten(path, "a " + std::string(image::FormatName(opened.disk.format)) +
-                                  " image is not written in place: trovik convert makes a TRD, SCL or FDI of it, "
-                                  "which can be"));
+    Complain(NotWritten(
+        path, "a " + std::string(image::FormatName(opened.disk.format)) +
+                  " image is not written in place: trovik convert makes a TRD, SCL or FDI of it, which can be"));
     return std::nullopt;
   }
   if ((image.stamp.mode & 0222) == 0 || access(image.target.c_str(), W_OK) != 0) {

@@ -49,10 +49,9 @@ Run SetUpCheck(CLI::App& command) {
   command.add_flag("--map", options->map, "a picture of each disk: one row per track, one letter per sector");
   AddColourOption(command, options->colour, "the map");
   command.add_option("IMAGE", options->images, "disk images")->required()->type_name("");
-  command.footer(
-      Wrapped("One line per finding, with its severity: error (data lost or at risk), warning (TR-DOS is misled), "
-              "note (harmless). Exit status: 0 no errors or warnings, 1 some, or the report could not be written, 2 an "
-              "image could not be read or a usage error."));
+  command.footer(Wrapped(
+      "One line per finding, with its severity: error (data lost or at risk), warning (TR-DOS is misled), note (harmless). "
+      "Exit status: 0 no errors or warnings, 1 some, or the report could not be written, 2 an image could not be read or a usage error."));
   return [options] { return RunCheck(*options); };
 }
 

@@ -32,7 +32,7 @@ The viewer and list, extract, check, convert and view never write to an
 image; new, add, rm, rename, label, move and copy make or change TRD, SCL and
 FDI images in place, whole or not at all, as TR-DOS's own commands do.
 
-trovik IMAGE opens the full-screen viewer (a terminal of 80x25 or more):
+trovik IMAGE opens the full-screen viewer (a terminal of 80x24 or more):
   Up, Down, PgUp, PgDn, Home, End  move the bar
   Space, Ins                       mark or unmark the file under the bar
   + - *                            mark all, unmark all, invert the marks

@@ -133,8 +133,8 @@ Run SetUpConvert(CLI::App& command) {
   command.add_option("IN", options->input, "the image to read")->required()->type_name("");
   command.add_option("OUT", options->output, "the image to write, .trd, .scl, .fdi or .tap")->required()->type_name("");
   command.footer(
-      Wrapped("IN is never written; OUT is written under a temporary name and renamed into place when whole. Exit "
-              "status: 0 written, 1 failed, 2 a usage error."));
+      Wrapped("IN is never written; OUT is written under a temporary name and renamed into place when whole. "
+              "Exit status: 0 written, 1 failed, 2 a usage error."));
   return [options] { return RunConvert(*options); };
 }
 

@@ -65,10 +65,10 @@ Run SetUpCopy(CLI::App& command) {
   command.add_option("SRC", options->source, "any image trovik reads")->required()->type_name("");
   command.add_option("DEST", options->destination, "the image to add to")->required()->type_name("");
   command.add_option("PATTERN", options->patterns, "wildcards over SRC's names, or #N (none: all)")->type_name("");
-  command.footer(Wrapped(std::string("Each file of SRC is added to DEST as add adds its "
-                                     "Hobeta form: name, type, start, length "
-                                     "and sectors kept. ") +
-                         changeHelp));
+  command.footer(Wrapped(
+      std::string(
+          "Each file of SRC is added to DEST as add adds its Hobeta form: name, type, start, length and sectors kept. ") +
+      changeHelp));
   return [options] { return RunCopy(*options); };
 }
 

@@ -231,12 +231,11 @@ Run SetUpExtract(CLI::App& command) {
   command
       .add_option("PATTERN", options->patterns, "wildcards over the names list shows, '*.B'; '#3': file 3 (none: all)")
       ->type_name("");
-  command.footer(
-      Wrapped("One line per file written, \"NAME -> PATH\". An existing file is kept unless --force is given; a "
-              "failure names the file and the reason and leaves no partial file; a file the image holds only in "
-              "part is written with what there is and named with the bytes it lacks. Exit status: 0 every file "
-              "written whole, 1 otherwise, 2 a usage error. IMAGE may be a tape, an archive that holds one image, "
-              "ARCHIVE//MEMBER or '-' (standard input); -O writes to standard output, --tap OUT one TAP file."));
+  command.footer(Wrapped(
+      "One line per file written, \"NAME -> PATH\". "
+      "An existing file is kept unless --force is given; a failure names the file and the reason and leaves no partial file; a file the image holds only in part is written with what there is and named with the bytes it lacks. "
+      "Exit status: 0 every file written whole, 1 otherwise, 2 a usage error. "
+      "IMAGE may be a tape, an archive that holds one image, ARCHIVE//MEMBER or '-' (standard input); -O writes to standard output, --tap OUT one TAP file."));
   return [options] { return RunExtract(*options); };
 }
 

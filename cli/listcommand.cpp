@@ -83,13 +83,11 @@ Run SetUpList(CLI::App& command) {
   command.add_flag("--hash", options->hash, "SHA-256 of each image, and of each file as extract --raw writes it");
   command.add_option("IMAGE", options->images, "disk images")->required()->type_name("");
   command.footer(Wrapped(
-      "Per image a line with its path, format, label, files and free sectors, then one line per file: "
-      "name, type, start, length, sectors, first track, first sector. Only what the catalog needs is read; "
-      "--verify reads every byte and checks the container's own sums (SCL checksum, UDI CRC, every track's "
-      "sectors), their warnings in --json. An image that cannot be read is "
-      "named on standard error and the others are listed. An archive (zip, 7z, rar, tar, .gz...) is listed "
-      "image by image as ARCHIVE//MEMBER; '-' reads standard input. Exit status: 0 all listed, 1 some could not be "
-      "read, 2 a usage error."));
+      "Per image a line with its path, format, label, files and free sectors, then one line per file: name, type, start, length, sectors, first track, first sector. "
+      "Only what the catalog needs is read; --verify reads every byte and checks the container's own sums (SCL checksum, UDI CRC, every track's sectors), their warnings in --json. "
+      "An image that cannot be read is named on standard error and the others are listed. "
+      "An archive (zip, 7z, rar, tar, .gz...) is listed image by image as ARCHIVE//MEMBER; '-' reads standard input. "
+      "Exit status: 0 all listed, 1 some could not be read, 2 a usage error."));
   return [options] { return RunList(*options); };
 }
 

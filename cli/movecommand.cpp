@@ -35,11 +35,11 @@ Run SetUpMove(CLI::App& command) {
   auto options = std::make_shared<MoveOptions>();
   command.add_flag("-f,--force", options->force, "change an image check finds fault with");
   command.add_option("IMAGE", options->image, "the image")->required()->type_name("");
-  command.footer(Wrapped(std::string("As TR-DOS's MOVE: the deleted entries leave the "
-                                     "catalog and the files close up from track 1 "
-                                     "sector 0 in catalog order. An SCL archive has no "
-                                     "gaps: nothing is written. ") +
-                         changeHelp));
+  command.footer(Wrapped(
+      std::string(
+          "As TR-DOS's MOVE: the deleted entries leave the catalog and the files close up from track 1 sector 0 in catalog order. "
+          "An SCL archive has no gaps: nothing is written. ") +
+      changeHelp));
   return [options] { return RunMove(*options); };
 }
 

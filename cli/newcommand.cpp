@@ -23,16 +23,12 @@ int RunNew(const NewOptions& options) {
   const std::string& path = options.image;
   std::optional<image::Format> format = image::FormatFromExtension(path);
   if (!format || !image::WrittenInPlace(*format)) {
-    Complain("trovik: " + path +
-             ": the name ends in no extension of a format new writes (.trd, "
-             ".scl, .fdi)\n");
+    Complain("trovik: " + path + ": the name ends in no extension of a format new writes (.trd, .scl, .fdi)\n");
     return statusUsage;
   }
   std::string label = options.label.value_or("");
   if (*format == image::Format::Scl && (options.label || options.tracks || options.sides)) {
-    Complain(NotWritten(path,
-                        "an SCL archive holds files only, no label and "
-                        "no disk shape (.trd and .fdi hold them)"));
+    Complain(NotWritten(path, "an SCL archive holds files only, no label and no disk shape (.trd and .fdi hold them)"));
     return statusFailed;
   }
   // The label's rules are those of trovik label.
@@ -100,15 +96,11 @@ Run SetUpNew(CLI::App& command) {
   command.add_option("--sides", options->sides, "1 or 2 (default 2)")->check(CLI::IsMember({1, 2}))->type_name("N");
   command.add_flag("-f,--force", options->force, "replace a file of that name");
   command.add_option("IMAGE", options->image, "the image to make: .trd, .scl or .fdi")->required()->type_name("");
-  command.footer(
-      Wrapped("A disk as TR-DOS's FORMAT leaves it: an empty catalog, the disk "
-              "information (disk type 0x16 for 80 "
-              "tracks on two sides, 0x17 for 40 on two, 0x18 for 80 on one, "
-              "0x19 for 40 on one; (tracks x sides - 1) "
-              "x 16 free sectors), every other byte 0. An SCL archive holds no "
-              "label and no shape. An existing IMAGE "
-              "is kept unless --force is given. Exit status: 0 made, 1 refused "
-              "or failed, 2 a usage error."));
+  command.footer(Wrapped(
+      "A disk as TR-DOS's FORMAT leaves it: an empty catalog, the disk information (disk type 0x16 for 80 tracks on two sides, 0x17 for 40 on two, 0x18 for 80 on one, 0x19 for 40 on one; (tracks x sides - 1) x 16 free sectors), every other byte 0. "
+      "An SCL archive holds no label and no shape. "
+      "An existing IMAGE is kept unless --force is given. "
+      "Exit status: 0 made, 1 refused or failed, 2 a usage error."));
   return [options] { return RunNew(*options); };
 }
 

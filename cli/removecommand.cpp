@@ -70,12 +70,11 @@ Run SetUpRemove(CLI::App& command) {
   command.add_option("PATTERN", options->patterns, "wildcards over the names list shows, or #N")
       ->required()
       ->type_name("");
-  command.footer(Wrapped(std::string("As TR-DOS's ERASE: the first name byte becomes 0x01 "
-                                     "and the deleted count grows; the sectors "
-                                     "stay until move, so that rename --deleted brings "
-                                     "the file back. From an SCL archive the "
-                                     "entry is removed. ") +
-                         changeHelp));
+  command.footer(Wrapped(
+      std::string(
+          "As TR-DOS's ERASE: the first name byte becomes 0x01 and the deleted count grows; the sectors stay until move, so that rename --deleted brings the file back. "
+          "From an SCL archive the entry is removed. ") +
+      changeHelp));
   return [options] { return RunRemove(*options); };
 }
 

@@ -259,11 +259,10 @@ Run SetUpView(CLI::App& command) {
   command.add_option("NAME", options->name, "the file as list shows it, 'boot.B', or '#3': file 3; wildcards too")
       ->required()
       ->type_name("");
-  command.footer(
-      Wrapped("The view as UTF-8 text on standard output: a BASIC program as the Spectrum lists it, with its autostart "
-              "line and variables; a text with its lines as they are; a hex dump as hexdump -C; a SCREEN$ as character "
-              "art in 16 colours, or as sixels or a kitty image on a terminal that answers that it has them. Notes on "
-              "the bytes go to standard error. Exit status: 0 shown or written, 1 failed, 2 a usage error."));
+  command.footer(Wrapped(
+      "The view as UTF-8 text on standard output: a BASIC program as the Spectrum lists it, with its autostart line and variables; a text with its lines as they are; a hex dump as hexdump -C; a SCREEN$ as character art in 16 colours, or as sixels or a kitty image on a terminal that answers that it has them. "
+      "Notes on the bytes go to standard error. "
+      "Exit status: 0 shown or written, 1 failed, 2 a usage error."));
   return [options] { return RunView(*options); };
 }
 

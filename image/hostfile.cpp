@@ -18,8 +18,7 @@ std::string SectorsNeeded(std::size_t bytes) { return std::to_string((bytes + se
 HostFile TakeHobeta(std::span<const uint8_t> bytes, const HostFileOptions& options) {
   if (options.start || options.autoStart || options.programLength) {
     return Refused(
-        "a Hobeta file brings its own start and length: --start, --autostart and --program-length are "
-        "for raw files");
+        "a Hobeta file brings its own start and length: --start, --autostart and --program-length are for raw files");
   }
   Opened opened = ReadHobeta(bytes);
   if (!opened.Ok()) return Refused(opened.error.detail);
@@ -50,8 +49,7 @@ HostFile TakeHostFile(std::string_view path, std::span<const uint8_t> bytes, con
   if (IsHobetaFile(path, bytes)) return TakeHobeta(bytes, options);
   if (bytes.size() > largestFileBytes) {
     return Refused("the file is " + std::to_string(bytes.size()) +
-                   " bytes, more than the 65280 (255 sectors) a "
-                   "TR-DOS file holds");
+                   " bytes, more than the 65280 (255 sectors) a TR-DOS file holds");
   }
   EntryName name;
   if (options.name) {

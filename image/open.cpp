@@ -197,9 +197,9 @@ std::optional<Format> FormatByContent(std::span<const uint8_t> bytes) {
 }
 
 Opened NoImageError() {
-  return Failed(Problem::UnknownExtension,
-                "neither its name (.trd, .fdi, .scl, .td0, .udi, .tap, .$ and a letter) nor its content is of a disk "
-                "image or a tape");
+  return Failed(
+      Problem::UnknownExtension,
+      "neither its name (.trd, .fdi, .scl, .td0, .udi, .tap, .$ and a letter) nor its content is of a disk image or a tape");
 }
 
 Opened ReadImage(std::span<const uint8_t> bytes, std::string_view name) {
