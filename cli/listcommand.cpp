@@ -53,10 +53,12 @@ int RunList(const ListOptions& options) {
           if (options.extfs) return ImageReport{ExtfsListing(opened.disk, StampOf(path)), ""};
           return ImageReport{options.json ? ListingJson(path, opened.disk, options.deleted)
                                           : ListingText(path, opened.disk, options.deleted, forPeople),
-                             ""};
+                             HobetaDoubtLine(path, opened.disk)};
         }
-        return ReportSources(path, reading, options.hash, failed, [&](const archives::Source& source) {
+        std::string doubts;
+        ImageReport report = ReportSources(path, reading, options.hash, failed, [&](const archives::Source& source) {
           if (options.extfs) return ExtfsListing(source.opened.disk, StampOf(source.path));
+          doubts += HobetaDoubtLine(source.Name(), source.opened.disk);
           ListingExtras extras;
           if (source.inArchive) {
             extras.archive = source.path;
@@ -68,6 +70,8 @@ int RunList(const ListOptions& options) {
           return options.json ? ListingJson(name, source.opened.disk, options.deleted, extras)
                               : ListingText(name, source.opened.disk, options.deleted, forPeople, extras);
         });
+        report.err += doubts;
+        return report;
       },
       out);
   if (ReportOutputError(out)) return statusFailed;

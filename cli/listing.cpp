@@ -10,8 +10,8 @@
 #include "cli/entrytext.h"
 #include "cli/json.h"
 #include "cli/selection.h"
-#include "image/catalogfile.h"
 #include "image/hobeta.h"
+#include "image/catalogfile.h"
 #include "image/tap.h"
 #include "platform/printable.h"
 
@@ -88,6 +88,13 @@ std::string HeadingLine() {
   char numbers[64];
   std::snprintf(numbers, sizeof numbers, " %5s %5s %3s %3s %2s", "Start", "Bytes", "Sec", "Trk", "Sc");
   return "  " + Padded("Name", nameColumnGlyphs) + " T" + numbers + "\n";
+}
+
+// A tape's headings, over the columns TapeLine lays out.
+std::string TapeHeadingLine() {
+  char numbers[96];
+  std::snprintf(numbers, sizeof numbers, " %-15s %10s %5s", "Type", "Start", "Bytes");
+  return "  " + Padded("Name", nameColumnGlyphs) + numbers + "  Blocks\n";
 }
 
 int DeletedCount(const image::Disk& disk) {
@@ -195,10 +202,20 @@ std::string ListingText(std::string_view path, const image::Disk& disk, bool wit
   if (disk.format == image::Format::Tap) {
     std::string text = platform::TerminalSafe(path) + ": TAP, " + std::to_string(disk.tapeFiles.size()) +
                        (disk.tapeFiles.size() == 1 ? " file" : " files") + digest + "\n";
+    if (forPeople) text += TapeHeadingLine();
+    long long bytes = 0;
+    std::size_t count = 0;
     for (std::size_t i = 0; i < disk.tapeFiles.size() && i < image::catalogEntries; ++i) {
       std::string line = TapeLine(disk.catalog[i], disk.tapeFiles[i]);
       if (extras.fileHashes) line += "  " + FileSha256(disk, disk.catalog[i]).value_or("-");
       text += line + "\n";
+      // The bytes the line shows: a program's start field holds its whole length.
+      bytes += disk.catalog[i].type == 'B' ? disk.catalog[i].start : disk.catalog[i].length;
+      ++count;
+    }
+    if (forPeople) {
+      text += "  Total: " + std::to_string(count) + (count == 1 ? " file, " : " files, ") + std::to_string(bytes) +
+              " bytes\n";
     }
     return text;
   }
@@ -320,6 +337,17 @@ std::string ImageErrorLine(std::string_view path, const image::Error& error) {
   std::string line = "trovik: " + platform::TerminalSafe(path) + ": " + platform::TerminalSafe(error.detail);
   if (error.detail.empty()) line += "cannot be read";
   return line + "\n";
+}
+
+std::string HobetaDoubtLine(std::string_view path, const image::Disk& disk) {
+  if (disk.format != image::Format::Hobeta) return "";
+  for (const image::Warning& warning : disk.warnings) {
+    // The reader's warning of a header whose checksum fails (its bytes 15-16).
+    if (warning.offset != image::hobetaChecksumOffset) continue;
+    return "trovik: " + platform::TerminalSafe(path) + ": warning: " + platform::TerminalSafe(warning.text) +
+           ": it may not be a Hobeta file\n";
+  }
+  return "";
 }
 
 }  // namespace cli

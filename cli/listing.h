@@ -60,4 +60,9 @@ std::string ExtfsListing(const image::Disk& disk, const ExtfsStamp& stamp = {});
 // "trovik: PATH: reason" and a line feed, for an image that cannot be read.
 std::string ImageErrorLine(std::string_view path, const image::Error& error);
 
+// The line that warns of a Hobeta file whose header checksum fails (raw code
+// named .$C is common in collections, and its "header" is junk); empty for
+// any other image.
+std::string HobetaDoubtLine(std::string_view path, const image::Disk& disk);
+
 }  // namespace cli

@@ -36,7 +36,7 @@ constexpr const char* extensionFile =
     "Version=4.0\n"
     "\n"
     "[trovik]\n"
-    "Regex=\\.(trd|scl|fdi|td0|udi|\\$.)$\n"
+    "Regex=\\.(trd|scl|fdi|td0|udi|tap|\\$.)$\n"
     "RegexIgnoreCase=true\n"
     "Open=%cd %p/trovik://\n"
     "View=%view{ascii} trovik list %f\n";
@@ -265,6 +265,26 @@ TEST(McBackend, CopyinAddsAndRmDeletes) {
   EXPECT_EQ(refused.status, 1);
   EXPECT_NE(refused.err.find("trovik convert"), std::string::npos) << refused.err;
   EXPECT_EQ(diskbuilder::ReadFileBytes(td0), teledisk);
+}
+
+// What add and extract say through the backend names the file as mc shows
+// it: the scratch copy the backend makes for them never shows.
+TEST(McBackend, MessagesNameTheFileNotTheScratchCopy) {
+  McHome home = MakeHome();
+  std::string images = testsupport::MakeTempDir();
+  std::string trd = images + "/game.trd";
+  diskbuilder::WriteFileBytes(trd, diskbuilder::TrdBytes(GameDisk()));
+  std::string source = images + "/source";
+  diskbuilder::WriteFileBytes(source, Bytes(70000, 0x55));
+  testsupport::RunResult refused = RunBackend(home, {"copyin", trd, "big.C", source});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err.rfind("trovik: big.C: ", 0), 0u) << refused.err;
+  EXPECT_EQ(refused.err.find("trovik-mc."), std::string::npos) << refused.err;
+  // A file added says nothing and the status is add's.
+  diskbuilder::WriteFileBytes(source, Bytes(300, 0x55));
+  testsupport::RunResult added = RunBackend(home, {"copyin", trd, "small.C", source});
+  EXPECT_EQ(added.status, 0) << added.err;
+  EXPECT_EQ(added.err, "");
 }
 
 TEST(McBackend, EnterShowsTheFilesAndF5CopiesOneOut) {

@@ -19,6 +19,7 @@
 #include "headless.h"
 #include "imagebuilder.h"
 #include "run.h"
+#include "tools/hobetabuilder.h"
 
 namespace {
 
@@ -205,6 +206,27 @@ TEST(List, ListsEveryImageAndNamesTheOnesThatFail) {
             "trovik: missing.trd: No such file or directory\n"
             "trovik: short.trd: the image ends inside the catalog (track 0, sectors 0 to 7)\n");
   EXPECT_EQ(RunProgram({"list", "two.trd"}, dir).status, 0);
+}
+
+// Raw code named .$C is common in collections: its first 17 bytes are no
+// header, and list says so beside the listing, which stays as it reads.
+TEST(List, AHobetaFileWhoseHeaderChecksumFailsIsDoubted) {
+  std::string dir = testsupport::MakeTempDir();
+  diskbuilder::ArchiveFile file = diskbuilder::MakeArchiveFile("code", 'C', 32768, 300);
+  Write(dir, "good.$C", diskbuilder::HobetaBytes(file));
+  diskbuilder::HobetaOptions wrong;
+  wrong.wrongChecksum = true;
+  Write(dir, "raw.$C", diskbuilder::HobetaBytes(file, wrong));
+  RunResult good = RunProgram({"list", "good.$C"}, dir);
+  EXPECT_EQ(good.status, 0);
+  EXPECT_EQ(good.err, "");
+  for (const char* form : {"--json", "--deleted"}) {
+    RunResult raw = RunProgram({"list", form, "raw.$C"}, dir);
+    EXPECT_EQ(raw.status, 0);
+    EXPECT_EQ(raw.out.empty(), false);
+    EXPECT_EQ(raw.err.rfind("trovik: raw.$C: warning: the header checksum is 0x", 0), 0u) << raw.err;
+    EXPECT_NE(raw.err.find(": it may not be a Hobeta file\n"), std::string::npos) << raw.err;
+  }
 }
 
 TEST(List, JsonLinesOnePerImage) {

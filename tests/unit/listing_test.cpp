@@ -18,6 +18,7 @@
 #include "cli/listing.h"
 #include "image/open.h"
 #include "imagebuilder.h"
+#include "tools/tapbuilder.h"
 
 namespace {
 
@@ -118,6 +119,27 @@ TEST(Listing, PeopleGetHeadingsAndTotals) {
   EXPECT_EQ(
       cli::ListingText("x.trd", Read(diskbuilder::TrdBytes(diskbuilder::EmptyDisk("")), "x.trd"), false, true),
       "x.trd: TRD, label \"\", 0 files, 2544 free sectors\n" + heading + "  Total: 0 files, 0 bytes, 0 sectors\n");
+}
+
+// A tape for people too: headings over its columns and the files added up
+// (a program of 20 bytes and a code file of 300, summed by hand).
+TEST(Listing, PeopleGetATapesHeadingsAndTotals) {
+  Bytes tape = diskbuilder::TapFile(0, "loader", Bytes(20, 0x0D), 10, 20);
+  Bytes code = diskbuilder::TapFile(3, "code", Bytes(300, 0xC9), 32768, 32768);
+  tape.insert(tape.end(), code.begin(), code.end());
+  std::string text = cli::ListingText("game.tap", Read(tape, "game.tap"), false, true);
+  std::vector<std::string> lines;
+  for (std::size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1) {
+    lines.push_back(text.substr(at, end - at));
+  }
+  ASSERT_EQ(lines.size(), 5u) << text;
+  EXPECT_EQ(lines[0], "game.tap: TAP, 2 files");
+  EXPECT_EQ(lines[1], "  Name         Type                 Start Bytes  Blocks");
+  EXPECT_EQ(lines[2].rfind("  loader.B     Program", 0), 0u) << lines[2];
+  EXPECT_EQ(lines[3].rfind("  code.C       Bytes", 0), 0u) << lines[3];
+  EXPECT_EQ(lines[4], "  Total: 2 files, 320 bytes");
+  // Into a pipe the lines scripts read stay as they were.
+  EXPECT_EQ(cli::ListingText("game.tap", Read(tape, "game.tap"), false, false).find("Total"), std::string::npos);
 }
 
 // Every key the JSON has, files' and warnings' too, is a field the man
