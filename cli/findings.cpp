@@ -148,6 +148,15 @@ void CheckLengths(const image::Disk& disk, const std::vector<int>& live, std::ve
       if (entry.start > entry.length && entry.start <= count * image::sectorBytes) bytes = entry.start;
       needed = SectorsFor(bytes);
       neededWithAutoStart = SectorsFor(bytes + autoStartBytes);
+      // The start field of a program counts its program and variables: past
+      // its sectors, the view lists what they hold and LOAD reads junk.
+      if (entry.start > count * image::sectorBytes) {
+        findings.push_back({Severity::Warning, FileName(disk, number) + ": its start field gives " +
+                                                   std::to_string(entry.start) +
+                                                   " bytes of program and variables, past the " +
+                                                   std::to_string(count * image::sectorBytes) + " bytes of its " +
+                                                   Plural(count, "sector", "sectors")});
+      }
     }
     if (count == needed || count == neededWithAutoStart) continue;
     std::string what = FileName(disk, number) + " has " + Plural(count, "sector", "sectors") + ", its " +

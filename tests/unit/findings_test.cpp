@@ -146,6 +146,19 @@ const std::vector<CheckCase>& Cases() {
         "d.trd: note: file 5 (loader.B) has 12 sectors, its 100 bytes need 1\n",
         "d.trd: 3 findings: 1 warning, 2 notes\n"},
        true},
+      {"basicstartpast",
+       [] {
+         diskbuilder::Disk d = diskbuilder::EmptyDisk("B");
+         // A program of 100 bytes in one sector whose start field claims 900
+         // bytes of program and variables: the 256 bytes of one sector hold
+         // under a third of them.
+         diskbuilder::AddFile(d, "loader", 'B', 900, 100, {}, 1);
+         return Trd(d);
+       },
+       {"d.trd: warning: file 1 (loader.B): its start field gives 900 bytes of program and variables, past the 256 "
+        "bytes of its 1 sector\n",
+        "d.trd: 1 finding: 1 warning\n"},
+       true},
       {"infobytes",
        [] {
          return Changed([](diskbuilder::Disk& d) {
