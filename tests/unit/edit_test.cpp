@@ -274,7 +274,11 @@ TEST(RenameFile, RenamesAndUndeletes) {
   built.entries[1].name[0] = 'F';
   built.info.deletedCount = 0;
   EXPECT_EQ(FirstDifference(DataOf(undeleted.disk), diskbuilder::TrdBytes(built)), "");
-  EXPECT_EQ(Findings(undeleted.disk), "");
+  // The code file renamed to a program keeps its start, 32768, which a
+  // program's start field takes for its length: check says so, and nothing else.
+  EXPECT_EQ(Findings(undeleted.disk),
+            "file 1 (intro.B): its start field gives 32768 bytes of program and variables, past the 256 bytes of its 1 "
+            "sector\n");
 
   EXPECT_EQ(image::RenameFile(undeleted.disk, 3, Name("intro.B")).error.detail,
             "a file named \"intro.B\" is on the disk, entry 1");
