@@ -57,6 +57,7 @@ int RunAdd(const AddOptions& options) {
   }
   int status = WriteChangedImage(*image, image::AddFiles(image->disk, files, options.force), options.force);
   if (status != statusDone) return status;
+  if (options.quiet) return statusDone;
   Output out(STDOUT_FILENO);
   for (std::size_t k = 0; k < files.size(); ++k) {
     out.Add(options.files[k] + " -> " + options.image + ": " + DisplayName(files[k].entry) + "\n");
@@ -76,6 +77,7 @@ Run SetUpAdd(CLI::App& command) {
       ->type_name("N");
   command.add_flag("-f,--force", options->force,
                    "replace a file of the same name; take a damaged Hobeta file or image");
+  AddQuietOption(command, options->quiet);
   command.add_option("IMAGE", options->image, "the image to add to")->required()->type_name("");
   command.add_option("FILE", options->files, "Hobeta files, or raw files named NAME.T")->required()->type_name("");
   command.footer(Wrapped(

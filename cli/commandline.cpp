@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <new>
 #include <span>
 #include <string>
@@ -93,16 +94,38 @@ std::string TopHelp() {
   return text + std::string(topHelpEnd);
 }
 
+// The long options of a command as its help shows them, with their "--".
+std::vector<std::string> LongOptionNames(const CLI::App& command) {
+  std::vector<std::string> names;
+  for (const CLI::Option* option : command.get_options()) {
+    if (option->get_group().empty()) continue;  // hidden
+    for (const std::string& name : option->get_lnames()) names.push_back("--" + name);
+  }
+  return names;
+}
+
 std::string UsageErrorText(const CLI::App& app, const CLI::ParseError& error) {
   std::string command = "trovik";
-  for (const CLI::App* chosen : app.get_subcommands()) command += " " + chosen->get_name();
+  const CLI::App* chosen = &app;
+  for (const CLI::App* subcommand : app.get_subcommands()) {
+    command += " " + subcommand->get_name();
+    chosen = subcommand;
+  }
+  // An unknown option is told first, whatever else is wrong: an argument
+  // it was meant to take may be what is missing.
+  std::vector<std::string> extras = app.remaining(true);
+  auto isOption = [](const std::string& extra) { return extra.size() > 1 && extra[0] == '-'; };
+  auto option = std::find_if(extras.begin(), extras.end(), isOption);
+  if (option != extras.end()) {
+    std::vector<std::string> names = LongOptionNames(*chosen);
+    std::vector<std::string_view> views(names.begin(), names.end());
+    return UnknownOptionText(command, *option, views);
+  }
   std::string what = error.what();
   if (dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr) {
     what.clear();
-    for (const std::string& extra : app.remaining(true)) {
-      bool option = extra.size() > 1 && extra[0] == '-';
-      what += (what.empty() ? "" : "; ") + std::string(option ? "unknown option " : "unexpected argument ") + extra;
-    }
+    for (const std::string& extra : extras)
+      what += (what.empty() ? "" : "; ") + std::string("unexpected argument ") + extra;
   }
   // The arguments quoted in it as a terminal may be shown them.
   return "trovik: " + platform::TerminalSafe(what) + "\nTry '" + command + " --help'.\n";
@@ -117,6 +140,10 @@ void AddColourOption(CLI::App& command, ColourWhen& when, const std::string& wha
           "colour " + what + ": auto (a terminal, no NO_COLOR), always, never")
       ->type_name("WHEN")
       ->check(CLI::IsMember({"auto", "always", "never"}));
+}
+
+void AddQuietOption(CLI::App& command, bool& quiet) {
+  command.add_flag("-q,--quiet", quiet, "print no line for what is written; errors are still said");
 }
 
 CLI::Validator NamesSomething(const std::string& what) {
@@ -160,7 +187,11 @@ int RunCommandLine(int argumentCount, char** arguments) try {
   std::string_view first = argumentCount > 1 ? arguments[1] : "";
   Output out(STDOUT_FILENO);
   switch (ClassifyFirstWord(argumentCount, arguments, CommandNames())) {
-    case FirstWord::UnknownOption: Complain(UnknownOptionText(first)); return statusUsage;
+    case FirstWord::UnknownOption: {
+      constexpr std::string_view topOptions[] = {"--help", "--version"};
+      Complain(UnknownOptionText("trovik", first, topOptions));
+      return statusUsage;
+    }
     case FirstWord::NotACommand: Complain(NotACommandText(first, CommandNames())); return statusUsage;
     case FirstWord::Help:
       // trovik help COMMAND is trovik COMMAND --help.

@@ -97,6 +97,7 @@ struct NewOptions {
   std::optional<int> tracks;  // 40 or 80; 80 when not given
   std::optional<int> sides;   // 1 or 2; 2 when not given
   bool force = false;
+  bool quiet = false;  // -q: no line for what was written; errors are still said
   std::string image;
 };
 
@@ -106,12 +107,14 @@ struct AddOptions {
   std::optional<int> autoStart;
   std::optional<uint32_t> programLength;
   bool force = false;
+  bool quiet = false;  // -q: no line for what was written; errors are still said
   std::string image;
   std::vector<std::string> files;
 };
 
 struct RemoveOptions {
   bool force = false;
+  bool quiet = false;  // -q: no line for what was written; errors are still said
   bool extfs = false;  // the patterns are names as list --extfs gives them, hobeta/ ones too
   std::string image;
   std::vector<std::string> patterns;
@@ -120,6 +123,7 @@ struct RemoveOptions {
 struct RenameOptions {
   bool deleted = false;
   bool force = false;
+  bool quiet = false;  // -q: no line for what was written; errors are still said
   std::string image;
   std::string oldName;
   std::string newName;
@@ -127,17 +131,20 @@ struct RenameOptions {
 
 struct LabelOptions {
   bool force = false;
+  bool quiet = false;  // -q: no line for what was written; errors are still said
   std::string image;
   std::string label;
 };
 
 struct MoveOptions {
   bool force = false;
+  bool quiet = false;  // -q: no line for what was written; errors are still said
   std::string image;
 };
 
 struct CopyOptions {
   bool force = false;
+  bool quiet = false;  // -q: no line for what was written; errors are still said
   std::string source;
   std::string destination;
   std::vector<std::string> patterns;
@@ -160,6 +167,10 @@ std::string Wrapped(std::string_view text);
 
 // --color=WHEN, as GNU tools have it (cli/colour.h), colouring what.
 void AddColourOption(CLI::App& command, ColourWhen& when, const std::string& what);
+
+// -q/--quiet of a command that writes an image: it prints no line for what
+// it wrote (standard error still says what failed).
+void AddQuietOption(CLI::App& command, bool& quiet);
 
 // The check of a path option: an empty one names nothing ("a file", "a
 // directory"), a usage error rather than the current directory or no file.

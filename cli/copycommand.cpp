@@ -52,6 +52,7 @@ int RunCopy(const CopyOptions& options) {
   }
   int status = WriteChangedImage(*image, image::AddFiles(image->disk, files, options.force), options.force);
   if (status != statusDone) return status;
+  if (options.quiet) return statusDone;
   Output out(STDOUT_FILENO);
   for (const image::NewFile& file : files) {
     out.Add(options.source + ": " + DisplayName(file.entry) + " -> " + options.destination + "\n");
@@ -62,6 +63,7 @@ int RunCopy(const CopyOptions& options) {
 Run SetUpCopy(CLI::App& command) {
   auto options = std::make_shared<CopyOptions>();
   command.add_flag("-f,--force", options->force, "replace files of the same name; copy files held in part");
+  AddQuietOption(command, options->quiet);
   command.add_option("SRC", options->source, "any image trovik reads")->required()->type_name("");
   command.add_option("DEST", options->destination, "the image to add to")->required()->type_name("");
   command.add_option("PATTERN", options->patterns, "wildcards over SRC's names, or #N (none: all)")->type_name("");

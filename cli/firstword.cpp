@@ -57,28 +57,38 @@ FirstWord ClassifyFirstWord(int argumentCount, char** arguments, std::span<const
   return FirstWord::Viewer;
 }
 
-std::string_view NearestCommand(std::string_view word, std::span<const std::string_view> commands) {
+std::string_view NearestWord(std::string_view word, std::span<const std::string_view> words) {
   // One slip in a short word, two in a longer one.
   std::size_t allowed = std::max<std::size_t>(1, word.size() / 3);
   std::string_view nearest;
   std::size_t best = allowed + 1;
-  for (std::string_view command : commands) {
-    std::size_t distance = EditDistance(word, command);
+  for (std::string_view candidate : words) {
+    std::size_t distance = EditDistance(word, candidate);
     if (distance < best) {
       best = distance;
-      nearest = command;
+      nearest = candidate;
     }
   }
   return nearest;
 }
 
-std::string UnknownOptionText(std::string_view word) {
-  return "trovik: unknown option '" + platform::TerminalSafe(word) + "'; see 'trovik --help'\n";
+std::string UnknownOptionText(std::string_view command, std::string_view word,
+                              std::span<const std::string_view> longOptions) {
+  word = word.substr(0, word.find('='));
+  std::string text = std::string(command) + ": unknown option '" + platform::TerminalSafe(word) + "'; see '" +
+                     std::string(command) + " --help'\n";
+  // Only a long option is told as a slip: "-x" is as near "-h" as any.
+  if (!word.starts_with("--")) return text;
+  std::vector<std::string_view> names;
+  for (std::string_view option : longOptions) names.push_back(option.substr(2));
+  std::string_view nearest = NearestWord(word.substr(2), names);
+  if (!nearest.empty()) text += "Did you mean '--" + std::string(nearest) + "'?\n";
+  return text;
 }
 
 std::string NotACommandText(std::string_view word, std::span<const std::string_view> commands) {
   std::string text = "trovik: '" + platform::TerminalSafe(word) + "' is not a command; see 'trovik --help'\n";
-  std::string_view nearest = NearestCommand(word, commands);
+  std::string_view nearest = NearestWord(word, commands);
   if (!nearest.empty()) text += "Did you mean 'trovik " + std::string(nearest) + "'?\n";
   return text;
 }

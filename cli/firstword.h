@@ -20,12 +20,16 @@ enum class FirstWord {
 // The first argument's kind, among the commands named.
 FirstWord ClassifyFirstWord(int argumentCount, char** arguments, std::span<const std::string_view> commands);
 
-// The command the word is likely a slip for (a letter or two wrong, left
-// out, added or swapped), or empty when none is that close.
-std::string_view NearestCommand(std::string_view word, std::span<const std::string_view> commands);
+// The word among words that this one is likely a slip for (a letter or two
+// wrong, left out, added or swapped), or empty when none is that close.
+std::string_view NearestWord(std::string_view word, std::span<const std::string_view> words);
 
-// "trovik: unknown option '--hlep'; see 'trovik --help'" and a line feed.
-std::string UnknownOptionText(std::string_view word);
+// "trovik list: unknown option '--jsn'; see 'trovik list --help'" and a line
+// feed, then "Did you mean '--json'?" on a line of its own when one of the
+// long options (named with their "--") is near. command is "trovik" or
+// "trovik NAME"; a value given with "=" is left out of the word.
+std::string UnknownOptionText(std::string_view command, std::string_view word,
+                              std::span<const std::string_view> longOptions);
 
 // "trovik: 'lst' is not a command; see 'trovik --help'", a line feed, and
 // "Did you mean 'trovik list'?" on a line of its own when one is near.

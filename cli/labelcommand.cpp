@@ -21,6 +21,7 @@ int RunLabel(const LabelOptions& options) {
   image::Edited edited = image::Relabel(image->disk, options.label);
   int status = WriteChangedImage(*image, edited, options.force);
   if (status != statusDone) return status;
+  if (options.quiet) return statusDone;
   Output out(STDOUT_FILENO);
   out.Add(options.image + ": label \"" + LabelText(edited.disk.info) + "\"\n");
   return ReportOutputError(out) ? statusFailed : statusDone;
@@ -29,6 +30,7 @@ int RunLabel(const LabelOptions& options) {
 Run SetUpLabel(CLI::App& command) {
   auto options = std::make_shared<LabelOptions>();
   command.add_flag("-f,--force", options->force, "change an image check finds fault with");
+  AddQuietOption(command, options->quiet);
   command.add_option("IMAGE", options->image, "the image")->required()->type_name("");
   command.add_option("TEXT", options->label, "at most 8 characters, padded with blanks")->required()->type_name("");
   command.footer(Wrapped(std::string("An SCL archive holds no label and is refused. ") + changeHelp));

@@ -17,13 +17,14 @@ int RunMove(const MoveOptions& options) {
   Output out(STDOUT_FILENO);
   if (image->disk.format == image::Format::Scl) {
     // An archive keeps its files one after another and no deleted ones.
-    out.Add(options.image + ": an SCL archive has no gaps to close: nothing written\n");
+    if (!options.quiet) out.Add(options.image + ": an SCL archive has no gaps to close: nothing written\n");
     return ReportOutputError(out) ? statusFailed : statusDone;
   }
   int deleted = static_cast<int>(FileNumbers(image->disk, true).size() - FileNumbers(image->disk, false).size());
   image::Edited edited = image::Squeeze(image->disk);
   int status = WriteChangedImage(*image, edited, options.force);
   if (status != statusDone) return status;
+  if (options.quiet) return statusDone;
   int files = edited.disk.info.fileCount;
   out.Add(options.image + ": " + std::to_string(files) + (files == 1 ? " file" : " files") +
           " from track 1 sector 0, " + std::to_string(deleted) + " deleted cleared, " +
@@ -34,6 +35,7 @@ int RunMove(const MoveOptions& options) {
 Run SetUpMove(CLI::App& command) {
   auto options = std::make_shared<MoveOptions>();
   command.add_flag("-f,--force", options->force, "change an image check finds fault with");
+  AddQuietOption(command, options->quiet);
   command.add_option("IMAGE", options->image, "the image")->required()->type_name("");
   command.footer(Wrapped(
       std::string(

@@ -75,6 +75,7 @@ int RunNew(const NewOptions& options) {
     }
     return statusFailed;
   }
+  if (options.quiet) return statusDone;
   Output out(STDOUT_FILENO);
   const image::DiskInfo& info = labelled.disk.info;
   out.Add(path + ": " + std::string(image::FormatName(*format)) + ", " +
@@ -95,6 +96,7 @@ Run SetUpNew(CLI::App& command) {
       ->type_name("N");
   command.add_option("--sides", options->sides, "1 or 2 (default 2)")->check(CLI::IsMember({1, 2}))->type_name("N");
   command.add_flag("-f,--force", options->force, "replace a file of that name");
+  AddQuietOption(command, options->quiet);
   command.add_option("IMAGE", options->image, "the image to make: .trd, .scl or .fdi")->required()->type_name("");
   command.footer(Wrapped(
       "A disk as TR-DOS's FORMAT leaves it: an empty catalog, the disk information (disk type 0x16 for 80 tracks on two sides, 0x17 for 40 on two, 0x18 for 80 on one, 0x19 for 40 on one; (tracks x sides - 1) x 16 free sectors), every other byte 0. "

@@ -53,6 +53,7 @@ int RunRemove(const RemoveOptions& options) {
   }
   int status = WriteChangedImage(*image, image::EraseFiles(image->disk, selection.numbers), options.force);
   if (status != statusDone) return status;
+  if (options.quiet) return statusDone;
   Output out(STDOUT_FILENO);
   bool archive = image->disk.format == image::Format::Scl;
   for (int number : selection.numbers) {
@@ -65,6 +66,7 @@ int RunRemove(const RemoveOptions& options) {
 Run SetUpRemove(CLI::App& command) {
   auto options = std::make_shared<RemoveOptions>();
   command.add_flag("-f,--force", options->force, "change an image check finds fault with");
+  AddQuietOption(command, options->quiet);
   command.add_flag("--extfs", options->extfs, "PATTERN is a name as list --extfs gives it (Midnight Commander)");
   command.add_option("IMAGE", options->image, "the image")->required()->type_name("");
   command.add_option("PATTERN", options->patterns, "wildcards over the names list shows, or #N")

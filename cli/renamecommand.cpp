@@ -41,6 +41,7 @@ int RunRename(const RenameOptions& options) {
   image::Edited edited = image::RenameFile(image->disk, number, parsed.name);
   int status = WriteChangedImage(*image, edited, options.force);
   if (status != statusDone) return status;
+  if (options.quiet) return statusDone;
   Output out(STDOUT_FILENO);
   out.Add(options.image + ": " + before + " -> " + DisplayName(Entry(edited.disk, number)) +
           (image::IsDeleted(Entry(image->disk, number)) ? " (undeleted)" : "") + "\n");
@@ -51,6 +52,7 @@ Run SetUpRename(CLI::App& command) {
   auto options = std::make_shared<RenameOptions>();
   command.add_flag("--deleted", options->deleted, "OLD may name a deleted file, which comes back");
   command.add_flag("-f,--force", options->force, "change an image check finds fault with");
+  AddQuietOption(command, options->quiet);
   command.add_option("IMAGE", options->image, "the image")->required()->type_name("");
   command.add_option("OLD", options->oldName, "the file, as list shows it, or #N")->required()->type_name("");
   command.add_option("NEW", options->newName, "its new name, NAME.T")->required()->type_name("");

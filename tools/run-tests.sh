@@ -31,9 +31,11 @@ awk -v width="$width" '
   function cut(line) { return length(line) > width ? substr(line, 1, width - 1) "~" : line }
   /^ *[0-9]+\/[0-9]+ Test +#[0-9]+: / { failing = $0 ~ /\*\*\*/ && $0 !~ /Skipped/ }
   /^ *Start +[0-9]+:/ { next }
+  # Skipped tests are told once, below, each with its reason.
+  /The following tests did not run|\(Skipped\)$/ { next }
   failing || /tests passed|tests failed|Total Test time|The following tests|^[ \t]+[0-9]+ - / { print cut($0) }
 ' "$log"
-# Each skipped test with the reason it gave.
+# Each skipped test, once, with the reason it gave.
 sed -n 's/^[ \t]*[0-9]* - \(.*\) (Skipped)$/\1/p' "$log" | while read -r name; do
   reason=$(ctest --test-dir build-tests -R "^$name\$" -V 2>&1 | sed -n '/: Skipped$/{n;s/^[0-9]*: //;p;q}')
   echo "  skipped $name: $reason" | cut -c1-"$width"
@@ -58,6 +60,9 @@ done
 "$scratch/usr/bin/trovik" view --png "$scratch/screen.png" build/demo.trd screen.C
 [ -s "$scratch/screen.png" ] || { echo "The packaged program made no PNG" >&2; exit 1; }
 dpkg-deb -f build/trovik_*.deb Depends
+# The completion it installs needs bash-completion to be loaded.
+dpkg-deb -f build/trovik_*.deb Recommends | grep -q -w bash-completion ||
+  { echo "The package does not recommend bash-completion" >&2; exit 1; }
 # The changelog's newest entry is the version packaged.
 packaged=$(dpkg-deb -f build/trovik_*.deb Version)
 logged=$(dpkg-parsechangelog -l tools/package/changelog -S Version)

@@ -72,6 +72,15 @@ TEST(Install, TheProgramIsStrippedAndTheDocumentsAreInPlace) {
   EXPECT_EQ(changelog.output, FileText(TROVIK_SOURCE_DIR "/tools/package/changelog"));
 }
 
+// groff, the formatter man runs, finds nothing to warn of in the manual
+// (a stray control byte, an unknown request or escape).
+TEST(Install, TheManualFormatsWithoutAWarning) {
+  if (Shell("command -v groff").output.empty()) GTEST_SKIP() << "groff is not installed";
+  ShellResult formatted = Shell("groff -man -ww -z " TROVIK_SOURCE_DIR "/man/trovik.1");
+  EXPECT_EQ(formatted.status, 0);
+  EXPECT_EQ(formatted.output, "");
+}
+
 // Debian's mc looks in /usr/lib/mc/extfs.d and in ~/.local/share/mc/extfs.d
 // (mc -F lists them); an install elsewhere says so and how to link it in.
 TEST(Install, TheMcBackendIsWhereMcLooksOrTheInstallSaysWhereThatIs) {

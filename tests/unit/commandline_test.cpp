@@ -118,7 +118,7 @@ TEST(Dispatch, SlipsInTheFirstWordAreToldAndPointToHelp) {
     std::string out;
   };
   const Case cases[] = {
-      {{"--hlep"}, 2, "trovik: unknown option '--hlep'; see 'trovik --help'\n", ""},
+      {{"--hlep"}, 2, "trovik: unknown option '--hlep'; see 'trovik --help'\nDid you mean '--help'?\n", ""},
       {{"-x", "a.trd"}, 2, "trovik: unknown option '-x'; see 'trovik --help'\n", ""},
       {{"--\x1b[2J"}, 2, "trovik: unknown option '--\\x1B[2J'; see 'trovik --help'\n", ""},
       {{"lst", "x.trd"}, 2, "trovik: 'lst' is not a command; see 'trovik --help'\nDid you mean 'trovik list'?\n", ""},
@@ -173,7 +173,8 @@ TEST(Usage, MistakesGiveStatusTwoAndTheWayToHelp) {
   };
   const Case cases[] = {
       {{"list"}, "trovik: IMAGE is required\nTry 'trovik list --help'.\n"},
-      {{"list", "--jsn", "a.trd"}, "trovik: unknown option --jsn\nTry 'trovik list --help'.\n"},
+      {{"list", "--jsn", "a.trd"},
+       "trovik list: unknown option '--jsn'; see 'trovik list --help'\nDid you mean '--json'?\n"},
       {{"extract", "--hobeta", "--raw", "a.trd"}, "trovik: --hobeta excludes --raw\nTry 'trovik extract --help'.\n"},
       {{"extract", "-C"}, "trovik: --directory: 1 required DIR missing\nTry 'trovik extract --help'.\n"},
       // An empty directory is no directory, not the current one.
@@ -181,7 +182,7 @@ TEST(Usage, MistakesGiveStatusTwoAndTheWayToHelp) {
        "trovik: --directory: an empty name names no directory\nTry 'trovik extract --help'.\n"},
       {{"convert", "a.scl"}, "trovik: OUT is required\nTry 'trovik convert --help'.\n"},
       {{"convert", "a.scl", "b.trd", "c.trd"}, "trovik: unexpected argument c.trd\nTry 'trovik convert --help'.\n"},
-      {{"check", "-x", "a.trd"}, "trovik: unknown option -x\nTry 'trovik check --help'.\n"},
+      {{"check", "-x", "a.trd"}, "trovik check: unknown option '-x'; see 'trovik check --help'\n"},
   };
   for (const Case& c : cases) {
     RunResult result = RunProgram(c.arguments);
