@@ -11,7 +11,7 @@
 #include "image/catalogfile.h"
 #include "image/hobeta.h"
 #include "image/records.h"
-#include "platform/atomicfile.h"
+#include "platform/filewriter.h"
 #include "platform/runtime.h"
 #include "screen/cells.h"
 #include "screen/message.h"
@@ -76,7 +76,8 @@ Outcome ExtractOne(int entryIndex) {
   // ends where the image stops holding them.
   image::HobetaHeader header = image::MakeHobetaHeader(entry);
   std::span<const uint8_t> head(header.bytes, mode == image::FileMode::Hobeta ? image::hobetaHeaderBytes : 0);
-  platform::WriteError error = platform::WriteFileAtomically(AT_FDCWD, storedName.text, head, file.bytes, true);
+  platform::WriteOutcome error =
+      platform::WriteHostFile(AT_FDCWD, storedName.text, head, file.bytes, platform::Existing::Replace);
   if (!error.Ok()) {
     // Both texts live in fixed storage, past the report's jump.
     static char operation[16];

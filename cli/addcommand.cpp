@@ -11,7 +11,7 @@
 #include "image/edit.h"
 #include "image/entryname.h"
 #include "image/hostfile.h"
-#include "platform/replacefile.h"
+#include "platform/wholefile.h"
 
 namespace cli {
 

@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <climits>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
@@ -14,6 +13,7 @@
 #include "cli/output.h"
 #include "image/format.h"
 #include "image/open.h"
+#include "platform/filewriter.h"
 
 namespace cli {
 
@@ -76,10 +76,35 @@ bool ReadsBackAs(const std::vector<uint8_t>& bytes, const image::Disk& edited, c
   return std::memcmp(back.disk.data.data(), edited.data.data(), image::catalogBytes + image::sectorBytes) == 0;
 }
 
+// The image's path while a writer waits for its lock, for the note.
+const std::string* waitedFor = nullptr;
+
+void SayWaiting() {
+  if (waitedFor == nullptr) return;
+  Complain("trovik: " + *waitedFor + ": waiting for another program that is writing the image (at most " +
+           std::to_string(lockWaitSeconds) + " s)\n");
+}
+
+// The directory part of a path: "." when it has none.
+std::string DirectoryPart(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The directory the new image is made in, as the user knows it: the one
+// the path names, or the one its symbolic link leads to.
+std::string UnwritableDirectory(const std::string& path, const std::string& target) {
+  struct stat status;
+  bool linked = lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode);
+  return "the directory " + DirectoryPart(linked ? target : path) +
+         " is not writable: trovik makes the new image there and renames it into place";
+}
+
 }  // namespace
 
 const char* const changeHelp =
-    "The image is read whole and checked first: one with a fault check reports is refused unless --force is given. "
+    "The image is locked against other writers (waiting for one up to 30 s), read whole and checked first: one with a fault check reports is refused unless --force is given. "
     "The new image is written beside it and renamed over it when whole; a refused or failed change leaves it as it was. "
     "Exit status: 0 written, 1 refused or failed, 2 a usage error.";
 
@@ -92,9 +117,43 @@ bool IsTheImage(const ImageToChange& image, const std::string& path) {
   return stamp && stamp->device == image.stamp.device && stamp->inode == image.stamp.inode;
 }
 
+std::optional<platform::FileLock> LockImage(const std::string& path, const std::string& target) {
+  waitedFor = &path;
+  platform::Locked locked = platform::LockFile(target.c_str(), std::chrono::seconds(lockWaitSeconds), SayWaiting);
+  waitedFor = nullptr;
+  if (locked.busy) {
+    Complain(NotWritten(path, "another program is writing the image: it held the image's lock for " +
+                                  std::to_string(lockWaitSeconds) + " s"));
+    return std::nullopt;
+  }
+  if (!locked.Ok()) {
+    Complain("trovik: " + path + ": " + std::string(locked.operation) + ": " + std::strerror(locked.errnoValue) + "\n");
+    return std::nullopt;
+  }
+  return std::move(locked.lock);
+}
+
+std::string WriteFailure(const std::string& path, const std::string& target, std::string_view operation,
+                         int errnoValue) {
+  if (operation == "creating" && (errnoValue == EACCES || errnoValue == EPERM)) {
+    return UnwritableDirectory(path, target);
+  }
+  return std::string(operation) + ": " + std::strerror(errnoValue);
+}
+
+bool DirectoryWritable(const std::string& path, const std::string& target) {
+  if (access(DirectoryPart(target).c_str(), W_OK | X_OK) == 0) return true;
+  Complain(NotWritten(path, UnwritableDirectory(path, target)));
+  return false;
+}
+
+void NoteOtherLinks(const std::string& path, const platform::FileStamp& stamp) {
+  if (stamp.links <= 1) return;
+  Complain("trovik: " + path + ": written as a new file: the image's " + std::to_string(stamp.links - 1) +
+           " other hard link(s) still hold the old image\n");
+}
+
 std::optional<ImageToChange> ReadImageToChange(const std::string& path, bool force) {
-  // A size limit fails the write (EFBIG) instead of ending the program.
-  std::signal(SIGXFSZ, SIG_IGN);
   ImageToChange image;
   image.path = path;
   char resolved[PATH_MAX];
@@ -103,7 +162,10 @@ std::optional<ImageToChange> ReadImageToChange(const std::string& path, bool for
     return std::nullopt;
   }
   image.target = resolved;
-  platform::WholeFile whole = platform::ReadWholeFile(image.target.c_str());
+  std::optional<platform::FileLock> lock = LockImage(path, image.target);
+  if (!lock) return std::nullopt;
+  image.lock = std::move(*lock);
+  platform::WholeFile whole = platform::ReadWholeFile(image.lock.Descriptor());
   if (!whole.Ok()) {
     Complain("trovik: " + path + ": " + std::string(whole.operation) + ": " + std::strerror(whole.errnoValue) + "\n");
     return std::nullopt;
@@ -128,6 +190,7 @@ std::optional<ImageToChange> ReadImageToChange(const std::string& path, bool for
     Complain(NotWritten(path, "the image is read-only"));
     return std::nullopt;
   }
+  if (!DirectoryWritable(path, image.target)) return std::nullopt;
   std::vector<Finding> faults = Faults(opened.disk);
   image.clean = faults.empty();
   if (!image.clean && !force) {
@@ -139,7 +202,7 @@ std::optional<ImageToChange> ReadImageToChange(const std::string& path, bool for
   return image;
 }
 
-int WriteChangedImage(const ImageToChange& image, const image::Edited& edited, bool force) {
+int WriteChangedImage(ImageToChange& image, const image::Edited& edited, bool force) {
   if (!edited.Ok()) {
     Complain(NotWritten(image.path, edited.error.detail));
     return statusFailed;
@@ -162,15 +225,18 @@ int WriteChangedImage(const ImageToChange& image, const image::Edited& edited, b
     Complain(NotWritten(image.path, "the new image does not read back as the change meant it (a fault of trovik's)"));
     return statusFailed;
   }
-  platform::Replaced replaced = platform::ReplaceFileAtomically(image.target, written.bytes, image.stamp);
-  if (replaced.changedMeanwhile) {
+  platform::WriteOutcome outcome = platform::WriteImage(AT_FDCWD, image.target.c_str(), written.bytes,
+                                                        platform::Existing::ReplaceIfUnchanged, &image.stamp);
+  image.lock.Release();
+  if (outcome.changedMeanwhile) {
     Complain(NotWritten(image.path, "another program changed the image since trovik read it"));
     return statusFailed;
   }
-  if (!replaced.Ok()) {
-    Complain(NotWritten(image.path, std::string(replaced.operation) + ": " + std::strerror(replaced.errnoValue)));
+  if (!outcome.Ok()) {
+    Complain(NotWritten(image.path, WriteFailure(image.path, image.target, outcome.operation, outcome.errnoValue)));
     return statusFailed;
   }
+  NoteOtherLinks(image.path, image.stamp);
   return statusDone;
 }
 

@@ -16,11 +16,12 @@
 #include "cli/entrytext.h"
 #include "cli/listing.h"
 #include "cli/output.h"
+#include "cli/sources.h"
 #include "image/imagefile.h"
 #include "image/open.h"
 #include "image/tap.h"
 #include "image/write.h"
-#include "platform/atomicfile.h"
+#include "platform/filewriter.h"
 #include "platform/printable.h"
 
 namespace cli {
@@ -84,7 +85,7 @@ int RunConvert(const ConvertOptions& options) {
              ": the name ends in no extension of a format convert writes (.trd, .scl, .fdi, .tap)\n");
     return statusUsage;
   }
-  std::optional<image::Disk> opened = OpenImageForWriting(options.input);
+  std::optional<image::Disk> opened = OpenImageToRead(options.input);
   if (!opened) return statusFailed;
   struct stat status;
   if (stat(options.output.c_str(), &status) == 0) {
@@ -108,7 +109,8 @@ int RunConvert(const ConvertOptions& options) {
     Complain("trovik: " + platform::TerminalSafe(directoryPath) + ": " + std::strerror(errno) + "\n");
     return statusFailed;
   }
-  platform::WriteError error = platform::WriteFileAtomically(directory, name.c_str(), {}, made.bytes, options.force);
+  platform::WriteOutcome error =
+      platform::WriteImage(directory, name.c_str(), made.bytes, platform::OnExisting(options.force));
   close(directory);
   if (!error.Ok()) {
     Complain("trovik: " + output + ": " + std::string(error.operation) + ": " + std::strerror(error.errnoValue) + "\n");

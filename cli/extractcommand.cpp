@@ -15,12 +15,13 @@
 #include "cli/entrytext.h"
 #include "cli/listing.h"
 #include "cli/output.h"
+#include "cli/sources.h"
 #include "cli/selection.h"
 #include "image/hobeta.h"
 #include "image/imagefile.h"
 #include "image/open.h"
 #include "image/tap.h"
-#include "platform/atomicfile.h"
+#include "platform/filewriter.h"
 #include "platform/printable.h"
 
 namespace cli {
@@ -105,7 +106,8 @@ int ExtractToTape(const ExtractOptions& options, const image::Disk& disk, const 
     Complain("trovik: " + shownTape + ": not written: it is the image itself\n");
     return statusFailed;
   }
-  platform::WriteError error = platform::WriteFileAtomically(directory, name.c_str(), {}, tape.bytes, options.force);
+  platform::WriteOutcome error =
+      platform::WriteImage(directory, name.c_str(), tape.bytes, platform::OnExisting(options.force));
   close(directory);
   if (!error.Ok()) {
     if (error.errnoValue == EEXIST && !options.force) {
@@ -132,7 +134,7 @@ int RunExtract(const ExtractOptions& options) {
     return statusUsage;
   }
   std::string name;
-  std::optional<image::Disk> opened = OpenImageForWriting(options.image, &name);
+  std::optional<image::Disk> opened = OpenImageToRead(options.image, &name);
   if (!opened) return statusFailed;
   const image::Disk& disk = *opened;
   const std::string& directoryPath = options.directory;
@@ -181,8 +183,8 @@ int RunExtract(const ExtractOptions& options) {
     }
     image::HobetaHeader header = image::MakeHobetaHeader(entry);
     std::span<const uint8_t> head(header.bytes, options.mode == image::FileMode::Hobeta ? image::hobetaHeaderBytes : 0);
-    platform::WriteError error =
-        platform::WriteFileAtomically(directory, file.name.text, head, file.bytes, options.force);
+    platform::WriteOutcome error =
+        platform::WriteHostFile(directory, file.name.text, head, file.bytes, platform::OnExisting(options.force));
     if (!error.Ok()) {
       if (error.errnoValue == EEXIST && !options.force) {
         complain("trovik: " + path + ": kept: a file of that name exists (--force replaces it)\n");

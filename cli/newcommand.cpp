@@ -15,7 +15,7 @@
 #include "image/edit.h"
 #include "image/format.h"
 #include "image/open.h"
-#include "platform/replacefile.h"
+#include "platform/filewriter.h"
 
 namespace cli {
 
@@ -38,43 +38,53 @@ int RunNew(const NewOptions& options) {
     Complain(NotWritten(path, labelled.error.detail));
     return statusFailed;
   }
+  // A file replaced is replaced as an image a command changes is: under its
+  // lock, only while it is the file looked at, keeping its mode and owner.
   std::optional<platform::FileStamp> before;
+  std::optional<platform::FileLock> lock;
   std::string target = path;
-  if (std::optional<platform::FileStamp> there = platform::StampOf(path.c_str())) {
+  if (platform::StampOf(path.c_str())) {
     if (!options.force) {
       Complain("trovik: " + path + ": kept: a file of that name exists (--force replaces it)\n");
       return statusFailed;
     }
-    if (!S_ISREG(there->mode)) {
+    char resolved[PATH_MAX];
+    if (realpath(path.c_str(), resolved) != nullptr) target = resolved;
+    lock = LockImage(path, target);
+    if (!lock) return statusFailed;
+    before = platform::StampOf(lock->Descriptor());
+    if (!before || !S_ISREG(before->mode)) {
       Complain(NotWritten(path, "it is not a regular file"));
       return statusFailed;
     }
-    if ((there->mode & 0222) == 0 || access(path.c_str(), W_OK) != 0) {
+    if ((before->mode & 0222) == 0 || access(target.c_str(), W_OK) != 0) {
       Complain(NotWritten(path, "the file there is read-only"));
       return statusFailed;
     }
-    char resolved[PATH_MAX];
-    if (realpath(path.c_str(), resolved) != nullptr) target = resolved;
-    before = there;
   }
+  if (before && !DirectoryWritable(path, target)) return statusFailed;
   image::Written written = image::ImageBytes(labelled.disk, *format);
   if (!written.Ok()) {
     Complain(NotWritten(path, written.error.detail));
     return statusFailed;
   }
-  platform::Replaced replaced = platform::ReplaceFileAtomically(target, written.bytes, before);
-  if (replaced.changedMeanwhile) {
+  platform::WriteOutcome outcome = platform::WriteImage(
+      AT_FDCWD, target.c_str(), written.bytes,
+      before ? platform::Existing::ReplaceIfUnchanged : platform::Existing::Keep, before ? &*before : nullptr);
+  lock.reset();
+  if (outcome.changedMeanwhile) {
     Complain(NotWritten(path, "another program changed the file since trovik looked at it"));
     return statusFailed;
   }
-  if (!replaced.Ok()) {
-    if (replaced.errnoValue == EEXIST) {
+  if (!outcome.Ok()) {
+    if (outcome.errnoValue == EEXIST) {
       Complain("trovik: " + path + ": kept: a file of that name exists (--force replaces it)\n");
     } else {
-      Complain(NotWritten(path, std::string(replaced.operation) + ": " + std::strerror(replaced.errnoValue)));
+      Complain(NotWritten(path, WriteFailure(path, target, outcome.operation, outcome.errnoValue)));
     }
     return statusFailed;
   }
+  if (before) NoteOtherLinks(path, *before);
   if (options.quiet) return statusDone;
   Output out(STDOUT_FILENO);
   const image::DiskInfo& info = labelled.disk.info;

@@ -1,13 +1,8 @@
 #include "cli/output.h"
 
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 #include <unistd.h>
-
-#include "archive/sources.h"
-#include "cli/listing.h"
-#include "image/open.h"
 
 namespace cli {
 
@@ -47,17 +42,6 @@ bool ReportOutputError(Output& out) {
   if (out.Flush()) return false;
   Complain("trovik: standard output: " + std::string(std::strerror(out.Error())) + "\n");
   return true;
-}
-
-std::optional<image::Disk> OpenImageForWriting(const std::string& path, std::string* name) {
-  std::signal(SIGXFSZ, SIG_IGN);
-  archives::Source source = archives::OneImage(path);
-  if (name != nullptr) *name = source.Name();
-  if (!source.opened.Ok()) {
-    Complain(ImageErrorLine(source.Name(), source.opened.error));
-    return std::nullopt;
-  }
-  return std::move(source.opened.disk);
 }
 
 }  // namespace cli

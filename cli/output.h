@@ -2,11 +2,8 @@
 // large pieces, standard error at once. A failed write of standard output is
 // kept, so that the command can say so and end with a failure status.
 #pragma once
-#include <optional>
 #include <string>
 #include <string_view>
-
-#include "image/disk.h"
 
 namespace cli {
 
@@ -33,12 +30,5 @@ void Complain(std::string_view text);
 
 // "trovik: standard output: reason" on standard error when out failed.
 bool ReportOutputError(Output& out);
-
-// The image a command that writes files reads, or none after its error line
-// on standard error: a file of its own, read by its extension or its
-// content, the one image of an archive or ARCHIVE//MEMBER, or "-" for
-// standard input. name, when given, gets the name every message gives it.
-// From then on a size limit fails a write (EFBIG) instead of ending the program.
-std::optional<image::Disk> OpenImageForWriting(const std::string& path, std::string* name = nullptr);
 
 }  // namespace cli

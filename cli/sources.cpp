@@ -36,4 +36,14 @@ ImageReport ReportSources(const std::string& argument, image::Reading reading, b
   return report;
 }
 
+std::optional<image::Disk> OpenImageToRead(const std::string& path, std::string* name) {
+  archives::Source source = archives::OneImage(path);
+  if (name != nullptr) *name = source.Name();
+  if (!source.opened.Ok()) {
+    Complain(ImageErrorLine(source.Name(), source.opened.error));
+    return std::nullopt;
+  }
+  return std::move(source.opened.disk);
+}
+
 }  // namespace cli

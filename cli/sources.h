@@ -2,6 +2,7 @@
 // the images inside archives, standard input ("-", once).
 #pragma once
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,5 +20,12 @@ bool StandardInputOnce(const std::vector<std::string>& images);
 // and a note of the archive's members that are neither images nor tapes.
 ImageReport ReportSources(const std::string& argument, image::Reading reading, bool hash, int& failed,
                           const std::function<std::string(const archives::Source&)>& work);
+
+// The one image a command that reads one (extract, convert, view) opens,
+// or none after its error line on standard error: a file of its own, read
+// by its extension or its content, the one image of an archive or
+// ARCHIVE//MEMBER, or "-" for standard input. name, when given, gets the
+// name every message gives it.
+std::optional<image::Disk> OpenImageToRead(const std::string& path, std::string* name = nullptr);
 
 }  // namespace cli

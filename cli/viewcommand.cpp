@@ -35,10 +35,11 @@
 #include "cli/graphicsquery.h"
 #include "cli/listing.h"
 #include "cli/output.h"
+#include "cli/sources.h"
 #include "cli/selection.h"
 #include "image/catalogfile.h"
 #include "image/open.h"
-#include "platform/atomicfile.h"
+#include "platform/filewriter.h"
 #include "platform/printable.h"
 #include "views/fileview.h"
 #include "views/pictures.h"
@@ -178,7 +179,8 @@ int WritePng(const ViewOptions& options, const ViewedFile& file) {
     ComplainAbout(directoryPath, Reason(errno));
     return statusFailed;
   }
-  platform::WriteError error = platform::WriteFileAtomically(directory, name.c_str(), {}, png.bytes, options.force);
+  platform::WriteOutcome error =
+      platform::WriteHostFile(directory, name.c_str(), {}, png.bytes, platform::OnExisting(options.force));
   close(directory);
   if (error.errnoValue == EEXIST && !options.force) {
     ComplainAbout(options.png, "kept: a file of that name exists (--force replaces it)");
@@ -200,7 +202,7 @@ int RunView(const ViewOptions& options) {
     return statusUsage;
   }
   std::string shownImage;
-  std::optional<image::Disk> opened = OpenImageForWriting(options.image, &shownImage);
+  std::optional<image::Disk> opened = OpenImageToRead(options.image, &shownImage);
   if (!opened) return statusFailed;
   const image::Disk& disk = *opened;
   std::vector<int> numbers = SelectFiles(disk, {options.name}, false).numbers;

@@ -30,14 +30,6 @@ void OnOutsideSignal(int signalNumber) {
   DieBy(signalNumber);
 }
 
-// The kernel sends SIGXFSZ for a write past the limit as the process's own
-// signal (SI_USER with its own pid, or no pid when the note was lost).
-void OnFileSizeSignal(int signalNumber, siginfo_t* info, void*) {
-  bool ownLimit = info == nullptr || (info->si_code == SI_USER && (info->si_pid == 0 || info->si_pid == getpid()));
-  if (ownLimit) return;
-  OnOutsideSignal(signalNumber);
-}
-
 void OnInterrupt(int) { breakRequested = 1; }
 
 }  // namespace
@@ -80,8 +72,6 @@ void InstallEndingSignalHandlers() {
   action.sa_handler = OnOutsideSignal;
   for (int signalNumber : outsideSignals) sigaction(signalNumber, &action, nullptr);
   for (int signalNumber = SIGRTMIN; signalNumber <= SIGRTMAX; ++signalNumber) sigaction(signalNumber, &action, nullptr);
-  action.sa_flags = SA_RESTART | SA_SIGINFO;
-  action.sa_sigaction = OnFileSizeSignal;
   sigaction(SIGXFSZ, &action, nullptr);
 
   sigemptyset(&action.sa_mask);

@@ -16,10 +16,10 @@
 //   still goes.
 // - SIGINT is Ctrl+Break (platform/runtime.h): noted, and acted on at the key
 //   wait or the console's next output, with status 255.
-// - SIGXFSZ that the kernel sends for a write past the file-size limit is
-//   ignored: the write fails with EFBIG, which extraction reports after
-//   removing its temporary file. SIGXFSZ sent by another process ends the
-//   program like the signals from outside.
+// - SIGXFSZ that the kernel raises for a write past the file-size limit
+//   never comes here: files are written by platform/filewriter.h, which
+//   holds it and takes it, and reports the write's EFBIG. SIGXFSZ sent by
+//   another process ends the program like the signals from outside.
 // Before the terminal is taken and after it is given back every one of them
 // acts at once, as its default action would.
 #pragma once

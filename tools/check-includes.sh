@@ -7,7 +7,7 @@
 #   browser             below app
 #   views, screen, image  below those
 #   archive             image's level, reading images out of archives: above image
-#   platform            the terminal, signals and atomic writer, below those
+#   platform            the terminal, signals, the file writer and lock, below those
 #   base                facts every room shares (words, hex, CP437): the bottom
 #
 # A new room is one more row; a room of image's level names the rooms below

@@ -20,7 +20,7 @@
 #include "browser/visiblelist.h"
 #include "browser/extract.h"
 #include "platform/runtime.h"
-#include "platform/atomicfile.h"
+#include "platform/filewriter.h"
 #include "expected.h"
 #include "headless.h"
 #include "browser/loadeddisk.h"
@@ -700,12 +700,14 @@ TEST(ExtractFailure, AFailingWriteStopsTheProgramAndLosesNothing) {
 namespace {
 
 // Regression: a SIGTERM that came while a file was being written ended the
-// program at once and left the hidden temporary file behind. Here it comes
-// from inside the write: a size limit of 1 byte raises SIGXFSZ there, whose
-// handler sends SIGTERM; the write fails, and the signals (both held while
-// the temporary file exists) end the process only once it is gone.
-// tests/unit/signalledwrites_test.cpp sends each ending signal from outside.
-TEST(ExtractFailure, AnEndingSignalWaitsUntilTheTemporaryFileIsGone) {
+// program at once and left the hidden temporary file behind; and a size
+// limit's SIGXFSZ ended a program that did not ignore it. Here a size limit
+// of 1 byte raises SIGXFSZ inside the write, and the program's handler for
+// it would send SIGTERM: the writer takes that SIGXFSZ itself, so the
+// handler never runs, the write fails with EFBIG ("File too large"), and no
+// temporary file is left. tests/unit/signalledwrites_test.cpp sends each
+// ending signal from outside, mid-write.
+TEST(ExtractFailure, ASizeLimitIsTheWritesErrorAndNoSignal) {
   testsupport::StartHeadless(diskbuilder::TrdBytes(diskbuilder::EmptyDisk()));
   pid_t child = fork();
   if (child == 0) {
@@ -715,13 +717,19 @@ TEST(ExtractFailure, AnEndingSignalWaitsUntilTheTemporaryFileIsGone) {
     sigaction(SIGXFSZ, &raising, nullptr);
     rlimit limit{1, 1};
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(240);
-    platform::WriteError error = platform::WriteFileAtomically(AT_FDCWD, "whole.C", {}, block, true);
-    _exit(error.errnoValue == EFBIG ? 0 : 3);
+    for (platform::Content content : {platform::Content::HostFile, platform::Content::Image}) {
+      platform::WriteOutcome error =
+          content == platform::Content::Image
+              ? platform::WriteImage(AT_FDCWD, "whole.C", block, platform::Existing::Replace)
+              : platform::WriteHostFile(AT_FDCWD, "whole.C", {}, block, platform::Existing::Replace);
+      if (error.errnoValue != EFBIG) _exit(3);
+    }
+    _exit(0);
   }
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFSIGNALED(status)) << WEXITSTATUS(status);
-  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_EQ(DirectoryFiles(), Sorted({"test.trd"}));
 }
 

@@ -11,7 +11,7 @@
 
 #include "image/catalogfile.h"
 #include "image/outputname.h"
-#include "platform/atomicfile.h"
+#include "platform/filewriter.h"
 #include "headless.h"
 #include "imagebuilder.h"
 
@@ -59,6 +59,12 @@ TEST(StoredNames, OfOneRequestDifferInMoreThanCase) {
   EXPECT_EQ(chosen, (std::vector<std::string>{"ABC_____.C", "abc_____~2.C", "Abc_____~3.C", "other___.C"}));
 }
 
+// A file taken out of an image, kept or replaced as --force says.
+platform::WriteOutcome WriteTakenOut(int directory, const char* name, std::span<const uint8_t> head,
+                                     std::span<const uint8_t> body, bool replace) {
+  return platform::WriteHostFile(directory, name, head, body, platform::OnExisting(replace));
+}
+
 TEST(WriteFile, KeepsOrReplacesAndNeverWritesThroughALink) {
   std::string dir = testsupport::MakeTempDir();
   int directory = open(dir.c_str(), O_RDONLY | O_DIRECTORY);
@@ -66,25 +72,25 @@ TEST(WriteFile, KeepsOrReplacesAndNeverWritesThroughALink) {
   const Bytes head = {'h'};
   const Bytes body = {'b', 'o', 'd', 'y'};
   diskbuilder::WriteFileBytes(dir + "/kept", {'o', 'l', 'd'});
-  platform::WriteError kept = platform::WriteFileAtomically(directory, "kept", head, body, false);
+  platform::WriteOutcome kept = WriteTakenOut(directory, "kept", head, body, false);
   EXPECT_EQ(kept.errnoValue, EEXIST);
   EXPECT_EQ(diskbuilder::ReadFileBytes(dir + "/kept"), (Bytes{'o', 'l', 'd'}));
-  EXPECT_TRUE(platform::WriteFileAtomically(directory, "kept", head, body, true).Ok());
+  EXPECT_TRUE(WriteTakenOut(directory, "kept", head, body, true).Ok());
   EXPECT_EQ(diskbuilder::ReadFileBytes(dir + "/kept"), (Bytes{'h', 'b', 'o', 'd', 'y'}));
-  EXPECT_TRUE(platform::WriteFileAtomically(directory, "new", {}, body, false).Ok());
+  EXPECT_TRUE(WriteTakenOut(directory, "new", {}, body, false).Ok());
   EXPECT_EQ(diskbuilder::ReadFileBytes(dir + "/new"), body);
   // A link in the way is replaced as a name; its target is never written.
   diskbuilder::WriteFileBytes(dir + "/target", {'t'});
   ASSERT_EQ(symlink("target", (dir + "/link").c_str()), 0);
-  EXPECT_EQ(platform::WriteFileAtomically(directory, "link", {}, body, false).errnoValue, EEXIST);
-  EXPECT_TRUE(platform::WriteFileAtomically(directory, "link", {}, body, true).Ok());
+  EXPECT_EQ(WriteTakenOut(directory, "link", {}, body, false).errnoValue, EEXIST);
+  EXPECT_TRUE(WriteTakenOut(directory, "link", {}, body, true).Ok());
   EXPECT_EQ(diskbuilder::ReadFileBytes(dir + "/target"), (Bytes{'t'}));
   struct stat status;
   ASSERT_EQ(lstat((dir + "/link").c_str(), &status), 0);
   EXPECT_TRUE(S_ISREG(status.st_mode));
   // A directory of the name: nothing left behind but what was there.
   ASSERT_EQ(mkdir((dir + "/taken").c_str(), 0755), 0);
-  EXPECT_EQ(platform::WriteFileAtomically(directory, "taken", {}, body, true).errnoValue, EISDIR);
+  EXPECT_EQ(WriteTakenOut(directory, "taken", {}, body, true).errnoValue, EISDIR);
   close(directory);
 }
 

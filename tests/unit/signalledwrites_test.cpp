@@ -1,9 +1,11 @@
-// Every signal whose default action ends a process, sent to extract,
-// convert and view --png while they write a file: the program is traced
-// (ptrace) up to its first write(2) into its hidden temporary file, the
-// signal is sent there, and the program let go. Whatever it leaves is whole:
-// no .trovik-*.tmp, and every file it wrote the same as a run left alone
-// writes it. No timing is involved: the signal always arrives mid-write.
+// Every signal whose default action ends a process, sent to every command
+// that writes a file (new, add, rm, rename, label, move, copy, convert,
+// extract, view --png) while it writes: the program is traced (ptrace) up to
+// its first write(2) into its hidden temporary file, the signal is sent
+// there, and the program let go. Whatever it leaves is whole: no
+// .trovik-*.tmp, and every file there the same as a run left alone leaves
+// it. No timing is involved: the signal always arrives mid-write. One case
+// a command and a signal, so that the cases run in parallel.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -17,6 +19,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "headless.h"
@@ -112,24 +115,38 @@ std::map<std::string, Bytes> FilesIn(const std::string& directory) {
 }
 
 struct Command {
-  const char* name;
+  const char* name;  // the case's name: letters and digits
   std::vector<std::string> arguments;
 };
 
-// The inputs every run starts from: a disk of three files, one a SCREEN$.
+// The inputs every run starts from: a disk of four files, one a SCREEN$; an
+// empty disk; a disk with a deleted file between two live ones; a file to
+// add.
 std::string DirectoryWithInputs() {
   std::string directory = testsupport::MakeTempDir();
   diskbuilder::WriteFileBytes(directory + "/in.trd", testsupport::MakeViewDisk().Trd());
+  diskbuilder::WriteFileBytes(directory + "/dest.trd", diskbuilder::TrdBytes(diskbuilder::EmptyDisk("DEST")));
+  diskbuilder::WriteFileBytes(directory + "/gaps.trd", diskbuilder::TrdBytes(diskbuilder::DiskOfPattern("LDL", 3000)));
+  diskbuilder::WriteFileBytes(directory + "/host.C", Bytes(5000, 0x5A));
   return directory;
 }
 
 const std::vector<Command>& Commands() {
   static const std::vector<Command> commands = {
-      {"extract", {"extract", "in.trd"}},
-      {"extract --hobeta", {"extract", "--hobeta", "in.trd", "picture.C"}},
+      {"new", {"new", "made.trd"}},
+      {"newForce", {"new", "--force", "dest.trd"}},
+      {"add", {"add", "dest.trd", "host.C"}},
+      {"rm", {"rm", "in.trd", "code.C"}},
+      {"rename", {"rename", "in.trd", "code.C", "renamed.C"}},
+      {"label", {"label", "in.trd", "SIGNAL"}},
+      {"move", {"move", "gaps.trd"}},
+      {"copy", {"copy", "in.trd", "dest.trd"}},
       {"convert", {"convert", "in.trd", "out.fdi"}},
-      {"convert to SCL", {"convert", "in.trd", "out.scl"}},
-      {"view --png", {"view", "--png", "out.png", "in.trd", "picture.C"}},
+      {"convertToScl", {"convert", "in.trd", "out.scl"}},
+      {"extract", {"extract", "in.trd"}},
+      {"extractHobeta", {"extract", "--hobeta", "in.trd", "picture.C"}},
+      {"extractTap", {"extract", "--tap", "out.tap", "in.trd", "code.C"}},
+      {"viewPng", {"view", "--png", "out.png", "in.trd", "picture.C"}},
   };
   return commands;
 }
@@ -139,8 +156,8 @@ struct Ending {
   int signal;
 };
 
-std::vector<Ending> EndingSignals() {
-  std::vector<Ending> endings = {
+const std::vector<Ending>& EndingSignals() {
+  static const std::vector<Ending> endings = {
       {"SIGHUP", SIGHUP},       {"SIGINT", SIGINT},       {"SIGQUIT", SIGQUIT},   {"SIGPIPE", SIGPIPE},
       {"SIGALRM", SIGALRM},     {"SIGTERM", SIGTERM},     {"SIGUSR1", SIGUSR1},   {"SIGUSR2", SIGUSR2},
       {"SIGIO", SIGIO},         {"SIGVTALRM", SIGVTALRM}, {"SIGPROF", SIGPROF},   {"SIGXCPU", SIGXCPU},
@@ -155,34 +172,48 @@ std::vector<Ending> EndingSignals() {
   return endings;
 }
 
-TEST(SignalledWrites, LeaveNoTemporaryAndOnlyWholeFiles) {
-  for (const Command& command : Commands()) {
-    std::string undisturbed = DirectoryWithInputs();
-    ASSERT_EQ(testsupport::RunProgram(command.arguments, undisturbed).status, 0) << command.name;
-    std::map<std::string, Bytes> whole = FilesIn(undisturbed);
-    for (const Ending& ending : EndingSignals()) {
-      SCOPED_TRACE(std::string(command.name) + ", " + ending.name);
-      std::string directory = DirectoryWithInputs();
-      Traced traced = RunSignalledMidWrite(command.arguments, directory, ending.signal);
-      ASSERT_TRUE(traced.reachedTheWrite);
-      // It ends by the signal, once the file is in place or gone; a write
-      // past a size limit is no reason to end, so SIGXFSZ is not one.
-      if (ending.signal == SIGXFSZ) {
-        EXPECT_TRUE(WIFEXITED(traced.status) && WEXITSTATUS(traced.status) == 0) << traced.status;
-      } else {
-        EXPECT_TRUE(WIFSIGNALED(traced.status) && WTERMSIG(traced.status) == ending.signal) << traced.status;
-      }
-      for (const auto& [name, bytes] : FilesIn(directory)) {
-        EXPECT_EQ(name.rfind(".trovik-", 0), std::string::npos) << "left behind: " << name;
-        auto expected = whole.find(name);
-        if (expected == whole.end()) {
-          ADD_FAILURE() << "not written by a run left alone: " << name;
-        } else {
-          EXPECT_TRUE(expected->second == bytes) << name << " is not whole";
-        }
-      }
+// What a run of the command left alone leaves, made once per command.
+const std::map<std::string, Bytes>& Undisturbed(std::size_t command) {
+  static std::map<std::size_t, std::map<std::string, Bytes>> made;
+  auto found = made.find(command);
+  if (found != made.end()) return found->second;
+  std::string directory = DirectoryWithInputs();
+  testsupport::RunResult run = testsupport::RunProgram(Commands()[command].arguments, directory);
+  EXPECT_EQ(run.status, 0) << run.err;
+  return made[command] = FilesIn(directory);
+}
+
+class SignalledWrite : public testing::TestWithParam<std::tuple<std::size_t, std::size_t>> {};
+
+TEST_P(SignalledWrite, LeavesNoTemporaryAndOnlyWholeFiles) {
+  auto [commandIndex, endingIndex] = GetParam();
+  const Command& command = Commands()[commandIndex];
+  const Ending& ending = EndingSignals()[endingIndex];
+  const std::map<std::string, Bytes>& whole = Undisturbed(commandIndex);
+  std::string directory = DirectoryWithInputs();
+  Traced traced = RunSignalledMidWrite(command.arguments, directory, ending.signal);
+  ASSERT_TRUE(traced.reachedTheWrite);
+  // It ends by the signal, once the file is in place or gone; SIGXFSZ from
+  // another process is one like the others (the writer takes only the one a
+  // size limit raises).
+  EXPECT_TRUE(WIFSIGNALED(traced.status) && WTERMSIG(traced.status) == ending.signal) << traced.status;
+  for (const auto& [name, bytes] : FilesIn(directory)) {
+    EXPECT_EQ(name.rfind(".trovik-", 0), std::string::npos) << "left behind: " << name;
+    auto expected = whole.find(name);
+    if (expected == whole.end()) {
+      ADD_FAILURE() << "not left by a run left alone: " << name;
+    } else {
+      EXPECT_TRUE(expected->second == bytes) << name << " is not whole";
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryCommandAndSignal, SignalledWrite,
+                         testing::Combine(testing::Range<std::size_t>(0, Commands().size()),
+                                          testing::Range<std::size_t>(0, EndingSignals().size())),
+                         [](const testing::TestParamInfo<SignalledWrite::ParamType>& info) {
+                           return std::string(Commands()[std::get<0>(info.param)].name) + "_" +
+                                  EndingSignals()[std::get<1>(info.param)].name;
+                         });
 
 }  // namespace

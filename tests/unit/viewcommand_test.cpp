@@ -334,11 +334,11 @@ TEST(ViewCommand, KeepsAnExistingPngUnlessForcedAndNeverLeavesHalfOfOne) {
   EXPECT_EQ(kept.err, "trovik: " + out + ": kept: a file of that name exists (--force replaces it)\n");
   EXPECT_EQ(Slurp(out), "old");
 
-  // A size limit of 100 bytes: the write fails, the old file stays whole and
-  // no temporary file is left.
+  // A size limit of 100 bytes: the write fails (the size limit's signal is
+  // the writer's own, not the end of the program), the old file stays whole
+  // and no temporary file is left.
   pid_t child = fork();
   if (child == 0) {
-    std::signal(SIGXFSZ, SIG_IGN);
     rlimit limit{100, 100};
     setrlimit(RLIMIT_FSIZE, &limit);
     options.force = true;

@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstring>
 #include <functional>
 #include <set>
@@ -412,13 +413,34 @@ const std::vector<BadCase>& BadCases() {
          chmod(dir.c_str(), 0555);
        },
        {"label", "disk.trd", "NEW"},
-       "trovik: disk.trd: not written: creating: Permission denied\n",
+       "trovik: disk.trd: not written: the directory . is not writable: trovik makes the new image there and "
+       "renames it into place\n",
        {.asNobody = true}},
-      {"a full file system",
+      // Every writing command alike: the size limit's signal is the writer's
+      // error, never the end of the program.
+      {"a size limit",
        Standard,
        {"label", "disk.trd", "NEW"},
        "trovik: disk.trd: not written: writing: File too large\n",
        {.fileSizeLimit = 100000}},
+      {"a size limit on a new image",
+       Standard,
+       {"new", "made.trd"},
+       "trovik: made.trd: not written: writing: File too large\n",
+       {.fileSizeLimit = 100 * 1024}},
+      {"a size limit on a new image replacing one",
+       Standard,
+       {"new", "--force", "disk.trd"},
+       "trovik: disk.trd: not written: writing: File too large\n",
+       {.fileSizeLimit = 100 * 1024}},
+      {"a size limit on add",
+       [](const std::string& dir) {
+         Standard(dir);
+         Put(dir + "/x.C", Bytes(10, 1));
+       },
+       {"add", "disk.trd", "x.C"},
+       "trovik: disk.trd: not written: writing: File too large\n",
+       {.fileSizeLimit = 100 * 1024}},
       {"the image given as a file",
        Standard,
        {"add", "disk.trd", "disk.trd"},
@@ -518,6 +540,38 @@ TEST(WriteCommands, AnImageChangedMeanwhileIsNotWritten) {
   EXPECT_EQ(result.err, "trovik: disk.trd: not written: another program changed the image since trovik read it\n");
   EXPECT_EQ(Read(dir + "/disk.trd"), changed);
   EXPECT_EQ(Names(dir), std::set<std::string>({"disk.trd", "late.C"}));
+}
+
+// Writing makes a new file and renames it over the image's name: another
+// hard link keeps the old image, which is said (the write still succeeds);
+// a directory that cannot be written is named as the reason, the one the
+// image is in when the path is a symbolic link.
+TEST(WriteCommands, SaysWhatALinkKeepsAndWhichDirectoryIsLocked) {
+  std::string dir = testsupport::MakeTempDir();
+  chmod(dir.c_str(), 0777);
+  Standard(dir);
+  Bytes old = Read(dir + "/disk.trd");
+  ASSERT_EQ(link((dir + "/disk.trd").c_str(), (dir + "/other.trd").c_str()), 0);
+  RunResult linked = RunProgram({"label", "disk.trd", "NEW"}, dir);
+  EXPECT_EQ(linked.status, 0);
+  EXPECT_EQ(linked.err,
+            "trovik: disk.trd: written as a new file: the image's 1 other hard link(s) still hold the old image\n");
+  EXPECT_EQ(Read(dir + "/other.trd"), old);
+  EXPECT_EQ(std::memcmp(Read(dir + "/disk.trd").data() + 8 * 256 + 0xF5, "NEW     ", 8), 0);
+
+  ASSERT_EQ(mkdir((dir + "/locked").c_str(), 0777), 0);
+  Put(dir + "/locked/disk.trd", old);
+  chmod((dir + "/locked/disk.trd").c_str(), 0666);
+  ASSERT_EQ(symlink("locked/disk.trd", (dir + "/link.trd").c_str()), 0);
+  chmod((dir + "/locked").c_str(), 0555);
+  RunResult locked = RunLimited({"rm", "link.trd", "boot.B"}, dir, {.asNobody = true});
+  chmod((dir + "/locked").c_str(), 0777);
+  char resolved[PATH_MAX];
+  ASSERT_NE(realpath((dir + "/locked").c_str(), resolved), nullptr);
+  EXPECT_EQ(locked.status, 1);
+  EXPECT_EQ(locked.err, "trovik: link.trd: not written: the directory " + std::string(resolved) +
+                            " is not writable: trovik makes the new image there and renames it into place\n");
+  EXPECT_EQ(Read(dir + "/locked/disk.trd"), old);
 }
 
 }  // namespace

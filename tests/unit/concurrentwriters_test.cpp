@@ -1,0 +1,266 @@
+// Writers of one image at once, as `xargs -P` runs them: each takes the
+// image's lock before it reads it and keeps it until its new image is in
+// place, so every change a command reports done (status 0) is in the final
+// catalog, and none is lost to a writer that read the image before it. The
+// catalog is read here by hand from the TR-DOS layout (16-byte entries from
+// offset 0: name 8 bytes, type, start, length, sectors, first sector, first
+// track; a first byte 0 ends the catalog, 1 marks a deleted file; a file's
+// data at (track * 16 + sector) * 256), not by Trovik.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "headless.h"
+#include "imagebuilder.h"
+#include "platform/filelock.h"
+#include "run.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes Read(const std::string& path) { return diskbuilder::ReadFileBytes(path); }
+
+// The live files of a TRD, by "name.T", with their bytes.
+std::map<std::string, Bytes> LiveFiles(const Bytes& trd) {
+  std::map<std::string, Bytes> files;
+  for (int k = 0; k < 128; ++k) {
+    const uint8_t* entry = trd.data() + k * 16;
+    if (entry[0] == 0) break;
+    if (entry[0] == 1) continue;
+    std::string name(reinterpret_cast<const char*>(entry), 8);
+    name.erase(name.find_last_not_of(' ') + 1);
+    std::size_t length = entry[11] | entry[12] << 8;
+    std::size_t at = (static_cast<std::size_t>(entry[15]) * 16 + entry[14]) * 256;
+    files[name + "." + static_cast<char>(entry[8])] =
+        at + length <= trd.size() ? Bytes(trd.begin() + at, trd.begin() + at + length) : Bytes();
+  }
+  return files;
+}
+
+struct Writer {
+  explicit Writer(std::vector<std::string> given) : arguments(std::move(given)) {}
+  std::vector<std::string> arguments;
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string Slurp(const std::string& path) {
+  Bytes bytes = Read(path);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+// Starts every run at once in the directory, each with its output in files
+// of its own, and waits for them all.
+void RunAtOnce(std::vector<Writer>& runs, const std::string& directory) {
+  std::string outputs = testsupport::MakeTempDir();
+  std::string program = TROVIK_BINARY;
+  std::vector<pid_t> children;
+  for (std::size_t k = 0; k < runs.size(); ++k) {
+    // Everything the child needs is made before the fork.
+    std::vector<std::string> copies = runs[k].arguments;
+    std::vector<char*> argv{program.data()};
+    for (std::string& argument : copies) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    std::string stem = outputs + "/" + std::to_string(k);
+    int out = open((stem + ".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    int err = open((stem + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    pid_t child = fork();
+    if (child == 0) {
+      if (chdir(directory.c_str()) != 0) _exit(126);
+      int nothing = open("/dev/null", O_RDONLY);
+      dup2(nothing, 0);
+      dup2(out, 1);
+      dup2(err, 2);
+      execv(program.c_str(), argv.data());
+      _exit(127);
+    }
+    close(out);
+    close(err);
+    children.push_back(child);
+  }
+  for (std::size_t k = 0; k < runs.size(); ++k) {
+    int status = 0;
+    waitpid(children[k], &status, 0);
+    runs[k].status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    std::string stem = outputs + "/" + std::to_string(k);
+    runs[k].out = Slurp(stem + ".out");
+    runs[k].err = Slurp(stem + ".err");
+  }
+}
+
+// A host file's bytes, different for every name.
+Bytes HostBytes(int number) { return Bytes(1000 + 37 * number, static_cast<uint8_t>(0x40 + number)); }
+
+std::string HostName(const char* prefix, int number) { return diskbuilder::NumberedName(prefix, number, 2) + ".C"; }
+
+TEST(ConcurrentWriters, TwentyAddsAtOnceAllLand) {
+  constexpr int writers = 20;
+  for (int round = 0; round < 4; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    std::string dir = testsupport::MakeTempDir();
+    diskbuilder::WriteFileBytes(dir + "/race.trd", diskbuilder::TrdBytes(diskbuilder::EmptyDisk("RACE")));
+    std::vector<Writer> runs;
+    for (int k = 0; k < writers; ++k) {
+      diskbuilder::WriteFileBytes(dir + "/" + HostName("r", k), HostBytes(k));
+      runs.push_back(Writer({"add", "race.trd", HostName("r", k)}));
+    }
+    RunAtOnce(runs, dir);
+    std::map<std::string, Bytes> files = LiveFiles(Read(dir + "/race.trd"));
+    for (int k = 0; k < writers; ++k) {
+      // Each waits for the others' locks and then lands: all say done.
+      EXPECT_EQ(runs[k].status, 0) << runs[k].err;
+      EXPECT_EQ(runs[k].out, HostName("r", k) + " -> race.trd: " + HostName("r", k) + "\n");
+      auto found = files.find(HostName("r", k));
+      if (runs[k].status == 0) {
+        ASSERT_NE(found, files.end()) << HostName("r", k) << " reported written, and not in the catalog";
+        EXPECT_TRUE(found->second == HostBytes(k)) << HostName("r", k);
+      }
+    }
+    EXPECT_EQ(files.size(), static_cast<std::size_t>(writers));
+  }
+}
+
+// Adds, removals, renames and a squeeze of one disk at once: every change
+// reported done is in the final catalog, and nothing removed comes back.
+TEST(ConcurrentWriters, AddsRemovalsRenamesAndMovesAtOnceAllLand) {
+  constexpr int existing = 12;
+  for (int round = 0; round < 4; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    std::string dir = testsupport::MakeTempDir();
+    diskbuilder::Disk disk = diskbuilder::EmptyDisk("MIX");
+    std::map<std::string, Bytes> before;
+    for (int k = 0; k < existing; ++k) {
+      Bytes data = HostBytes(50 + k);
+      diskbuilder::AddFile(disk, diskbuilder::NumberedName("e", k, 2), 'C', 0, static_cast<uint16_t>(data.size()),
+                           data);
+      before[HostName("e", k)] = data;
+    }
+    diskbuilder::WriteFileBytes(dir + "/mix.trd", diskbuilder::TrdBytes(disk));
+    std::vector<Writer> runs;
+    std::vector<std::string> added, removed;
+    std::vector<std::pair<std::string, std::string>> renamed;
+    for (int k = 0; k < 8; ++k) {
+      diskbuilder::WriteFileBytes(dir + "/" + HostName("a", k), HostBytes(k));
+      runs.push_back(Writer({"add", "mix.trd", HostName("a", k)}));
+      added.push_back(HostName("a", k));
+    }
+    for (int k = 0; k < 4; ++k) {
+      runs.push_back(Writer({"rm", "mix.trd", HostName("e", k)}));
+      removed.push_back(HostName("e", k));
+    }
+    for (int k = 4; k < 7; ++k) {
+      runs.push_back(Writer({"rename", "mix.trd", HostName("e", k), HostName("n", k)}));
+      renamed.emplace_back(HostName("e", k), HostName("n", k));
+    }
+    runs.push_back(Writer({"move", "mix.trd"}));
+    runs.push_back(Writer({"move", "mix.trd"}));
+    RunAtOnce(runs, dir);
+    for (const Writer& run : runs)
+      EXPECT_EQ(run.status, 0) << run.arguments[0] << " " << run.arguments.back() << run.err;
+
+    std::map<std::string, Bytes> files = LiveFiles(Read(dir + "/mix.trd"));
+    std::map<std::string, Bytes> expected = before;
+    for (int k = 0; k < 8; ++k) expected[added[k]] = HostBytes(k);
+    for (const std::string& name : removed) expected.erase(name);
+    for (const auto& [from, to] : renamed) {
+      expected[to] = expected[from];
+      expected.erase(from);
+    }
+    EXPECT_EQ(files.size(), expected.size());
+    for (const auto& [name, bytes] : expected) {
+      auto found = files.find(name);
+      ASSERT_NE(found, files.end()) << name << " is missing";
+      EXPECT_TRUE(found->second == bytes) << name;
+    }
+  }
+}
+
+// The lock as another program holds it: flock on the image.
+struct HeldLock {
+  int file;
+  explicit HeldLock(const std::string& path) : file(open(path.c_str(), O_RDONLY | O_CLOEXEC)) { flock(file, LOCK_EX); }
+  ~HeldLock() { close(file); }
+};
+
+TEST(ConcurrentWriters, AWriterWaitsForTheLockThenWrites) {
+  std::string dir = testsupport::MakeTempDir();
+  diskbuilder::WriteFileBytes(dir + "/held.trd", diskbuilder::TrdBytes(diskbuilder::EmptyDisk("HELD")));
+  testsupport::RunResult result;
+  {
+    HeldLock held(dir + "/held.trd");
+    std::thread writer([&] { result = testsupport::RunProgram({"label", "held.trd", "WAITED"}, dir); });
+    // The writer is refused nothing while the lock is held; it waits past
+    // the second after which it says so.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    EXPECT_EQ(std::memcmp(Read(dir + "/held.trd").data() + 8 * 256 + 0xF5, "HELD    ", 8), 0);
+    close(held.file);
+    held.file = -1;
+    writer.join();
+  }
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err, "trovik: held.trd: waiting for another program that is writing the image (at most 30 s)\n");
+  EXPECT_EQ(result.out, "held.trd: label \"WAITED\"\n");
+  EXPECT_EQ(std::memcmp(Read(dir + "/held.trd").data() + 8 * 256 + 0xF5, "WAITED  ", 8), 0);
+}
+
+// A lock held for longer than a writer waits (30 s): refused with the
+// reason, the image as it was.
+TEST(ConcurrentWriters, ALockHeldPastTheWaitIsRefused) {
+  std::string dir = testsupport::MakeTempDir();
+  diskbuilder::WriteFileBytes(dir + "/held.trd", diskbuilder::TrdBytes(diskbuilder::EmptyDisk("HELD")));
+  Bytes old = Read(dir + "/held.trd");
+  HeldLock held(dir + "/held.trd");
+  std::vector<Writer> runs;
+  runs.push_back(Writer({"rm", "held.trd", "*"}));
+  RunAtOnce(runs, dir);
+  const Writer& result = runs[0];
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err,
+            "trovik: held.trd: waiting for another program that is writing the image (at most 30 s)\n"
+            "trovik: held.trd: not written: another program is writing the image: it held the image's lock for 30 "
+            "s\n");
+  EXPECT_EQ(Read(dir + "/held.trd"), old);
+}
+
+// A writer that held the lock renamed a new image over the name: the one
+// waiting locks the new file, not the old one it opened.
+TEST(FileLock, LocksTheFileRenamedOverTheName) {
+  std::string dir = testsupport::MakeTempDir();
+  std::string path = dir + "/image.trd";
+  diskbuilder::WriteFileBytes(path, {'o', 'l', 'd'});
+  platform::Locked locked;
+  {
+    HeldLock held(path);
+    std::thread waiter([&] { locked = platform::LockFile(path.c_str(), std::chrono::seconds(20)); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    diskbuilder::WriteFileBytes(dir + "/new.trd", {'n', 'e', 'w'});
+    ASSERT_EQ(rename((dir + "/new.trd").c_str(), path.c_str()), 0);
+    close(held.file);
+    held.file = -1;
+    waiter.join();
+  }
+  ASSERT_TRUE(locked.Ok()) << locked.errnoValue;
+  struct stat lockedFile, named;
+  ASSERT_EQ(fstat(locked.lock.Descriptor(), &lockedFile), 0);
+  ASSERT_EQ(stat(path.c_str(), &named), 0);
+  EXPECT_EQ(lockedFile.st_ino, named.st_ino);
+  // Held: another try gives up when its wait is over.
+  platform::Locked second = platform::LockFile(path.c_str(), std::chrono::milliseconds(50));
+  EXPECT_FALSE(second.Ok());
+  EXPECT_TRUE(second.busy);
+}
+
+}  // namespace
