@@ -114,7 +114,7 @@ std::string NotWritten(const std::string& path, const std::string& reason) {
 
 bool IsTheImage(const ImageToChange& image, const std::string& path) {
   std::optional<platform::FileStamp> stamp = platform::StampOf(path.c_str());
-  return stamp && stamp->device == image.stamp.device && stamp->inode == image.stamp.inode;
+  return stamp && stamp->SameFile(image.stamp);
 }
 
 std::optional<platform::FileLock> LockImage(const std::string& path, const std::string& target) {
