@@ -82,7 +82,9 @@ Run SetUpList(CLI::App& command) {
   auto options = std::make_shared<ListOptions>();
   command.add_flag("--json", options->json, "one JSON object per image, on one line (JSON Lines)");
   command.add_flag("--deleted", options->deleted, "list deleted files too");
-  command.add_flag("--extfs", options->extfs, "ls -l lines for Midnight Commander: the files extract writes");
+  // For Midnight Commander only: hidden from --help and from the completion.
+  command.add_flag("--extfs", options->extfs, "ls -l lines for Midnight Commander: the files extract writes")
+      ->group("");
   command.add_flag("--verify", options->verify, "read every byte and check the container's own sums");
   command.add_flag("--hash", options->hash, "SHA-256 of each image, and of each file as extract --raw writes it");
   command.add_option("IMAGE", options->images, "disk images")->required()->type_name("");

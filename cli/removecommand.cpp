@@ -67,7 +67,9 @@ Run SetUpRemove(CLI::App& command) {
   auto options = std::make_shared<RemoveOptions>();
   command.add_flag("-f,--force", options->force, "change an image check finds fault with");
   AddQuietOption(command, options->quiet);
-  command.add_flag("--extfs", options->extfs, "PATTERN is a name as list --extfs gives it (Midnight Commander)");
+  // For Midnight Commander only: hidden from --help and from the completion.
+  command.add_flag("--extfs", options->extfs, "PATTERN is a name as list --extfs gives it (Midnight Commander)")
+      ->group("");
   command.add_option("IMAGE", options->image, "the image")->required()->type_name("");
   command.add_option("PATTERN", options->patterns, "wildcards over the names list shows, or #N")
       ->required()

@@ -19,7 +19,8 @@
 
 namespace {
 
-const std::string completion = std::string(TROVIK_SOURCE_DIR) + "/tools/completion/trovik";
+// The script as it is installed: its tables written from the command table.
+const std::string completion = std::string(TROVIK_BUILD_DIR) + "/completion/trovik";
 
 // The script run with the completion loaded: it prints COMPREPLY a line each,
 // then "options:" and what compopt was given.
@@ -161,6 +162,119 @@ TEST(Completion, NamesInsideImagesAndImagesInAnyCase) {
     EXPECT_EQ(completed.offered, expected) << line;
     EXPECT_EQ(completed.options.find("-o filenames") != std::string::npos, item.asFileNames) << line;
   }
+}
+
+// The commands trovik --help lists, and each one's options as its --help
+// shows them: what a user is told the program takes.
+std::vector<std::string> HelpCommands() {
+  std::vector<std::string> commands;
+  bool inList = false;
+  for (const std::string& line : testsupport::Lines(testsupport::RunProgram({"--help"}).out)) {
+    if (line.rfind("Commands", 0) == 0) {
+      inList = true;
+    } else if (inList && line.empty()) {
+      break;
+    } else if (inList) {
+      commands.push_back(line.substr(2, line.find(' ', 2) - 2));
+    }
+  }
+  return commands;
+}
+
+std::vector<std::string> HelpOptions(const std::string& command) {
+  std::vector<std::string> options;
+  bool inOptions = false;
+  for (const std::string& line : testsupport::Lines(testsupport::RunProgram({command, "--help"}).out)) {
+    if (line == "Options:") {
+      inOptions = true;
+    } else if (inOptions && line.empty()) {
+      break;
+    } else if (inOptions && line.rfind("  -", 0) == 0) {
+      std::string spellings = line.substr(2, line.find(' ', 2) - 2);
+      for (std::size_t at = 0; at != std::string::npos;) {
+        std::size_t comma = spellings.find(',', at);
+        options.push_back(spellings.substr(at, comma == std::string::npos ? comma : comma - at));
+        at = comma == std::string::npos ? comma : comma + 1;
+      }
+    }
+  }
+  std::sort(options.begin(), options.end());
+  return options;
+}
+
+// Every option a command's --help shows is offered after "-", and none it
+// hides (list --extfs and rm --extfs are Midnight Commander's).
+TEST(Completion, OffersEveryOptionOfEveryCommandAndNoHiddenOne) {
+  Place place = MakePlace();
+  std::vector<std::string> commands = HelpCommands();
+  ASSERT_EQ(commands.size(), 12u);
+  for (const std::string& command : commands) {
+    std::vector<std::string> options = HelpOptions(command);
+    ASSERT_FALSE(options.empty()) << command;
+    Completed completed = Complete(place.directory, place.bin, {"trovik", command, "-"}, "-");
+    EXPECT_EQ(completed.offered, options) << command;
+    EXPECT_EQ(std::count(completed.offered.begin(), completed.offered.end(), "--extfs"), 0) << command;
+  }
+  Completed commandsOffered = Complete(place.directory, place.bin, {"trovik", "zz"}, "zz");
+  EXPECT_TRUE(commandsOffered.offered.empty());
+}
+
+TEST(Completion, WhatAnOptionTakes) {
+  Place place = MakePlace();
+  const Case cases[] = {
+      {{"trovik", "new", "--tracks", ""}, "", {"40", "80"}, false},
+      {{"trovik", "new", "--sides", ""}, "", {"1", "2"}, false},
+      {{"trovik", "view", "--as", ""}, "", {"basic", "hex", "screen", "text"}, false},
+      // A name of one's own: nothing is offered, and the word after it is the image.
+      {{"trovik", "add", "--name", ""}, "", {}, false},
+      {{"trovik", "add", "--name", "x.C", "Mixed.Trd", "mixed.t"}, "mixed.t", {"mixed.txt"}, true},
+      {{"trovik", "extract", "-C", "My"}, "My", {"My Games"}, true},
+      {{"trovik", "extract", "--tap", "mixed.t"}, "mixed.t", {"mixed.txt"}, true},
+  };
+  for (const Case& item : cases) {
+    std::string line;
+    for (const std::string& word : item.words) line += word + " ";
+    Completed completed = Complete(place.directory, place.bin, item.words, item.readlineWord);
+    std::vector<std::string> expected = item.offered;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(completed.offered, expected) << line;
+  }
+}
+
+// Tapes and archives are images to trovik: they are offered where an image
+// goes, and other files are not.
+TEST(Completion, OffersTapesAndArchivesAsImages) {
+  Place place = MakePlace();
+  const std::vector<std::string> images = {"t.tap",    "t.TAP", "t.zip", "t.7z", "t.rar", "t.tar",
+                                           "t.tar.gz", "t.tgz", "t.gz",  "t.xz", "t.bz2"};
+  for (const std::string& name : images) diskbuilder::WriteFileBytes(place.directory + "/" + name, {});
+  diskbuilder::WriteFileBytes(place.directory + "/t.doc", {});
+  std::vector<std::string> expected = images;
+  std::sort(expected.begin(), expected.end());
+  for (const char* command : {"list", "check", "extract", "view", "copy"}) {
+    EXPECT_EQ(Complete(place.directory, place.bin, {"trovik", command, "t"}, "t").offered, expected) << command;
+  }
+  EXPECT_EQ(Complete(place.directory, place.bin, {"trovik", "t"}, "t").offered, expected);
+}
+
+// After --deleted the names of deleted files are offered too, as list
+// --deleted shows them; without it, only the live files'.
+TEST(Completion, OffersDeletedNamesAfterDeleted) {
+  Place place = MakePlace();
+  diskbuilder::Disk disk = diskbuilder::EmptyDisk("DELETED");
+  diskbuilder::AddFile(disk, "gone", 'B', 10, 100);
+  diskbuilder::AddFile(disk, "kept", 'C', 32768, 100);
+  diskbuilder::DeleteFile(disk, 1);
+  diskbuilder::WriteFileBytes(place.directory + "/deleted.trd", diskbuilder::TrdBytes(disk));
+  // TR-DOS puts 0x01 over a deleted file's first letter; list shows it as
+  // code page 437 does, a smiling face (U+263A).
+  const std::string shown = "\u263Aone.B";
+  EXPECT_EQ(Complete(place.directory, place.bin, {"trovik", "rename", "--deleted", "deleted.trd", ""}, "").offered,
+            (std::vector<std::string>{"kept.C", shown}));
+  EXPECT_EQ(Complete(place.directory, place.bin, {"trovik", "rename", "deleted.trd", ""}, "").offered,
+            (std::vector<std::string>{"kept.C"}));
+  EXPECT_EQ(Complete(place.directory, place.bin, {"trovik", "extract", "--deleted", "deleted.trd", ""}, "").offered,
+            (std::vector<std::string>{"kept.C", shown}));
 }
 
 }  // namespace
