@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <map>
@@ -62,19 +63,24 @@ std::string Slurp(const std::string& path) {
   return std::string(bytes.begin(), bytes.end());
 }
 
-// Starts every run at once in the directory, each with its output in files
-// of its own, and waits for them all.
-void RunAtOnce(std::vector<Writer>& runs, const std::string& directory) {
-  std::string outputs = testsupport::MakeTempDir();
-  std::string program = TROVIK_BINARY;
+// Runs started at once in a directory, each with its output in files of
+// its own.
+struct Started {
+  std::string outputs;
   std::vector<pid_t> children;
+  std::string ErrorsOf(std::size_t k) const { return Slurp(outputs + "/" + std::to_string(k) + ".err"); }
+};
+
+Started StartAtOnce(const std::vector<Writer>& runs, const std::string& directory) {
+  Started started{testsupport::MakeTempDir(), {}};
+  std::string program = TROVIK_BINARY;
   for (std::size_t k = 0; k < runs.size(); ++k) {
     // Everything the child needs is made before the fork.
     std::vector<std::string> copies = runs[k].arguments;
     std::vector<char*> argv{program.data()};
     for (std::string& argument : copies) argv.push_back(argument.data());
     argv.push_back(nullptr);
-    std::string stem = outputs + "/" + std::to_string(k);
+    std::string stem = started.outputs + "/" + std::to_string(k);
     int out = open((stem + ".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     int err = open((stem + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     pid_t child = fork();
@@ -89,16 +95,23 @@ void RunAtOnce(std::vector<Writer>& runs, const std::string& directory) {
     }
     close(out);
     close(err);
-    children.push_back(child);
+    started.children.push_back(child);
   }
+  return started;
+}
+
+void WaitForAll(const Started& started, std::vector<Writer>& runs) {
   for (std::size_t k = 0; k < runs.size(); ++k) {
     int status = 0;
-    waitpid(children[k], &status, 0);
+    waitpid(started.children[k], &status, 0);
     runs[k].status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    std::string stem = outputs + "/" + std::to_string(k);
-    runs[k].out = Slurp(stem + ".out");
-    runs[k].err = Slurp(stem + ".err");
+    runs[k].out = Slurp(started.outputs + "/" + std::to_string(k) + ".out");
+    runs[k].err = started.ErrorsOf(k);
   }
+}
+
+void RunAtOnce(std::vector<Writer>& runs, const std::string& directory) {
+  WaitForAll(StartAtOnce(runs, directory), runs);
 }
 
 // A host file's bytes, different for every name.
@@ -198,21 +211,27 @@ struct HeldLock {
 TEST(ConcurrentWriters, AWriterWaitsForTheLockThenWrites) {
   std::string dir = testsupport::MakeTempDir();
   diskbuilder::WriteFileBytes(dir + "/held.trd", diskbuilder::TrdBytes(diskbuilder::EmptyDisk("HELD")));
-  testsupport::RunResult result;
+  const std::string waiting =
+      "trovik: held.trd: waiting for another program that is writing the image (at most 30 s)\n";
+  std::vector<Writer> runs;
+  runs.push_back(Writer({"label", "held.trd", "WAITED"}));
   {
     HeldLock held(dir + "/held.trd");
-    std::thread writer([&] { result = testsupport::RunProgram({"label", "held.trd", "WAITED"}, dir); });
-    // The writer is refused nothing while the lock is held; it waits past
-    // the second after which it says so.
-    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    Started started = StartAtOnce(runs, dir);
+    // The lock is let go once the writer says it waits; until then it has
+    // written nothing.
+    // (A writer that never says so fails the test within a minute.)
+    for (int look = 0; look < 3000 && started.ErrorsOf(0) != waiting; ++look) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
     EXPECT_EQ(std::memcmp(Read(dir + "/held.trd").data() + 8 * 256 + 0xF5, "HELD    ", 8), 0);
     close(held.file);
     held.file = -1;
-    writer.join();
+    WaitForAll(started, runs);
   }
-  EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.err, "trovik: held.trd: waiting for another program that is writing the image (at most 30 s)\n");
-  EXPECT_EQ(result.out, "held.trd: label \"WAITED\"\n");
+  EXPECT_EQ(runs[0].status, 0);
+  EXPECT_EQ(runs[0].err, waiting);
+  EXPECT_EQ(runs[0].out, "held.trd: label \"WAITED\"\n");
   EXPECT_EQ(std::memcmp(Read(dir + "/held.trd").data() + 8 * 256 + 0xF5, "WAITED  ", 8), 0);
 }
 
@@ -235,6 +254,8 @@ TEST(ConcurrentWriters, ALockHeldPastTheWaitIsRefused) {
   EXPECT_EQ(Read(dir + "/held.trd"), old);
 }
 
+std::atomic<bool> waiterWaits = false;
+
 // A writer that held the lock renamed a new image over the name: the one
 // waiting locks the new file, not the old one it opened.
 TEST(FileLock, LocksTheFileRenamedOverTheName) {
@@ -244,8 +265,10 @@ TEST(FileLock, LocksTheFileRenamedOverTheName) {
   platform::Locked locked;
   {
     HeldLock held(path);
-    std::thread waiter([&] { locked = platform::LockFile(path.c_str(), std::chrono::seconds(20)); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    std::thread waiter(
+        [&] { locked = platform::LockFile(path.c_str(), std::chrono::seconds(20), [] { waiterWaits = true; }); });
+    // The waiter has opened the old file and waits for its lock.
+    for (int look = 0; look < 3000 && !waiterWaits; ++look) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     diskbuilder::WriteFileBytes(dir + "/new.trd", {'n', 'e', 'w'});
     ASSERT_EQ(rename((dir + "/new.trd").c_str(), path.c_str()), 0);
     close(held.file);

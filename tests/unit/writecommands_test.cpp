@@ -416,6 +416,12 @@ const std::vector<BadCase>& BadCases() {
        "trovik: disk.trd: not written: the directory . is not writable: trovik makes the new image there and "
        "renames it into place\n",
        {.asNobody = true}},
+      {"a new image in a read-only directory",
+       [](const std::string& dir) { chmod(dir.c_str(), 0555); },
+       {"new", "made.trd"},
+       "trovik: made.trd: not written: the directory . is not writable: trovik makes the new image there and "
+       "renames it into place\n",
+       {.asNobody = true}},
       // Every writing command alike: the size limit's signal is the writer's
       // error, never the end of the program.
       {"a size limit",
