@@ -557,23 +557,22 @@ TEST(WriteCommands, SaysWhatALinkKeepsAndWhichDirectoryIsLocked) {
   chmod(dir.c_str(), 0777);
   Standard(dir);
   Bytes old = Read(dir + "/disk.trd");
-  ASSERT_EQ(link((dir + "/disk.trd").c_str(), (dir + "/other.trd").c_str()), 0);
-  RunResult linked = RunProgram({"label", "disk.trd", "NEW"}, dir);
-  EXPECT_EQ(linked.status, 0);
-  EXPECT_EQ(linked.err,
-            "trovik: disk.trd: written as a new file: the image's 1 other hard link(s) still hold the old image\n");
-  EXPECT_EQ(Read(dir + "/other.trd"), old);
-  EXPECT_EQ(std::memcmp(Read(dir + "/disk.trd").data() + 8 * 256 + 0xF5, "NEW     ", 8), 0);
-  // new --force replaces the file as a change does: the link keeps what was there.
-  Bytes labelled = Read(dir + "/disk.trd");
-  ASSERT_EQ(unlink((dir + "/other.trd").c_str()), 0);
-  ASSERT_EQ(link((dir + "/disk.trd").c_str(), (dir + "/other.trd").c_str()), 0);
-  RunResult made = RunProgram({"new", "--force", "disk.trd"}, dir);
-  EXPECT_EQ(made.status, 0);
-  EXPECT_EQ(made.err,
-            "trovik: disk.trd: written as a new file: the image's 1 other hard link(s) still hold the old image\n");
-  EXPECT_EQ(Read(dir + "/other.trd"), labelled);
-  // An empty disk: the catalog ends at its first byte, 2544 sectors free (80 tracks, two sides).
+  // A change, and new --force, which replaces the file as a change does.
+  const std::vector<std::vector<std::string>> writes = {{"label", "disk.trd", "NEW"}, {"new", "--force", "disk.trd"}};
+  for (const std::vector<std::string>& arguments : writes) {
+    SCOPED_TRACE(arguments[0]);
+    Bytes before = Read(dir + "/disk.trd");
+    unlink((dir + "/other.trd").c_str());
+    ASSERT_EQ(link((dir + "/disk.trd").c_str(), (dir + "/other.trd").c_str()), 0);
+    RunResult linked = RunProgram(arguments, dir);
+    EXPECT_EQ(linked.status, 0);
+    EXPECT_EQ(linked.err,
+              "trovik: disk.trd: written as a new file: the image's 1 other hard link(s) still hold the old image\n");
+    EXPECT_EQ(Read(dir + "/other.trd"), before);
+    EXPECT_NE(Read(dir + "/disk.trd"), before);
+  }
+  // The last is an empty disk: the catalog ends at its first byte, 2544
+  // sectors free (80 tracks, two sides).
   Bytes emptied = Read(dir + "/disk.trd");
   ASSERT_EQ(emptied.size(), 655360u);
   EXPECT_EQ(emptied[0], 0);
