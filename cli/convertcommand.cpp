@@ -93,8 +93,9 @@ int RunConvert(const ConvertOptions& options) {
       Complain("trovik: " + output + ": not written: it is the image read (" + input + ")\n");
       return statusFailed;
     }
-    if (!options.force) {
-      Complain("trovik: " + output + ": kept: a file of that name exists (--force replaces it)\n");
+    std::string taken = TakenOutputLine(output, options.output.c_str(), options.force);
+    if (!taken.empty()) {
+      Complain(taken);
       return statusFailed;
     }
   }
@@ -113,7 +114,7 @@ int RunConvert(const ConvertOptions& options) {
       platform::WriteImage(directory, name.c_str(), made.bytes, platform::OnExisting(options.force));
   close(directory);
   if (!error.Ok()) {
-    Complain("trovik: " + output + ": " + std::string(error.operation) + ": " + std::strerror(error.errnoValue) + "\n");
+    Complain(OutputFailureLine(output, error));
     return statusFailed;
   }
   Output out(STDOUT_FILENO);

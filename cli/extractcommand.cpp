@@ -110,11 +110,7 @@ int ExtractToTape(const ExtractOptions& options, const image::Disk& disk, const 
       platform::WriteImage(directory, name.c_str(), tape.bytes, platform::OnExisting(options.force));
   close(directory);
   if (!error.Ok()) {
-    if (error.errnoValue == EEXIST && !options.force) {
-      Complain("trovik: " + shownTape + ": kept: a file of that name exists (--force replaces it)\n");
-    } else {
-      Complain("trovik: " + shownTape + ": " + std::string(error.operation) + ": " + Reason(error.errnoValue) + "\n");
-    }
+    Complain(OutputFailureLine(shownTape, error));
     return statusFailed;
   }
   Output out(STDOUT_FILENO);
@@ -186,11 +182,7 @@ int RunExtract(const ExtractOptions& options) {
     platform::WriteOutcome error =
         platform::WriteHostFile(directory, file.name.text, head, file.bytes, platform::OnExisting(options.force));
     if (!error.Ok()) {
-      if (error.errnoValue == EEXIST && !options.force) {
-        complain("trovik: " + path + ": kept: a file of that name exists (--force replaces it)\n");
-      } else {
-        complain("trovik: " + path + ": " + std::string(error.operation) + ": " + Reason(error.errnoValue) + "\n");
-      }
+      complain(OutputFailureLine(path, error));
       failed = true;
       continue;
     }

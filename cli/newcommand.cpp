@@ -44,8 +44,9 @@ int RunNew(const NewOptions& options) {
   std::optional<platform::FileLock> lock;
   std::string target = path;
   if (platform::StampOf(path.c_str())) {
-    if (!options.force) {
-      Complain("trovik: " + path + ": kept: a file of that name exists (--force replaces it)\n");
+    std::string taken = TakenOutputLine(path, path.c_str(), options.force);
+    if (!taken.empty()) {
+      Complain(taken);
       return statusFailed;
     }
     char resolved[PATH_MAX];
@@ -77,8 +78,8 @@ int RunNew(const NewOptions& options) {
     return statusFailed;
   }
   if (!outcome.Ok()) {
-    if (outcome.errnoValue == EEXIST) {
-      Complain("trovik: " + path + ": kept: a file of that name exists (--force replaces it)\n");
+    if (outcome.errnoValue == EEXIST || outcome.errnoValue == EISDIR) {
+      Complain(OutputFailureLine(path, outcome));
     } else {
       Complain(NotWritten(path, WriteFailure(path, target, outcome.operation, outcome.errnoValue)));
     }

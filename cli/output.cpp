@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace cli {
@@ -42,6 +43,23 @@ bool ReportOutputError(Output& out) {
   if (out.Flush()) return false;
   Complain("trovik: standard output: " + std::string(std::strerror(out.Error())) + "\n");
   return true;
+}
+
+std::string OutputFailureLine(std::string_view shown, const platform::WriteOutcome& outcome) {
+  std::string name(shown);
+  if (outcome.errnoValue == EISDIR) return "trovik: " + name + " is a directory\n";
+  if (outcome.errnoValue == EEXIST) {
+    return "trovik: " + name + ": kept: a file of that name exists (--force replaces it)\n";
+  }
+  return "trovik: " + name + ": " + std::string(outcome.operation) + ": " + std::strerror(outcome.errnoValue) + "\n";
+}
+
+std::string TakenOutputLine(std::string_view shown, const char* path, bool force) {
+  struct stat status;
+  if (stat(path, &status) != 0) return "";
+  if (S_ISDIR(status.st_mode)) return OutputFailureLine(shown, platform::WriteOutcome{EISDIR, "creating"});
+  if (force) return "";
+  return OutputFailureLine(shown, platform::WriteOutcome{EEXIST, "creating"});
 }
 
 }  // namespace cli

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/filewriter.h"
+
 namespace cli {
 
 class Output {
@@ -30,5 +32,15 @@ void Complain(std::string_view text);
 
 // "trovik: standard output: reason" on standard error when out failed.
 bool ReportOutputError(Output& out);
+
+// Why an output file (its name as shown, escaped) was not written, as one
+// line: "trovik: NAME is a directory", a file kept under the name (without
+// --force), or the step that failed and the system's reason.
+std::string OutputFailureLine(std::string_view shown, const platform::WriteOutcome& outcome);
+
+// The same for an output name looked at before anything is made: a
+// directory, or a file of that name kept; empty when the name is free or
+// force replaces the file there.
+std::string TakenOutputLine(std::string_view shown, const char* path, bool force);
 
 }  // namespace cli

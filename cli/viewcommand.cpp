@@ -182,12 +182,8 @@ int WritePng(const ViewOptions& options, const ViewedFile& file) {
   platform::WriteOutcome error =
       platform::WriteHostFile(directory, name.c_str(), {}, png.bytes, platform::OnExisting(options.force));
   close(directory);
-  if (error.errnoValue == EEXIST && !options.force) {
-    ComplainAbout(options.png, "kept: a file of that name exists (--force replaces it)");
-    return statusFailed;
-  }
   if (!error.Ok()) {
-    ComplainAbout(options.png, std::string(error.operation) + ": " + Reason(error.errnoValue));
+    Complain(OutputFailureLine(platform::TerminalSafe(options.png), error));
     return statusFailed;
   }
   return statusDone;

@@ -121,9 +121,11 @@ WriteOutcome WriteInPlace(const FileToWrite& file, const Place& place) {
   const char* name = place.leaf;
   // A file that is to be kept is kept before a byte is written: on a full
   // disk it is still named as kept, not as a failed write.
+  // A directory under the name is neither kept as a file nor replaced.
   struct stat existing;
-  if (file.existing == Existing::Keep && fstatat(directory, name, &existing, AT_SYMLINK_NOFOLLOW) == 0) {
-    return WriteOutcome{EEXIST, "creating"};
+  if (fstatat(directory, name, &existing, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (S_ISDIR(existing.st_mode)) return WriteOutcome{EISDIR, "creating"};
+    if (file.existing == Existing::Keep) return WriteOutcome{EEXIST, "creating"};
   }
   const bool keepsMode = file.existing == Existing::ReplaceIfUnchanged && file.unchanged != nullptr;
 

@@ -69,7 +69,8 @@ struct WriteOutcome {
   bool Ok() const { return errnoValue == 0 && !changedMeanwhile; }
 };
 
-// Writes the file as FileToWrite says. A write the file system takes in
+// Writes the file as FileToWrite says. A directory under the name fails with
+// EISDIR before anything is written, whatever existing says. A write the file system takes in
 // part is tried again for the rest, so the error reported is the system's
 // own. Under ReplaceIfUnchanged the caller holds the file's lock
 // (platform/filelock.h) from before it read the file until this returns.

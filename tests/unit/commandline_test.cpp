@@ -603,6 +603,37 @@ TEST(Convert, AnImageHeldInPartIsWrittenAndSaysSo) {
   EXPECT_FALSE(Exists(dir + "/cut.scl"));
 }
 
+// An output name that is a directory is said to be one, by every command
+// that writes a file, with or without --force, and nothing is written.
+TEST(Outputs, ADirectoryUnderTheOutputNameIsSaidToBeOne) {
+  std::string dir = testsupport::MakeTempDir();
+  Write(dir, "two.trd", diskbuilder::TrdBytes(TwoFileDisk()));
+  diskbuilder::Disk picture = diskbuilder::EmptyDisk("PICTURE");
+  diskbuilder::AddFile(picture, "screen", 'C', 16384, 6912);
+  Write(dir, "picture.trd", diskbuilder::TrdBytes(picture));
+  for (const char* name : {"out.scl", "out.tap", "out.png"}) ASSERT_EQ(mkdir((dir + "/" + name).c_str(), 0755), 0);
+  const std::vector<std::vector<std::string>> commands = {
+      {"convert", "two.trd", "out.scl"},
+      {"convert", "--force", "two.trd", "out.scl"},
+      {"extract", "--tap", "out.tap", "two.trd"},
+      {"new", "out.scl"},
+      {"new", "--force", "out.scl"},
+      {"view", "--png", "out.png", "picture.trd", "screen.C"},
+  };
+  for (const std::vector<std::string>& command : commands) {
+    RunResult result = RunProgram(command, dir);
+    const std::string& output = command[command[1] == "--force" ? 3 : command[0] == "new" ? 1 : 2];
+    std::string named = command[0] == "new" ? command.back() : command[0] == "convert" ? command.back() : output;
+    EXPECT_EQ(result.status, 1) << command[0] << " " << command[1];
+    EXPECT_EQ(result.err, "trovik: " + named + " is a directory\n") << command[0] << " " << command[1];
+  }
+  struct stat status;
+  for (const char* name : {"out.scl", "out.tap", "out.png"}) {
+    ASSERT_EQ(stat((dir + "/" + name).c_str(), &status), 0);
+    EXPECT_TRUE(S_ISDIR(status.st_mode));
+  }
+}
+
 TEST(Progress, OnlyOnATerminalAndOnlyAfterASecond) {
   using namespace std::chrono_literals;
   cli::ProgressClock::time_point start{};
