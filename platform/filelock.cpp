@@ -27,6 +27,23 @@ void Pause(std::chrono::milliseconds pause) {
   }
 }
 
+// Open for writing where it can be: a file system that makes flock of
+// byte-range locks (NFS, CIFS) grants an exclusive one only on a file open
+// for writing. Nothing is written through it; anything but a regular file
+// (a pipe, where a reader that is its own writer would wait forever) and a
+// file that cannot be written are opened to read.
+int OpenToLock(const char* path) {
+  struct stat status;
+  if (stat(path, &status) == 0 && S_ISREG(status.st_mode)) {
+    int file = open(path, O_RDWR | O_CLOEXEC | O_NOCTTY);
+    if (file >= 0 || (errno != EACCES && errno != EROFS && errno != EPERM && errno != ETXTBSY)) return file;
+  }
+  return open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+}
+
+// A file system that keeps no flock locks at all.
+bool KeepsNoLocks(int error) { return error == ENOLCK || error == EOPNOTSUPP || error == EINVAL; }
+
 }  // namespace
 
 FileLock& FileLock::operator=(FileLock&& other) noexcept {
@@ -49,7 +66,7 @@ Locked LockFile(const char* path, std::chrono::milliseconds wait, void (*waiting
   auto pause = firstPause;
   bool toldWaiting = false;
   for (;;) {
-    int file = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    int file = OpenToLock(path);
     if (file < 0) return Locked{FileLock(), errno, "opening", false};
     bool locked = false;
     for (;;) {
@@ -58,6 +75,9 @@ Locked LockFile(const char* path, std::chrono::milliseconds wait, void (*waiting
         break;
       }
       if (errno == EINTR) continue;
+      // Without locks the stamp check is all there is, as for a program
+      // that takes none.
+      if (KeepsNoLocks(errno)) return Locked{FileLock(file), 0, {}, false, true};
       if (errno != EWOULDBLOCK) {
         int error = errno;
         close(file);

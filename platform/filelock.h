@@ -34,16 +34,19 @@ struct Locked {
   int errnoValue = 0;          // 0: locked
   std::string_view operation;  // "opening", "locking" when it failed
   bool busy = false;           // another process held the lock for the whole wait
+  bool unlocked = false;       // the file system keeps no locks: the file is open, and not locked
   bool Ok() const { return lock.Held(); }
 };
 
-// Opens the file at path (read-only: flock needs no more) and locks it,
+// Opens the file at path (for writing where it can, as NFS needs for an
+// exclusive lock, though nothing is written through it) and locks it,
 // waiting up to wait for a writer that holds it; waiting, when given, is
 // called once when the wait has lasted a second. Once locked, the path must
 // still name the locked file (same device and inode): a writer that held
 // the lock may have renamed a new image over the name, and then the new
-// file is opened and locked in its turn. The descriptor reads the file from
-// its start.
+// file is opened and locked in its turn. On a file system that keeps no
+// locks the file is given open and unlocked. The descriptor reads the file
+// from its start.
 Locked LockFile(const char* path, std::chrono::milliseconds wait, void (*waiting)() = nullptr);
 
 }  // namespace platform
