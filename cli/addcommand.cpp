@@ -4,6 +4,7 @@
 #include <CLI/CLI.hpp>
 #include <memory>
 
+#include "base/hex.h"
 #include "cli/changeimage.h"
 #include "cli/commands.h"
 #include "cli/entrytext.h"
@@ -11,9 +12,30 @@
 #include "image/edit.h"
 #include "image/entryname.h"
 #include "image/hostfile.h"
+#include "platform/printable.h"
 #include "platform/wholefile.h"
 
 namespace cli {
+
+namespace {
+
+// "trovik: loader.raw: taken as type r with "aw" in its start field; --name
+// NAME.C gives another type": the note for a file whose type from its name
+// is none of B, C, D and #; empty for those.
+std::string UnusualTypeNote(const std::string& path, const image::NewFile& file) {
+  uint8_t type = file.entry.type;
+  if (type == 'B' || type == 'C' || type == 'D' || type == '#') return "";
+  std::string typeText = type >= 0x21 && type < 0x7F ? std::string(1, static_cast<char>(type)) : base::Hex(type, 2);
+  uint8_t low = static_cast<uint8_t>(file.entry.start & 0xFF), high = static_cast<uint8_t>(file.entry.start >> 8);
+  bool letters = low >= 0x21 && low < 0x7F && high >= 0x21 && high < 0x7F;
+  std::string start = letters ? "\"" + std::string{static_cast<char>(low), static_cast<char>(high)} +
+                                    "\" in its start field (the extension's other letters)"
+                              : "start " + std::to_string(file.entry.start);
+  return "trovik: " + platform::TerminalSafe(path) + ": taken as type " + typeText + " with " + start +
+         "; --name NAME.C gives another type\n";
+}
+
+}  // namespace
 
 int RunAdd(const AddOptions& options) {
   if (options.name && options.files.size() > 1) {
@@ -57,6 +79,12 @@ int RunAdd(const AddOptions& options) {
   }
   int status = WriteChangedImage(*image, image::AddFiles(image->disk, files, options.force), options.force);
   if (status != statusDone) return status;
+  // A type TR-DOS gives no meaning to came from the host name: say what was
+  // taken, since LOAD and the listings read the type and start.
+  for (std::size_t k = 0; k < files.size() && !options.name; ++k) {
+    std::string note = UnusualTypeNote(options.files[k], files[k]);
+    if (!note.empty()) Complain(note);
+  }
   if (options.quiet) return statusDone;
   Output out(STDOUT_FILENO);
   for (std::size_t k = 0; k < files.size(); ++k) {

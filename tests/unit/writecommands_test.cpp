@@ -247,6 +247,37 @@ TEST(WriteCommands, AFirstFileNamedAsASignatureKeepsItsDiskATrd) {
   }
 }
 
+// A type TR-DOS gives no meaning to, taken from the host name, is said on
+// standard error with the start it brought; B, C, D and # say nothing.
+TEST(WriteCommands, AddSaysWhichUnusualTypeItTook) {
+  struct Case {
+    const char* file;
+    const char* note;  // after "trovik: FILE: "
+  };
+  const Case cases[] = {
+      {"loader.raw",
+       "taken as type r with \"aw\" in its start field (the extension's other letters); --name NAME.C "
+       "gives another type\n"},
+      {"notes.x", "taken as type x with start 0; --name NAME.C gives another type\n"},
+      {"boot.B", nullptr},
+      {"code.C", nullptr},
+      {"data.D", nullptr},
+      {"print.#", nullptr},
+  };
+  std::string dir = testsupport::MakeTempDir();
+  ASSERT_EQ(RunProgram({"new", "d.trd"}, dir).status, 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    Put(dir + "/" + c.file, Counting(40));
+    RunResult result = RunProgram({"add", "d.trd", c.file}, dir);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, c.note ? "trovik: " + std::string(c.file) + ": " + c.note : "");
+  }
+  RunResult named = RunProgram({"add", "--name", "other.r", "d.trd", "loader.raw"}, dir);
+  EXPECT_EQ(named.status, 0);
+  EXPECT_EQ(named.err, "");
+}
+
 TEST(WriteCommands, KeepsPermissionsAndFollowsLinks) {
   std::string dir = testsupport::MakeTempDir();
   ASSERT_EQ(RunProgram({"new", "disk.trd"}, dir).status, 0);
