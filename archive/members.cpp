@@ -2,10 +2,21 @@
 
 #include "archive/libarchive.h"
 
+#include <fcntl.h>
+#include <locale.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <vector>
+
+#include "archive/memberstream.h"
+#include "archive/zip.h"
+#include "image/catalogreading.h"
 
 namespace archives {
 
@@ -61,17 +72,32 @@ bool SkipsCheaply(struct archive* handle) {
   return format == ARCHIVE_FORMAT_ZIP && Lib().filter_code(handle, 0) == ARCHIVE_FILTER_NONE;
 }
 
-// Reads on into bytes until limit + 1 bytes or the member's end. false and
-// the reason when libarchive fails.
-bool ReadOn(struct archive* handle, std::vector<uint8_t>& bytes, std::size_t limit, std::string& reason) {
+// A member's bytes as libarchive unpacks them.
+class LibArchiveStream : public MemberStream {
+ public:
+  explicit LibArchiveStream(struct archive* handle) : handle_(handle) {}
+  int64_t Read(uint8_t* to, std::size_t count) override {
+    la_ssize_t got = Lib().read_data(handle_, to, count);
+    if (got < 0) why_ = ErrorText(handle_, "the member cannot be unpacked");
+    return got;
+  }
+  const std::string& Why() const override { return why_; }
+
+ private:
+  struct archive* handle_;
+  std::string why_;
+};
+
+// Reads on into bytes until limit + 1 bytes or the member's end. false when
+// the member cannot be unpacked (the stream says why).
+bool ReadOn(MemberStream& stream, std::vector<uint8_t>& bytes, std::size_t limit) {
   while (bytes.size() <= limit) {
     std::size_t at = bytes.size();
     std::size_t step = std::min(readBlockBytes, limit + 1 - at);
     bytes.resize(at + step);
-    la_ssize_t got = Lib().read_data(handle, bytes.data() + at, step);
+    int64_t got = stream.Read(bytes.data() + at, step);
     if (got < 0) {
       bytes.resize(at);
-      reason = ErrorText(handle, "the member cannot be unpacked");
       return false;
     }
     bytes.resize(at + static_cast<std::size_t>(got));
@@ -82,29 +108,150 @@ bool ReadOn(struct archive* handle, std::vector<uint8_t>& bytes, std::size_t lim
 
 std::string MegaBytes(std::size_t bytes) { return std::to_string(bytes >> 20) + " MB"; }
 
-}  // namespace
-
-bool LooksLikeArchive(std::span<const uint8_t> bytes) {
-  return StartsWith(bytes, "PK\x03\x04") || StartsWith(bytes, "PK\x05\x06") ||
-         StartsWith(bytes, "7z\xBC\xAF\x27\x1C") || StartsWith(bytes, "Rar!\x1A\x07") ||
-         StartsWith(bytes, "\x1F\x8B") || StartsWith(bytes, "BZh") ||
-         StartsWith(bytes,
-                    "\xFD"
-                    "7zXZ") ||
-         StartsWith(bytes, "\x28\xB5\x2F\xFD") || StartsWith(bytes, "\x04\x22\x4D\x18") ||
-         StartsWith(bytes, "\x5D\x00\x00") || StartsWith(bytes, "ustar", 257) || StartsWith(bytes, "070701") ||
-         StartsWith(bytes, "070707");
+std::string DeclaresTooMuch(int64_t size) {
+  return "the member declares " + std::to_string(size) + " bytes, more than any disk image (at most " +
+         MegaBytes(memberLimitBytes) + " are read)";
 }
 
-ArchiveSummary EachMember(const char* path, std::span<const uint8_t> bytes, std::string_view archiveName,
-                          std::string_view only, image::Reading reading, const std::function<void(Member&&)>& found,
-                          bool hash) {
+// What EachMember does with the members, whichever reader found them.
+struct Walk {
+  std::string_view only;
+  image::Reading reading;
+  bool hash;
+  const std::function<void(Member&&)>& found;
   ArchiveSummary summary;
+  std::vector<uint8_t> content;  // a member read whole; kept for the next
+  image::FetchBuffer buffer;     // a member read for its catalog; kept for the next
+};
+
+void Refuse(Walk& walk, std::string name, std::string reason) {
+  ++walk.summary.refused;
+  Member member;
+  member.name = std::move(name);
+  member.opened = image::Failed(image::Problem::Malformed, std::move(reason));
+  walk.found(std::move(member));
+}
+
+// Reads one member of an archive from stream: size its declared length (-1
+// when none is; at most memberLimitBytes), crc its CRC-32 when the archive
+// gives one that its reader does not check.
+void ReadMember(Walk& walk, std::string name, MemberStream& stream, int64_t size, const uint32_t* crc) {
+  bool declared = size >= 0;
+  std::size_t limit = declared ? static_cast<std::size_t>(size) : memberLimitBytes;
+  std::optional<image::Format> format = image::FormatFromExtension(name);
+  // Enough for every signature and a TRD's disk information: read first,
+  // into the buffer of a catalog reading when that is what follows.
+  bool catalogOnly = declared && !walk.hash && walk.reading == image::Reading::CatalogOnly;
+  std::optional<StreamSource> source;
+  std::span<const uint8_t> probe;
+  if (catalogOnly) {
+    source.emplace(stream, static_cast<uint64_t>(size), walk.buffer);
+    if (!source->Fetch(0, probeBytes)) return Refuse(walk, std::move(name), stream.Why());
+    probe = source->Bytes().first(static_cast<std::size_t>(std::min<uint64_t>(source->Reached(), probeBytes)));
+  } else {
+    walk.content.clear();
+    if (!ReadOn(stream, walk.content, std::min(limit, probeBytes - 1))) {
+      return Refuse(walk, std::move(name), stream.Why());
+    }
+    probe = walk.content;
+  }
+  if (!format && LooksLikeArchive(probe)) {
+    return Refuse(walk, std::move(name), "an archive inside the archive: one level is opened; unpack this one first");
+  }
+  // A member too short for its kind to show is of none.
+  if (!format && !(format = image::FormatByContent(probe))) {
+    ++walk.summary.skipped;
+    return;
+  }
+  Member member;
+  if (catalogOnly) {
+    bool named = image::FormatFromExtension(name).has_value();
+    member.opened = named ? image::ReadCatalogNamed(*format, *source) : image::ReadCatalog(*format, *source);
+    if (source->Failed()) return Refuse(walk, std::move(name), stream.Why());
+    if (source->Short()) {
+      return Refuse(walk, std::move(name), "the member ends before the " + std::to_string(size) + " bytes it declares");
+    }
+    member.opened.disk.fileSize = size;
+  } else {
+    if (!ReadOn(stream, walk.content, limit)) return Refuse(walk, std::move(name), stream.Why());
+    std::vector<uint8_t>& content = walk.content;
+    if (content.size() > limit) {
+      return Refuse(walk, std::move(name),
+                    declared
+                        ? "the member inflates past the " + std::to_string(size) + " bytes it declares"
+                        : "the member inflates past " + MegaBytes(memberLimitBytes) + ", more than any disk image");
+    }
+    if (declared && content.size() < limit) {
+      return Refuse(walk, std::move(name), "the member ends before the " + std::to_string(size) + " bytes it declares");
+    }
+    if (crc != nullptr && crc32(0, content.data(), static_cast<uInt>(content.size())) != *crc) {
+      return Refuse(walk, std::move(name), "the member's bytes do not match its CRC-32");
+    }
+    member.opened = image::ReadImage(content, name);
+    if (walk.hash) member.sha256 = image::Sha256Of(content);
+  }
+  ++walk.summary.images;
+  member.name = std::move(name);
+  walk.found(std::move(member));
+}
+
+// A zip's members through its central directory: false, before any member
+// is found, when the bytes are no zip this reader takes (packed by a method
+// other than store and deflate, say), and libarchive is to read them.
+bool EachZipMember(ZipFile& zip, Walk& walk) {
+  std::string why;
+  if (!zip.Open(why) || !zip.OnlyStoredOrDeflated()) return false;
+  bool walked = zip.EachEntry(
+      [&](const ZipEntry& entry) {
+        if (!entry.regular) return true;
+        if (!walk.only.empty() && entry.name != walk.only) return true;
+        if (entry.encrypted) {
+          Refuse(walk, entry.name, "the member is encrypted; Trovik reads no passwords");
+        } else if (entry.size > memberLimitBytes) {
+          Refuse(walk, entry.name, DeclaresTooMuch(static_cast<int64_t>(entry.size)));
+        } else {
+          ZipMemberReader reader(zip, entry);
+          ReadMember(walk, entry.name, reader, static_cast<int64_t>(entry.size), &entry.crc);
+        }
+        return walk.only.empty();
+      },
+      why);
+  if (!walked) walk.summary.error = Broken(why);
+  return true;
+}
+
+bool BeginsAsZip(std::span<const uint8_t> bytes) {
+  return StartsWith(bytes, "PK\x03\x04") || StartsWith(bytes, "PK\x05\x06");
+}
+
+// Names read as UTF-8 whatever the program's locale: libarchive converts a
+// 7z's UTF-16 names, and a pax header's, through the locale's character set.
+class Utf8Names {
+ public:
+  Utf8Names() : utf8_(newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0))) {
+    if (utf8_ != static_cast<locale_t>(0)) before_ = uselocale(utf8_);
+  }
+  ~Utf8Names() {
+    if (utf8_ == static_cast<locale_t>(0)) return;
+    uselocale(before_);
+    freelocale(utf8_);
+  }
+  Utf8Names(const Utf8Names&) = delete;
+  Utf8Names& operator=(const Utf8Names&) = delete;
+
+ private:
+  locale_t utf8_;
+  locale_t before_ = static_cast<locale_t>(0);
+};
+
+void EachLibArchiveMember(const char* path, std::span<const uint8_t> bytes, std::string_view archiveName, Walk& walk) {
+  ArchiveSummary& summary = walk.summary;
   std::string unavailable;
   if (LoadLibArchive(&unavailable) == nullptr) {
     summary.error = Broken("archives cannot be read: " + unavailable);
-    return summary;
+    return;
   }
+  Utf8Names utf8Names;
   Handle handle(Lib().read_new());
   struct archive* a = handle.get();
   Lib().read_support_filter_all(a);
@@ -119,10 +266,8 @@ ArchiveSummary EachMember(const char* path, std::span<const uint8_t> bytes, std:
                                : Lib().read_open_memory(a, bytes.data(), bytes.size());
   if (status != ARCHIVE_OK) {
     summary.error = Broken(ErrorText(a, "the archive cannot be opened"), Lib().errno_(a) > 0 ? Lib().errno_(a) : 0);
-    return summary;
+    return;
   }
-  std::vector<uint8_t> content;
-  content.reserve(probeBytes);
   for (;;) {
     struct archive_entry* entry = nullptr;
     status = Lib().read_next_header(a, &entry);
@@ -143,62 +288,65 @@ ArchiveSummary EachMember(const char* path, std::span<const uint8_t> bytes, std:
                        : utf8 != nullptr ? utf8
                        : raw != nullptr  ? raw
                                          : "";
-    if (!only.empty() && name != only) continue;
-
-    Member member;
-    member.name = name;
-    auto refuse = [&](std::string reason) {
-      ++summary.refused;
-      member.opened = image::Failed(image::Problem::Malformed, std::move(reason));
-      found(std::move(member));
-    };
+    if (!walk.only.empty() && name != walk.only) continue;
     bool declared = Lib().entry_size_is_set(entry) != 0;
     int64_t size = declared ? Lib().entry_size(entry) : -1;
     if (Lib().entry_is_encrypted(entry)) {
-      refuse("the member is encrypted; Trovik reads no passwords");
+      Refuse(walk, std::move(name), "the member is encrypted; Trovik reads no passwords");
     } else if (declared && size > static_cast<int64_t>(memberLimitBytes)) {
-      refuse("the member declares " + std::to_string(size) + " bytes, more than any disk image (at most " +
-             MegaBytes(memberLimitBytes) + " are read)");
+      Refuse(walk, std::move(name), DeclaresTooMuch(size));
       if (size > streamedSkipLimit && !SkipsCheaply(a)) {
         summary.error =
             Broken("the rest of the archive lies behind a member of " + std::to_string(size) + " bytes: not read");
         break;
       }
     } else {
-      std::size_t limit = declared ? static_cast<std::size_t>(size) : memberLimitBytes;
-      content.clear();
-      std::string reason;
-      bool read = ReadOn(a, content, std::min(limit, probeBytes - 1), reason);
-      std::span<const uint8_t> probe(content);
-      std::optional<image::Format> format = image::FormatFromExtension(name);
-      if (!read) {
-        refuse(reason);
-      } else if (!format && LooksLikeArchive(probe)) {
-        refuse("an archive inside the archive: one level is opened; unpack this one first");
-      } else if (!format && !(format = image::FormatByContent(probe))) {
-        // A member too short for its kind to show is of none.
-        ++summary.skipped;
-      } else {
-        bool catalogOnly = !hash && reading == image::Reading::CatalogOnly && format == image::Format::Trd &&
-                           content.size() >= image::trdSystemTrackBytes && declared;
-        if (!catalogOnly) read = ReadOn(a, content, limit, reason);
-        if (!read) {
-          refuse(reason);
-        } else if (content.size() > limit) {
-          refuse(declared ? "the member inflates past the " + std::to_string(size) + " bytes it declares"
-                          : "the member inflates past " + MegaBytes(memberLimitBytes) + ", more than any disk image");
-        } else {
-          ++summary.images;
-          member.opened = image::ReadImage(content, name);
-          if (hash) member.sha256 = image::Sha256Of(content);
-          if (catalogOnly) member.opened.disk.fileSize = size;
-          found(std::move(member));
-        }
-      }
+      LibArchiveStream stream(a);
+      ReadMember(walk, std::move(name), stream, size, nullptr);
     }
-    if (!only.empty()) break;
+    if (!walk.only.empty()) break;
   }
-  return summary;
+}
+
+}  // namespace
+
+bool LooksLikeArchive(std::span<const uint8_t> bytes) {
+  return StartsWith(bytes, "PK\x03\x04") || StartsWith(bytes, "PK\x05\x06") ||
+         StartsWith(bytes, "7z\xBC\xAF\x27\x1C") || StartsWith(bytes, "Rar!\x1A\x07") ||
+         StartsWith(bytes, "\x1F\x8B") || StartsWith(bytes, "BZh") ||
+         StartsWith(bytes,
+                    "\xFD"
+                    "7zXZ") ||
+         StartsWith(bytes, "\x28\xB5\x2F\xFD") || StartsWith(bytes, "\x04\x22\x4D\x18") ||
+         StartsWith(bytes, "\x5D\x00\x00") || StartsWith(bytes, "ustar", 257) || StartsWith(bytes, "070701") ||
+         StartsWith(bytes, "070707");
+}
+
+ArchiveSummary EachMember(const char* path, std::span<const uint8_t> bytes, std::string_view archiveName,
+                          std::string_view only, image::Reading reading, const std::function<void(Member&&)>& found,
+                          bool hash) {
+  Walk walk{only, reading, hash, found, {}, {}, {}};
+  walk.content.reserve(probeBytes);
+  // A zip through its central directory, each member only as far as it is
+  // read; one that begins with anything else (a self-extracting stub) is
+  // left to libarchive, as is one whose end a tar's last member may hold.
+  if (path == nullptr) {
+    ZipFile zip(bytes);
+    if (BeginsAsZip(bytes) && EachZipMember(zip, walk)) return walk.summary;
+  } else if (int file = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY); file >= 0) {
+    struct stat status;
+    uint8_t head[4];
+    bool zipped = false;
+    if (fstat(file, &status) == 0 && S_ISREG(status.st_mode) && pread(file, head, sizeof head, 0) == sizeof head &&
+        BeginsAsZip(head)) {
+      ZipFile zip(file, static_cast<uint64_t>(status.st_size));
+      zipped = EachZipMember(zip, walk);
+    }
+    close(file);
+    if (zipped) return walk.summary;
+  }
+  EachLibArchiveMember(path, bytes, archiveName, walk);
+  return walk.summary;
 }
 
 }  // namespace archives

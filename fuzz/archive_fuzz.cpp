@@ -1,5 +1,6 @@
-// Arbitrary bytes read as an archive: every member found is an image whose
-// disk holds together, or is refused with a reason; what is unpacked stays
+// Arbitrary bytes read as an archive, whole and for the catalogs: every
+// member found is an image whose disk holds together, or is refused with a
+// reason; what is unpacked stays
 // within the bounds of a member. TROVIK_FUZZ_SEEDS=DIR writes seeds there
 // and exits.
 #include <cstddef>
@@ -44,17 +45,21 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::span<const uint8_t> bytes(data, size);
-  int found = 0;
-  archives::ArchiveSummary summary =
-      archives::EachMember(nullptr, bytes, "fuzz.zip", "", image::Reading::Whole, [&](archives::Member&& member) {
-        ++found;
-        if (member.opened.Ok()) {
-          fuzzcheck::CheckDisk(member.opened.disk);
-          fuzzcheck::Check(member.opened.disk.fileSize <= static_cast<int64_t>(archives::memberLimitBytes));
-        } else {
-          fuzzcheck::Check(!member.opened.error.detail.empty());
-        }
-      });
-  fuzzcheck::Check(found == summary.images + summary.refused);
+  // Read whole, and only as far as each member's catalog: a zip's members are
+  // then unpacked in pieces as the catalog readings fetch them.
+  for (image::Reading reading : {image::Reading::Whole, image::Reading::CatalogOnly}) {
+    int found = 0;
+    archives::ArchiveSummary summary =
+        archives::EachMember(nullptr, bytes, "fuzz.zip", "", reading, [&](archives::Member&& member) {
+          ++found;
+          if (member.opened.Ok()) {
+            if (reading == image::Reading::Whole) fuzzcheck::CheckDisk(member.opened.disk);
+            fuzzcheck::Check(member.opened.disk.fileSize <= static_cast<int64_t>(archives::memberLimitBytes));
+          } else {
+            fuzzcheck::Check(!member.opened.error.detail.empty());
+          }
+        });
+    fuzzcheck::Check(found == summary.images + summary.refused);
+  }
   return 0;
 }

@@ -214,20 +214,24 @@ Opened ReadImage(std::span<const uint8_t> bytes, std::string_view name) {
   return ReadNamed(*named, bytes, nullptr);
 }
 
-// The catalog reading of an open file of size bytes: the pieces it needs
-// fetched into buffer (or a buffer of its own).
-Opened OpenCatalog(Format named, int file, uint64_t size, FetchBuffer* buffer) {
-  FetchBuffer own;
-  FileSource source(file, size, buffer != nullptr ? *buffer : own);
+Opened ReadCatalogNamed(Format named, ByteSource& source) {
   // The content tests look as far as a TRD's disk information sector, which
   // also holds every entry an SCL's header can have.
   if (!source.Fetch(0, trdSystemTrackBytes)) {
     int error = errno;
     return Failed(Problem::ReadFailed, std::strerror(error), -1, error);
   }
-  std::span<const uint8_t> first = source.Bytes().first(std::min<uint64_t>(size, trdSystemTrackBytes));
+  std::span<const uint8_t> first = source.Bytes().first(std::min<uint64_t>(source.Size(), trdSystemTrackBytes));
   if (std::optional<Opened> refused = Contradiction(named, first)) return std::move(*refused);
   return ReadCatalog(named, source);
+}
+
+// The catalog reading of an open file of size bytes: the pieces it needs
+// fetched into buffer (or a buffer of its own).
+Opened OpenCatalog(Format named, int file, uint64_t size, FetchBuffer* buffer) {
+  FetchBuffer own;
+  FileSource source(file, size, buffer != nullptr ? *buffer : own);
+  return ReadCatalogNamed(named, source);
 }
 
 Opened OpenImage(const char* path, Reading reading, FetchBuffer* fetchBuffer, bool byContent) {

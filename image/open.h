@@ -45,6 +45,11 @@ constexpr std::size_t trdSystemTrackBytes = 9 * sectorBytes;
 // names no format, as its content says (FormatByContent).
 Opened ReadImage(std::span<const uint8_t> bytes, std::string_view name);
 
+// The catalog reading of bytes fetched from source that a name says are of
+// format named: refused, as a whole reading is, when the content is of
+// another format.
+Opened ReadCatalogNamed(Format named, ByteSource& source);
+
 // What a name that names no format says of bytes whose content is of none.
 Opened NoImageError();
 
