@@ -217,26 +217,43 @@ Source OneImage(const std::string& argument, image::Reading reading, bool byCont
   if (!byContent && !SplitMember(argument) && !FileLooksLikeArchive(argument)) {
     return Plain(argument, image::OpenImage(argument.c_str(), reading));
   }
-  std::vector<Source> images;
+  // Of the images past the first only the names are kept, five of them: an
+  // archive of thousands is refused in the memory of one. An archive file
+  // is first read for its catalogs alone, which tell the images from the
+  // rest at a fraction of the cost, and its one image then read as asked.
+  bool archiveFile = argument != standardInput && !SplitMember(argument) && !image::FormatFromExtension(argument) &&
+                     FileLooksLikeArchive(argument);
+  constexpr std::size_t namesShown = 5;
+  std::optional<Source> first;
   std::optional<Source> firstFailure;
-  EachImage(argument, reading, [&](Source&& source) {
+  std::vector<std::string> names;
+  int count = 0;
+  EachImage(argument, archiveFile ? image::Reading::CatalogOnly : reading, [&](Source&& source) {
     if (source.opened.Ok()) {
-      images.push_back(std::move(source));
+      if (++count == 1) first = std::move(source);
+      if (names.size() < namesShown) names.push_back(count == 1 ? first->member : source.member);
     } else if (!firstFailure) {
       firstFailure = std::move(source);
     }
   });
-  if (images.size() == 1) return std::move(images.front());
-  if (images.empty() && firstFailure) return std::move(*firstFailure);
-  if (images.empty()) return Plain(argument, image::NoImageError());
-  std::string names;
-  for (std::size_t i = 0; i < images.size() && i < 5; ++i) names += (i == 0 ? "" : ", ") + images[i].member;
-  if (images.size() > 5) names += ", ...";
-  Source first;
-  first.path = images.front().path;
-  return Plain(first.path, image::Failed(image::Problem::CannotOpen,
-                                         "the archive holds " + std::to_string(images.size()) + " images (" + names +
-                                             "): name one as " + first.Name() + "//MEMBER"));
+  if (count == 1 && archiveFile && reading != image::Reading::CatalogOnly) {
+    std::optional<Source> whole;
+    EachImage(first->path + "//" + first->member, reading, [&](Source&& source) {
+      if (!whole) whole = std::move(source);
+    });
+    if (whole) return std::move(*whole);
+  }
+  if (count == 1) return std::move(*first);
+  if (count == 0 && firstFailure) return std::move(*firstFailure);
+  if (count == 0) return Plain(argument, image::NoImageError());
+  std::string listed;
+  for (std::size_t i = 0; i < names.size(); ++i) listed += (i == 0 ? "" : ", ") + names[i];
+  if (count > static_cast<int>(namesShown)) listed += ", ...";
+  Source archive = Plain(first->path, {});
+  archive.opened =
+      image::Failed(image::Problem::CannotOpen, "the archive holds " + std::to_string(count) + " images (" + listed +
+                                                    "): name one as " + archive.Name() + "//MEMBER");
+  return archive;
 }
 
 }  // namespace archives

@@ -243,6 +243,142 @@ TEST(Archives, ArePythonsZipsAndTarsToo) {
   EXPECT_EQ(found.images, Alone(members));
 }
 
+// Runs a Python script given the path of the zip it writes and the
+// directory where the files given lie, named m0, m1...; the zip's bytes.
+Bytes PythonWrites(const std::string& script, const std::vector<Bytes>& files) {
+  char pattern[] = "/tmp/trovik-zip-XXXXXX";
+  if (mkdtemp(pattern) == nullptr) return {};
+  std::string dir = pattern;
+  for (std::size_t i = 0; i < files.size(); ++i) diskbuilder::WriteFileBytes(dir + "/m" + std::to_string(i), files[i]);
+  diskbuilder::WriteFileBytes(dir + "/make.py", Bytes(script.begin(), script.end()));
+  Bytes zip;
+  if (std::system(("python3 '" + dir + "/make.py' '" + dir + "/out.zip' '" + dir + "' >/dev/null 2>&1").c_str()) == 0) {
+    zip = diskbuilder::ReadFileBytes(dir + "/out.zip");
+  }
+  std::system(("rm -rf '" + dir + "'").c_str());
+  return zip;
+}
+
+// Every occurrence of from in bytes made to.
+Bytes Replaced(Bytes bytes, const std::string& from, const std::string& to) {
+  for (std::size_t at = 0; at + from.size() <= bytes.size(); ++at) {
+    if (std::memcmp(&bytes[at], from.data(), from.size()) == 0) std::memcpy(&bytes[at], to.data(), to.size());
+  }
+  return bytes;
+}
+
+// The members written as files under a directory of their own, and zipped
+// there by Info-ZIP's zip with the options given; the zip's bytes.
+Bytes InfoZip(const std::vector<ArchiveMember>& members, const std::string& options) {
+  char pattern[] = "/tmp/trovik-infozip-XXXXXX";
+  if (mkdtemp(pattern) == nullptr) return {};
+  std::string dir = pattern;
+  std::string names;
+  for (const ArchiveMember& member : members) {
+    std::size_t slash = member.name.rfind('/');
+    if (slash != std::string::npos)
+      std::system(("mkdir -p '" + dir + "/" + member.name.substr(0, slash) + "'").c_str());
+    diskbuilder::WriteFileBytes(dir + "/" + member.name, member.bytes);
+    names += " '" + member.name + "'";
+  }
+  Bytes zip;
+  if (std::system(("cd '" + dir + "' && zip -q " + options + " out.zip" + names + " >/dev/null 2>&1").c_str()) == 0) {
+    zip = diskbuilder::ReadFileBytes(dir + "/out.zip");
+  }
+  std::system(("rm -rf '" + dir + "'").c_str());
+  return zip;
+}
+
+TEST(Archives, ZipsOfZip64AndOfStoredMembersGiveWhatTheImagesAloneGive) {
+  if (std::system("command -v zip >/dev/null 2>&1") != 0) GTEST_SKIP() << "Info-ZIP's zip is not installed";
+  std::vector<ArchiveMember> members = ImagesOfEveryFormat();
+  // -fz: ZIP64 end records, and sizes of 0xFFFFFFFF in the central
+  // directory given in each member's ZIP64 field; -0: stored, not packed.
+  for (const char* options : {"-fz", "-0", "-fz -0"}) {
+    Bytes zip = InfoZip(members, options);
+    ASSERT_FALSE(zip.empty()) << options;
+    for (image::Reading reading : {image::Reading::Whole, image::Reading::CatalogOnly}) {
+      Found found = FoundIn(zip, "p.zip", reading);
+      EXPECT_EQ(found.summary.error.detail, "") << options;
+      if (reading == image::Reading::Whole) {
+        EXPECT_EQ(found.images, Alone(members)) << options;
+      }
+      EXPECT_EQ(found.images.size(), members.size()) << options;
+    }
+  }
+}
+
+TEST(Archives, AZipMemberIsUnpackedOnlyAsFarAsItsCatalogIsRead) {
+  // A disk whose files fill 150 sectors with noise, so that the deflated
+  // member is long; its deflated bytes spoilt from the middle on. Its
+  // catalog lies in the first few hundred bytes of the stream.
+  diskbuilder::Disk disk = SampleDisk();
+  Bytes noise(150 * 256);
+  uint32_t state = 12345;
+  for (uint8_t& byte : noise) byte = static_cast<uint8_t>((state = state * 1103515245 + 12345) >> 24);
+  diskbuilder::AddFile(disk, "noise", 'C', 32768, 0xFF00, noise, 150);
+  Bytes trd = diskbuilder::TrdBytes(disk);
+  Bytes zip = diskbuilder::ArchiveBytes(ArchiveKind::Zip, {{"noisy.trd", trd}});
+  ASSERT_GT(zip.size(), 30000u);
+  for (std::size_t at = zip.size() / 2; at < zip.size() / 2 + 64; ++at) zip[at] ^= 0x5A;
+  std::vector<archives::Member> catalog;
+  archives::EachMember(nullptr, zip, "n.zip", "", image::Reading::CatalogOnly,
+                       [&](archives::Member&& member) { catalog.push_back(std::move(member)); });
+  image::Opened alone = image::ReadImage(trd, "noisy.trd");
+  ASSERT_EQ(catalog.size(), 1u);
+  ASSERT_TRUE(catalog[0].opened.Ok()) << catalog[0].opened.error.detail;
+  EXPECT_EQ(catalog[0].opened.disk.fileSize, static_cast<int64_t>(trd.size()));
+  EXPECT_EQ(std::memcmp(catalog[0].opened.disk.catalog.data(), alone.disk.catalog.data(), sizeof alone.disk.catalog),
+            0);
+  // Read whole, the spoilt bytes are met.
+  EXPECT_EQ(Refusals(zip).count("noisy.trd"), 1u);
+}
+
+TEST(Archives, MemberNamesAreReadAsStoredWhateverTheLocale) {
+  if (!HavePython()) GTEST_SKIP() << "python3 is not installed";
+  Bytes trd = diskbuilder::TrdBytes(SampleDisk());
+  std::string put = "open(sys.argv[2] + '/m0', 'rb').read()";
+  std::string start =
+      "import zipfile, sys, struct, zlib\nz = zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED)\n";
+  // CP866 "Па", as Russian collections name their disks, with no flag:
+  // Python writes a placeholder, made the two bytes here.
+  const std::string cp866 = "cp866-\x8F\xA0.trd";
+  // Info-ZIP's Unicode Path field (0x7075): version 1, the CRC-32 of the
+  // name stored, the name in UTF-8.
+  std::string unicodeField =
+      "stored = b'cp866-\\x8f\\xa0.trd'\nu = 'Па.trd'.encode()\n"
+      "i = zipfile.ZipInfo('cp866-XX.trd')\n"
+      "i.extra = struct.pack('<HHBI', 0x7075, 5 + len(u), 1, zlib.crc32(stored)) + u\n"
+      "z.writestr(i, " +
+      put + ")\n";
+  struct Case {
+    const char* what;
+    Bytes archive;
+    std::string name;
+  };
+  std::vector<Case> cases = {
+      {"UTF-8 flag", PythonWrites(start + "z.writestr('Звезда.trd', " + put + ")\nz.close()\n", {trd}), "Звезда.trd"},
+      {"CP866 bytes",
+       Replaced(PythonWrites(start + "z.writestr('cp866-XX.trd', " + put + ")\nz.close()\n", {trd}), "XX", "\x8F\xA0"),
+       cp866},
+      {"Unicode Path field", Replaced(PythonWrites(start + unicodeField + "z.close()\n", {trd}), "XX", "\x8F\xA0"),
+       "Па.trd"},
+      {"7z", diskbuilder::ArchiveBytes(ArchiveKind::SevenZip, {{"Звезда.trd", trd}}), "Звезда.trd"},
+      {"tar", diskbuilder::ArchiveBytes(ArchiveKind::TarGz, {{"Звезда.trd", trd}}), "Звезда.trd"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_FALSE(c.archive.empty()) << c.what;
+    Found found = FoundIn(c.archive, "names");
+    ASSERT_EQ(found.images.size(), 1u) << c.what;
+    EXPECT_EQ(found.images.begin()->first, c.name) << c.what;
+    // And named, it is found.
+    int named = 0;
+    archives::EachMember(nullptr, c.archive, "names", c.name, image::Reading::CatalogOnly,
+                         [&](archives::Member&& member) { named += member.opened.Ok() ? 1 : 0; });
+    EXPECT_EQ(named, 1) << c.what;
+  }
+}
+
 // ---------------------------------------------------------------- arguments
 
 TEST(Arguments, NameOneMemberOrAllAndSayWhenThereAreSeveral) {

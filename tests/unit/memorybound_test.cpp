@@ -7,7 +7,9 @@
 // The images: TeleDisk tracks whose sectors each claim 16 KB (size code 7)
 // in a data block of five bytes (a two-byte pattern repeated), plain and
 // packed both ways, each fitting in a few kilobytes and expanding to 1.6 GB
-// if read as they claim; and an image of more tracks than a disk has.
+// if read as they claim; and an image of more tracks than a disk has. And
+// archives of thousands of empty disks, each 640 KB unpacked, that a command
+// wanting one image refuses.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -21,8 +23,11 @@
 #include <string>
 #include <vector>
 
+#include "archive/sources.h"
 #include "cli/commandline.h"
 #include "image/open.h"
+#include "tools/archivebuilder.h"
+#include "tools/diskbuilder.h"
 #include "tools/td0builder.h"
 
 namespace {
@@ -211,6 +216,84 @@ TEST(MemoryBound, MemoryRunningOutEndsACommandWithStatusOneAndAReason) {
   EXPECT_FALSE(escaped);
   EXPECT_EQ(status, 1);
   EXPECT_EQ(said, "trovik: out of memory\n");
+}
+
+// Runs a command line in this process, standard output and error sent to
+// files; the status, and what was said on standard error.
+std::pair<int, std::string> RunWithin(std::size_t bytes, std::vector<std::string> words) {
+  std::vector<char*> arguments;
+  for (std::string& word : words) arguments.push_back(word.data());
+  arguments.push_back(nullptr);
+  char errors[] = "/tmp/trovik-memorybound-XXXXXX";
+  int errorFile = mkstemp(errors);
+  if (errorFile < 0) return {-1, "mkstemp failed"};
+  unlink(errors);
+  int savedOut = dup(STDOUT_FILENO);
+  int savedErr = dup(STDERR_FILENO);
+  int nothing = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  dup2(nothing, STDOUT_FILENO);
+  dup2(errorFile, STDERR_FILENO);
+  int status = -1;
+  {
+    Bound bound(bytes);
+    try {
+      status = cli::RunCommandLine(static_cast<int>(words.size()), arguments.data());
+    } catch (const std::bad_alloc&) {
+      status = -2;
+    }
+  }
+  dup2(savedOut, STDOUT_FILENO);
+  dup2(savedErr, STDERR_FILENO);
+  close(savedOut);
+  close(savedErr);
+  close(nothing);
+  std::string said = ReadBack(errorFile);
+  close(errorFile);
+  return {status, said};
+}
+
+TEST(MemoryBound, AnArchiveOfThousandsOfImagesIsRefusedWithinTheBound) {
+  char pattern[] = "/tmp/trovik-manyimages-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  std::string dir = pattern;
+  Bytes empty = diskbuilder::TrdBytes(diskbuilder::EmptyDisk("EMPTY"));
+  ASSERT_EQ(empty.size(), 655360u);
+  // 3,000 disks in a zip, 1.9 GB unpacked; 500 in a tar.gz, read as a
+  // stream, 320 MB.
+  struct Case {
+    std::string path;
+    int images;
+  };
+  std::vector<Case> cases = {{dir + "/many.zip", 3000}, {dir + "/many.tar.gz", 500}};
+  diskbuilder::WriteFileBytes(cases[0].path, diskbuilder::RepeatedZip(empty, 3000, "disk", ".trd"));
+  std::vector<diskbuilder::ArchiveMember> members;
+  for (int i = 0; i < cases[1].images; ++i) members.push_back({"disk" + std::to_string(i) + ".trd", empty});
+  diskbuilder::WriteFileBytes(cases[1].path, diskbuilder::ArchiveBytes(diskbuilder::ArchiveKind::TarGz, members));
+  members.clear();
+  for (const Case& archive : cases) {
+    std::string holds = "the archive holds " + std::to_string(archive.images) +
+                        " images (disk0.trd, disk1.trd, disk2.trd, disk3.trd, disk4.trd, ...): name one as " +
+                        archive.path + "//MEMBER";
+    for (bool byContent : {true, false}) {
+      archives::Source source;
+      {
+        Bound bound(memoryBound);
+        EXPECT_NO_THROW(source = archives::OneImage(archive.path, image::Reading::Whole, byContent)) << archive.path;
+      }
+      EXPECT_EQ(source.opened.error.detail, holds);
+    }
+    std::vector<std::vector<std::string>> commands = {
+        {"trovik", "extract", archive.path, "-C", dir},
+        {"trovik", "convert", archive.path, dir + "/out.scl"},
+        {"trovik", "view", archive.path, "boot.B"},
+    };
+    for (const std::vector<std::string>& command : commands) {
+      auto [status, said] = RunWithin(memoryBound, command);
+      EXPECT_EQ(status, 1) << command[1] << " " << archive.path;
+      EXPECT_NE(said.find(holds), std::string::npos) << command[1] << ": " << said;
+    }
+  }
+  std::system(("rm -rf '" + dir + "'").c_str());
 }
 
 }  // namespace
