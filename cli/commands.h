@@ -48,6 +48,7 @@ struct ListOptions {
   bool extfs = false;   // Midnight Commander's extfs form of ls -l
   bool verify = false;  // read every byte and check the container's own sums, as check does
   bool hash = false;    // SHA-256 of each image and each file
+  bool blocks = false;  // a tape's blocks, one line each
   std::vector<std::string> images;
 };
 

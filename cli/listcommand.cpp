@@ -51,11 +51,14 @@ int RunList(const ListOptions& options) {
             return ImageReport{"", ImageErrorLine(path, opened.error)};
           }
           if (options.extfs) return ImageReport{ExtfsListing(opened.disk, StampOf(path)), ""};
-          return ImageReport{options.json ? ListingJson(path, opened.disk, options.deleted)
-                                          : ListingText(path, opened.disk, options.deleted, forPeople),
-                             HobetaDoubtLine(path, opened.disk)};
+          if (TapeIsCut(opened.disk)) ++failed;
+          return ImageReport{options.json     ? ListingJson(path, opened.disk, options.deleted)
+                             : options.blocks ? BlocksText(path, opened.disk)
+                                              : ListingText(path, opened.disk, options.deleted, forPeople),
+                             HobetaDoubtLine(path, opened.disk) + TapeComplaints(path, opened.disk)};
         }
         std::string doubts;
+        std::string complaints;
         ImageReport report = ReportSources(path, reading, options.hash, failed, [&](const archives::Source& source) {
           if (options.extfs) return ExtfsListing(source.opened.disk, StampOf(source.path));
           doubts += HobetaDoubtLine(source.Name(), source.opened.disk);
@@ -67,10 +70,13 @@ int RunList(const ListOptions& options) {
           extras.imageSha256 = source.sha256;
           extras.fileHashes = options.hash;
           std::string name = source.Name();
-          return options.json ? ListingJson(name, source.opened.disk, options.deleted, extras)
-                              : ListingText(name, source.opened.disk, options.deleted, forPeople, extras);
+          if (TapeIsCut(source.opened.disk)) ++failed;
+          complaints += TapeComplaints(name, source.opened.disk);
+          return options.json     ? ListingJson(name, source.opened.disk, options.deleted, extras)
+                 : options.blocks ? BlocksText(name, source.opened.disk)
+                                  : ListingText(name, source.opened.disk, options.deleted, forPeople, extras);
         });
-        report.err += doubts;
+        report.err = complaints + report.err + doubts;
         return report;
       },
       out);
@@ -87,13 +93,15 @@ Run SetUpList(CLI::App& command) {
       ->group("");
   command.add_flag("--verify", options->verify, "read every byte and check the container's own sums");
   command.add_flag("--hash", options->hash, "SHA-256 of each image, and of each file as extract --raw writes it");
+  command.add_flag("--blocks", options->blocks, "a tape's blocks (TAP, TZX, PZX), one line each");
   command.add_option("IMAGE", options->images, "disk images")->required()->type_name("");
   command.footer(Wrapped(
       "Per image a line with its path, format, label, files and free sectors, then one line per file: name, type, start, length, sectors, first track, first sector. "
       "Only what the catalog needs is read; --verify reads every byte and checks the container's own sums (SCL checksum, UDI CRC, every track's sectors), their warnings in --json. "
+      "--blocks lists a tape's blocks instead: number, ID, kind, flag, length, checksum, the timings that are not the ROM's, pauses and texts. "
       "An image that cannot be read is named on standard error and the others are listed. "
       "An archive (zip, 7z, rar, tar, .gz...) is listed image by image as ARCHIVE//MEMBER; '-' reads standard input. "
-      "Exit status: 0 all listed, 1 some could not be read, 2 a usage error."));
+      "Exit status: 0 all listed, 1 some could not be read or a tape ends inside a block, 2 a usage error."));
   return [options] { return RunList(*options); };
 }
 

@@ -13,6 +13,7 @@
 #include "image/hobeta.h"
 #include "image/catalogfile.h"
 #include "image/tap.h"
+#include "base/hex.h"
 #include "platform/printable.h"
 
 namespace cli {
@@ -76,9 +77,83 @@ std::string TapeLine(const image::CatalogEntry& entry, const image::TapeFacts& f
                            ? "blocks " + std::to_string(facts.headerBlock) + "-" + std::to_string(facts.dataBlock)
                            : "block " + std::to_string(facts.dataBlock) + ", no header";
   std::string line = "  " + Padded(DisplayName(entry), nameColumnGlyphs) + numbers + "  " + blocks;
+  if (facts.flag != image::tapDataFlag) line += ", flag " + base::Hex(facts.flag, 2);
+  if (facts.dataKind != image::BlockKind::Standard) line += ", " + std::string(image::BlockKindName(facts.dataKind));
   std::string name = TapeName(facts);
-  if (name.size() > 8) line += "  \"" + name + "\"";
+  if (name.size() > 8 || (facts.name[0] < 0x20 && name.size() > 1)) line += "  \"" + name + "\"";
   return line;
+}
+
+// A tape's text with every byte outside printable ASCII as \xNN.
+std::string EscapedText(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    uint8_t byte = static_cast<uint8_t>(c);
+    if (byte >= 0x20 && byte < 0x7F && byte != '\\') {
+      out.push_back(c);
+    } else {
+      const char digits[] = "0123456789ABCDEF";
+      out += "\\x";
+      out.push_back(digits[byte >> 4]);
+      out.push_back(digits[byte & 15]);
+    }
+  }
+  return out;
+}
+
+std::string NumberText(int value) { return std::to_string(value); }
+
+// The timing of a block where it is not the ROM's, as a clause.
+std::string TimingText(const image::BlockTiming& timing, uint8_t flag) {
+  if (image::IsRomTiming(timing, flag)) return "";
+  std::string text;
+  if (!timing.pulsesOnly) {
+    text += ", pilot " + NumberText(timing.pilotPulses) + " x " + NumberText(timing.pilot) + ", sync " +
+            NumberText(timing.sync1) + "/" + NumberText(timing.sync2);
+  }
+  text += ", bits " + NumberText(timing.zero) + "/" + NumberText(timing.one);
+  if (timing.usedBits != 8) text += ", " + NumberText(timing.usedBits) + " bits of the last byte used";
+  return text;
+}
+
+// A PZX tag's four letters, or a TZX ID in hex.
+std::string IdText(const image::TapeBlock& block) {
+  if (!block.tagged) return base::Hex(static_cast<int>(block.id), 2);
+  std::string tag;
+  for (int i = 0; i < 4; ++i) tag.push_back(static_cast<char>(block.id >> (8 * i)));
+  return EscapedText(tag);
+}
+
+std::string BlockLine(const image::TapeBlock& block, std::span<const uint8_t> bytes) {
+  std::string number = NumberText(block.number);
+  if (block.repeats > 1) number += "-" + NumberText(block.number + block.repeats - 1);
+  char head[64];
+  std::snprintf(head, sizeof head, "  %-7s %-4s %-17s", number.c_str(), IdText(block).c_str(),
+                std::string(image::BlockKindName(block.kind)).c_str());
+  std::string line = head;
+  std::vector<std::string> parts;
+  if (block.carriesBytes) {
+    std::span<const uint8_t> content = image::BlockBytes(block, bytes);
+    std::string part;
+    uint8_t flag = content.empty() ? 0 : content[0];
+    if (!content.empty()) part += "flag " + base::Hex(flag, 2) + ", ";
+    part += NumberText(static_cast<int>(block.dataLength)) + (block.dataLength == 1 ? " byte" : " bytes");
+    if (block.dataHeld < block.dataLength) {
+      part += " (" + NumberText(static_cast<int>(block.dataHeld)) + " held)";
+    } else if (block.dataLength >= 2) {
+      part += std::string(", checksum ") + (block.checksumOk ? "PASS" : "FAIL");
+    }
+    if (block.timing) part += TimingText(*block.timing, flag);
+    parts.push_back(part);
+  } else if (block.kind == image::BlockKind::Standard) {
+    parts.push_back(NumberText(static_cast<int>(block.dataLength)) + (block.dataLength == 1 ? " byte" : " bytes"));
+  }
+  if (!block.detail.empty()) parts.push_back(block.detail);
+  if (block.hasText) parts.push_back("\"" + EscapedText(block.text) + "\"");
+  if (block.pause) parts.push_back("pause " + NumberText(*block.pause) + " ms");
+  for (std::size_t i = 0; i < parts.size(); ++i) line += (i == 0 ? " " : "; ") + parts[i];
+  while (!line.empty() && line.back() == ' ') line.pop_back();
+  return line + "\n";
 }
 
 // The columns' headings, each over its column as FileLine lays it out:
@@ -138,6 +213,44 @@ class JsonMembers {
   std::string& out_;
   bool first_ = true;
 };
+
+void AppendBlockJson(std::string& json, const image::TapeBlock& block, std::span<const uint8_t> bytes) {
+  JsonMembers members(json);
+  members.Number("number", block.number);
+  if (block.tagged) {
+    std::string tag;
+    for (int i = 0; i < 4; ++i) tag.push_back(static_cast<char>(block.id >> (8 * i)));
+    members.Bytes("tag", std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(tag.data()), tag.size()));
+  } else {
+    members.Number("id", block.id);
+  }
+  members.Text("kind", image::BlockKindName(block.kind));
+  if (block.repeats > 1) members.Number("repeats", block.repeats);
+  if (block.pause) members.Number("pause", *block.pause);
+  if (block.carriesBytes || block.kind == image::BlockKind::Standard) {
+    std::span<const uint8_t> content = image::BlockBytes(block, bytes);
+    if (!content.empty()) members.Number("flag", content[0]);
+    members.Number("dataLength", block.dataLength);
+    if (block.dataHeld < block.dataLength) members.Number("dataHeld", block.dataHeld);
+    members.Boolean("checksumOk", block.checksumOk);
+  }
+  if (block.timing) {
+    const image::BlockTiming& timing = *block.timing;
+    members.Key("timing");
+    JsonMembers times(json);
+    if (!timing.pulsesOnly) {
+      times.Number("pilot", timing.pilot);
+      times.Number("pilotPulses", timing.pilotPulses);
+      times.Number("sync1", timing.sync1);
+      times.Number("sync2", timing.sync2);
+    }
+    times.Number("zero", timing.zero);
+    times.Number("one", timing.one);
+    times.Number("usedBits", timing.usedBits);
+  }
+  if (block.hasText) members.Text("text", block.text);
+  if (!block.detail.empty()) members.Text("detail", block.detail);
+}
 
 char* Put(char* at, std::string_view text) {
   std::memcpy(at, text.data(), text.size());
@@ -199,9 +312,10 @@ std::string ListingText(std::string_view path, const image::Disk& disk, bool wit
                         const ListingExtras& extras) {
   std::vector<int> files = FileNumbers(disk, withDeleted);
   std::string digest = extras.imageSha256 ? ", sha256 " + image::Sha256Text(*extras.imageSha256) : "";
-  if (disk.format == image::Format::Tap) {
-    std::string text = platform::TerminalSafe(path) + ": TAP, " + std::to_string(disk.tapeFiles.size()) +
-                       (disk.tapeFiles.size() == 1 ? " file" : " files") + digest + "\n";
+  if (image::IsTape(disk)) {
+    std::string text = platform::TerminalSafe(path) + ": " + std::string(image::FormatName(disk.format)) + ", " +
+                       std::to_string(disk.tapeFiles.size()) + (disk.tapeFiles.size() == 1 ? " file" : " files") +
+                       digest + "\n";
     if (forPeople) text += TapeHeadingLine();
     long long bytes = 0;
     std::size_t count = 0;
@@ -240,6 +354,33 @@ std::string ListingText(std::string_view path, const image::Disk& disk, bool wit
     std::size_t count = files.size();
     text += "  Total: " + std::to_string(count) + (count == 1 ? " file, " : " files, ") + std::to_string(bytes) +
             " bytes, " + std::to_string(sectors) + " sectors\n";
+  }
+  return text;
+}
+
+std::string BlocksText(std::string_view path, const image::Disk& disk) {
+  std::string shown = platform::TerminalSafe(path);
+  if (!image::IsTape(disk)) return shown + ": " + std::string(image::FormatName(disk.format)) + ", a disk: no blocks\n";
+  int count = disk.tapeBlocks.empty() ? 0 : disk.tapeBlocks.back().number + disk.tapeBlocks.back().repeats - 1;
+  std::string text = shown + ": " + std::string(image::FormatName(disk.format)) + ", " + NumberText(count) +
+                     (count == 1 ? " block\n" : " blocks\n");
+  std::span<const uint8_t> bytes;
+  if (disk.tapeBytes) bytes = *disk.tapeBytes;
+  for (const image::TapeBlock& block : disk.tapeBlocks) text += BlockLine(block, bytes);
+  for (const auto& [name, value] : disk.tapeInfo) text += "  " + name + ": " + EscapedText(value) + "\n";
+  return text;
+}
+
+std::string TapeComplaints(std::string_view path, const image::Disk& disk) {
+  std::string text;
+  if (!image::IsTape(disk)) return text;
+  for (const image::Warning& warning : disk.warnings) {
+    const std::string& said = warning.text;
+    if (said.find("is cut short") != std::string::npos || said.find("the tape ends inside") != std::string::npos ||
+        said.find("the tape is empty") != std::string::npos ||
+        said.find("the file ends inside the TZX header") != std::string::npos) {
+      text += "trovik: " + platform::TerminalSafe(path) + ": " + platform::TerminalSafe(said) + "\n";
+    }
   }
   return text;
 }
@@ -305,10 +446,35 @@ std::string ListingJson(std::string_view path, const image::Disk& disk, bool wit
         tape.Number("param2", facts.param2);
         if (facts.headerBlock > 0) tape.Number("headerBlock", facts.headerBlock);
         tape.Number("dataBlock", facts.dataBlock);
+        tape.Text("kind", image::BlockKindName(facts.dataKind));
+        tape.Number("flag", facts.flag);
       }
       if (extras.fileHashes || index < disk.tapeFiles.size()) json.push_back('}');
     }
     json.push_back(']');
+    if (image::IsTape(disk)) {
+      members.Key("blocks").push_back('[');
+      std::span<const uint8_t> bytes;
+      if (disk.tapeBytes) bytes = *disk.tapeBytes;
+      for (std::size_t i = 0; i < disk.tapeBlocks.size(); ++i) {
+        if (i > 0) json.push_back(',');
+        AppendBlockJson(json, disk.tapeBlocks[i], bytes);
+      }
+      json.push_back(']');
+      members.Key("tapeInfo");
+      JsonMembers info(json);
+      for (std::size_t i = 0; i < disk.tapeInfo.size(); ++i) {
+        // A field given twice is one text, its values a line apart.
+        bool seen = false;
+        for (std::size_t j = 0; j < i; ++j) seen = seen || disk.tapeInfo[j].first == disk.tapeInfo[i].first;
+        if (seen) continue;
+        std::string value = disk.tapeInfo[i].second;
+        for (std::size_t j = i + 1; j < disk.tapeInfo.size(); ++j) {
+          if (disk.tapeInfo[j].first == disk.tapeInfo[i].first) value += "\n" + disk.tapeInfo[j].second;
+        }
+        info.Text(disk.tapeInfo[i].first, value);
+      }
+    }
   }
   json.push_back('\n');
   return json;

@@ -32,13 +32,29 @@ struct ListingExtras {
 std::string ListingText(std::string_view path, const image::Disk& disk, bool withDeleted, bool forPeople = false,
                         const ListingExtras& extras = {});
 
+// A tape's blocks, one line each after a header line "PATH: FORMAT, N
+// blocks": its number (a run of like blocks as "N-M"), its kind, and what
+// it says: for a block that carries bytes its flag, length, checksum (PASS
+// or FAIL) and the timings that are not the ROM's; its pause; a text with
+// control bytes escaped. Then the archive information's fields. A disk
+// image has no blocks: one line says so.
+std::string BlocksText(std::string_view path, const image::Disk& disk);
+
+// The warnings of a tape that list says on standard error too: a block cut
+// short, a tape with no block. Each "trovik: PATH: text".
+std::string TapeComplaints(std::string_view path, const image::Disk& disk);
+
+// Whether the tape ends inside a block (list then exits with status 1).
+inline bool TapeIsCut(const image::Disk& disk) { return disk.tapeCut; }
+
 // One line: {"path" (and "pathBytes", its bytes, when it is not UTF-8),
 // "format", "size", "tracks", the geometry, the disk information fields,
 // "warnings", "files": [...]}; each file with its catalog
 // number, its name as the 8 stored bytes and as display text, type, start,
 // length, sectors, first track and sector, and whether it is deleted.
 // Inside an archive, "archive" and "member" too; a tape's files each with
-// a "tape" object of its header; with hashes "sha256" of the image and of
+// a "tape" object of its header, and a tape's "blocks" and "tapeInfo";
+// with hashes "sha256" of the image and of
 // each file (null for a file of no bytes).
 std::string ListingJson(std::string_view path, const image::Disk& disk, bool withDeleted,
                         const ListingExtras& extras = {});

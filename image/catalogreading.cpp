@@ -8,7 +8,9 @@
 #include "image/fdi.h"
 #include "image/hobeta.h"
 #include "image/scl.h"
+#include "image/pzx.h"
 #include "image/tap.h"
+#include "image/tzx.h"
 #include "image/td0.h"
 #include "image/trd.h"
 #include "image/udi.h"
@@ -135,7 +137,9 @@ Opened ReadCatalog(Format format, ByteSource& source) {
     case Format::Udi: fetched = FetchUdi(source); break;
     case Format::Td0:
     case Format::Hobeta:
-    case Format::Tap: fetched = source.Fetch(0, size); break;
+    case Format::Tap:
+    case Format::Tzx:
+    case Format::Pzx: fetched = source.Fetch(0, size); break;
   }
   if (!fetched) {
     int error = errno;
@@ -150,6 +154,8 @@ Opened ReadCatalog(Format format, ByteSource& source) {
     case Format::Td0: opened = ReadTd0(bytes, Reading::CatalogOnly); break;
     case Format::Hobeta: opened = ReadHobeta(bytes); break;
     case Format::Tap: opened = ReadTap(bytes); break;
+    case Format::Tzx: opened = ReadTzx(bytes); break;
+    case Format::Pzx: opened = ReadPzx(bytes); break;
   }
   opened.disk.fileSize = static_cast<int64_t>(size);
   return opened;

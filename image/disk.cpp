@@ -14,8 +14,14 @@ std::string_view FormatName(Format format) {
     case Format::Td0: return "TD0";
     case Format::Udi: return "UDI";
     case Format::Tap: return "TAP";
+    case Format::Tzx: return "TZX";
+    case Format::Pzx: return "PZX";
   }
   return "?";
+}
+
+bool IsTape(const Disk& disk) {
+  return disk.format == Format::Tap || disk.format == Format::Tzx || disk.format == Format::Pzx;
 }
 
 Disk EmptyDisk(Format format, Geometry geometry, int tracks, Reading reading) {

@@ -6,16 +6,18 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "image/records.h"
+#include "image/tapeblocks.h"
 
 namespace image {
 
-enum class Format : uint8_t { Trd, Fdi, Scl, Hobeta, Td0, Udi, Tap };
+enum class Format : uint8_t { Trd, Fdi, Scl, Hobeta, Td0, Udi, Tap, Tzx, Pzx };
 
 // How much of an image a reader reads.
 enum class Reading : uint8_t {
@@ -24,7 +26,7 @@ enum class Reading : uint8_t {
                 // the data area holds track 0 only (logicalTracks still counts every track)
 };
 
-// "TRD", "FDI", "SCL", "Hobeta", "TD0", "UDI", "TAP".
+// "TRD", "FDI", "SCL", "Hobeta", "TD0", "UDI", "TAP", "TZX", "PZX".
 std::string_view FormatName(Format format);
 
 enum class Problem : uint8_t {
@@ -78,7 +80,9 @@ struct TapeFacts {
   uint16_t param1 = 0;  // autostart line, start address, or the array's name in the high byte
   uint16_t param2 = 0;  // a program's length without variables
   bool headerless = false;
-  int headerBlock = 0;  // blocks are numbered from 1; 0: none
+  uint8_t flag = 0xFF;                       // of the data block: 0xFF as the ROM saves data, another a loader's own
+  BlockKind dataKind = BlockKind::Standard;  // of the data block
+  int headerBlock = 0;                       // blocks are numbered from 1; 0: none
   int dataBlock = 0;
 };
 
@@ -96,7 +100,18 @@ struct Disk {
   std::array<CatalogEntry, catalogEntries> catalog{};  // track 0, sectors 0..7, all 128 entries
   DiskInfo info{};                                     // track 0, sector 8, bytes 0xE1..0xFF
   std::vector<TapeFacts> tapeFiles;  // of a tape: catalog entries 1, 2, ... as the tape has them; else empty
+  // Of a tape: every block as its container lists it, its archive texts, the
+  // file as read (what a conversion that keeps the blocks copies), how many
+  // of its files the disk left off, and whether the tape ends inside a block.
+  std::vector<TapeBlock> tapeBlocks;
+  TapeInfo tapeInfo;
+  std::shared_ptr<const std::vector<uint8_t>> tapeBytes;
+  int tapeFilesLeftOff = 0;
+  bool tapeCut = false;
 };
+
+// Whether the disk was read from a tape (TAP, TZX, PZX).
+bool IsTape(const Disk& disk);
 
 // A disk of tracks logical tracks, no sector held yet, with room for all of
 // them, or for track 0 alone for a catalog reading.

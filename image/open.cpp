@@ -14,9 +14,11 @@
 #include "image/freshdisk.h"
 #include "image/hobeta.h"
 #include "image/scl.h"
+#include "image/pzx.h"
 #include "image/tap.h"
 #include "image/td0.h"
 #include "image/trd.h"
+#include "image/tzx.h"
 #include "image/udi.h"
 #include "base/bytes.h"
 
@@ -50,6 +52,8 @@ std::string Described(Format format) {
     case Format::Hobeta: return "a Hobeta file";
     case Format::Fdi: return "an FDI image";
     case Format::Tap: return "a TAP tape";
+    case Format::Tzx: return "a TZX tape";
+    case Format::Pzx: return "a PZX tape";
     default: return "a " + std::string(FormatName(format)) + " image";
   }
 }
@@ -67,6 +71,8 @@ Opened ReadAs(Format format, std::span<const uint8_t> bytes) {
     case Format::Td0: return ReadTd0(bytes);
     case Format::Udi: return ReadUdi(bytes);
     case Format::Tap: return ReadTap(bytes);
+    case Format::Tzx: return ReadTzx(bytes);
+    case Format::Pzx: return ReadPzx(bytes);
   }
   return Failed(Problem::UnknownExtension, "no format");
 }
@@ -117,6 +123,8 @@ std::optional<Format> FormatFromSignature(std::span<const uint8_t> bytes) {
   if (SclHeaderHolds(bytes)) return Format::Scl;
   if (StartsWith(bytes, "UDI!")) return Format::Udi;
   if (StartsWith(bytes, "FDI")) return Format::Fdi;
+  if (IsTzx(bytes)) return Format::Tzx;
+  if (IsPzx(bytes)) return Format::Pzx;
   if ((StartsWith(bytes, "TD") || StartsWith(bytes, "td")) && bytes.size() >= 12 &&
       Td0HeaderCrc(bytes.data()) == Word(bytes.data() + 10)) {
     return Format::Td0;
@@ -162,6 +170,8 @@ std::optional<Format> FormatFromExtension(std::string_view path) {
   if (e == ".TD0") return Format::Td0;
   if (e == ".UDI") return Format::Udi;
   if (e == ".TAP") return Format::Tap;
+  if (e == ".TZX") return Format::Tzx;
+  if (e == ".PZX") return Format::Pzx;
   if (e.size() == 3 && e[1] == '$') return Format::Hobeta;
   return std::nullopt;
 }
@@ -199,7 +209,7 @@ std::optional<Format> FormatByContent(std::span<const uint8_t> bytes) {
 Opened NoImageError() {
   return Failed(
       Problem::UnknownExtension,
-      "neither its name (.trd, .fdi, .scl, .td0, .udi, .tap, .$ and a letter) nor its content is of a disk image or a tape");
+      "neither its name (.trd, .fdi, .scl, .td0, .udi, .tap, .tzx, .pzx, .$ and a letter) nor its content is of a disk image or a tape");
 }
 
 Opened ReadImage(std::span<const uint8_t> bytes, std::string_view name) {

@@ -51,56 +51,84 @@ std::string Quoted(const uint8_t (&name)[tapeNameBytes]) {
   return text + "\"";
 }
 
-// One block as the tape holds it.
-struct RawBlock {
-  int number = 0;
-  int64_t offset = 0;                // of its length word
-  std::size_t declared = 0;          // the length word
-  std::span<const uint8_t> content;  // flag, bytes, checksum, as far as the tape goes
-  bool Cut() const { return content.size() < declared; }
-  bool IsHeader() const {
-    return declared == headerBlockBytes && !Cut() && content[0] == tapHeaderFlag && content[1] <= 3;
-  }
-  // The bytes between flag and checksum that the tape holds.
-  std::span<const uint8_t> Data() const {
-    if (content.size() <= 1) return {};
-    std::size_t end = Cut() ? content.size() : content.size() - 1;
-    return content.subspan(1, end - 1);
-  }
-};
+// Whether the block is a header as the ROM saves one: 19 bytes, flag 0x00,
+// a type 0..3.
+bool IsHeaderBlock(const TapeBlock& block, std::span<const uint8_t> bytes) {
+  if (!block.carriesBytes || block.dataLength != headerBlockBytes || block.dataHeld < block.dataLength) return false;
+  std::span<const uint8_t> content = BlockBytes(block, bytes);
+  return content[0] == tapHeaderFlag && content[1] <= 3;
+}
 
-std::vector<RawBlock> Blocks(std::span<const uint8_t> bytes, std::vector<Warning>& warnings) {
-  std::vector<RawBlock> blocks;
+// Whether the block gives a file: it has a flag and a checksum, or is cut
+// short with some bytes held.
+bool GivesFile(const TapeBlock& block) {
+  return block.carriesBytes && (block.dataLength >= 2 || (block.dataHeld < block.dataLength && block.dataHeld > 0));
+}
+
+// The bytes between flag and checksum that the tape holds.
+std::span<const uint8_t> DataOf(const TapeBlock& block, std::span<const uint8_t> bytes) {
+  std::span<const uint8_t> content = BlockBytes(block, bytes);
+  if (content.size() <= 1) return {};
+  bool cut = block.dataHeld < block.dataLength;
+  std::size_t end = cut ? content.size() : content.size() - 1;
+  return content.subspan(1, end - 1);
+}
+
+// A TAP's blocks: each a length word and that many bytes.
+std::vector<TapeBlock> Blocks(std::span<const uint8_t> bytes, Tape& tape, TapeWarnings& warnings) {
+  std::vector<TapeBlock> blocks;
   std::size_t at = 0;
+  int number = 0;
   while (at < bytes.size()) {
-    RawBlock block;
-    block.number = static_cast<int>(blocks.size()) + 1;
-    block.offset = static_cast<int64_t>(at);
-    if (bytes.size() - at < lengthWordBytes) {
-      warnings.push_back(Warning{"the tape ends inside the length of " + Block(block.number), block.offset});
+    if (blocks.size() >= static_cast<std::size_t>(maxTapeBlocks)) {
+      warnings.Add("too many blocks",
+                   Warning{"the tape holds more than " + std::to_string(maxTapeBlocks) +
+                               " blocks: the rest, from byte " + std::to_string(at) + ", is not read",
+                           static_cast<int64_t>(at)});
       break;
     }
-    block.declared = Word(bytes.data() + at);
-    at += lengthWordBytes;
-    block.content = bytes.subspan(at, std::min(block.declared, bytes.size() - at));
-    at += block.content.size();
-    if (block.Cut()) {
-      warnings.push_back(Warning{Block(block.number) + " is cut short: it declares " + std::to_string(block.declared) +
-                                     " bytes, the tape holds " + std::to_string(block.content.size()),
-                                 block.offset});
-    } else if (block.declared < 2) {
-      warnings.push_back(Warning{Block(block.number) + " holds " + std::to_string(block.declared) +
-                                     (block.declared == 1 ? " byte" : " bytes") + ", too few for a flag and a checksum",
-                                 block.offset});
-    } else if (Xor(block.content) != 0) {
-      uint8_t stored = block.content.back();
-      uint8_t sum = Xor(block.content.first(block.content.size() - 1));
-      warnings.push_back(
-          Warning{Block(block.number) + ": the checksum is " + Hex(stored) + ", its bytes give " + Hex(sum),
-                  block.offset + static_cast<int64_t>(lengthWordBytes + block.declared - 1)});
+    TapeBlock block;
+    block.number = ++number;
+    block.id = 0x10;
+    block.kind = BlockKind::Standard;
+    block.romTiming = true;
+    block.offset = static_cast<int64_t>(at);
+    if (bytes.size() - at < lengthWordBytes) {
+      warnings.Add("cut", Warning{"the tape ends inside the length of " + Block(block.number), block.offset});
+      tape.cut = true;
+      break;
     }
-    blocks.push_back(block);
+    std::size_t declared = Word(bytes.data() + at);
+    at += lengthWordBytes;
+    std::size_t held = std::min(declared, bytes.size() - at);
+    block.dataOffset = static_cast<int64_t>(at);
+    block.dataLength = static_cast<uint32_t>(declared);
+    block.dataHeld = static_cast<uint32_t>(held);
+    block.size = lengthWordBytes + held;
+    block.carriesBytes = declared >= 2 || held < declared;
+    at += held;
+    if (held < declared) {
+      warnings.Add("cut", Warning{Block(block.number) + " is cut short: it declares " + std::to_string(declared) +
+                                      " bytes, the tape holds " + std::to_string(held),
+                                  block.offset});
+      tape.cut = true;
+    } else if (declared < 2) {
+      warnings.Add("too few bytes for a flag and a checksum",
+                   Warning{Block(block.number) + " holds " + std::to_string(declared) +
+                               (declared == 1 ? " byte" : " bytes") + ", too few for a flag and a checksum",
+                           block.offset});
+      // A run of empty blocks (a file of zeros) is listed once.
+      if (!blocks.empty() && !blocks.back().carriesBytes && blocks.back().dataLength == block.dataLength &&
+          blocks.back().number + blocks.back().repeats == block.number) {
+        blocks.back().repeats++;
+        blocks.back().size += block.size;
+        continue;
+      }
+    }
+    CheckBlockSum(block, bytes, warnings);
+    blocks.push_back(std::move(block));
   }
+  tape.blocks = blocks.empty() ? 0 : blocks.back().number + blocks.back().repeats - 1;
   return blocks;
 }
 
@@ -116,43 +144,87 @@ std::string_view TapeTypeName(TapeType type) {
   return "Bytes";
 }
 
-Tape ReadTape(std::span<const uint8_t> bytes) {
-  Tape tape;
-  std::vector<RawBlock> blocks = Blocks(bytes, tape.warnings);
-  tape.blocks = static_cast<int>(blocks.size());
+void TapeWarnings::Add(std::string_view kind, Warning warning) {
+  auto count = std::find_if(counts_.begin(), counts_.end(), [&](const Count& c) { return c.kind == kind; });
+  if (count == counts_.end()) {
+    counts_.push_back(Count{std::string(kind), 0, -1});
+    count = counts_.end() - 1;
+  }
+  if (++count->seen <= warningsOfAKind) {
+    kept_.push_back(std::move(warning));
+  } else if (count->firstLeft < 0) {
+    count->firstLeft = warning.offset;
+  }
+}
+
+std::vector<Warning> TapeWarnings::Take() {
+  for (const Count& count : counts_) {
+    if (count.seen <= warningsOfAKind) continue;
+    kept_.push_back(Warning{
+        "and " + std::to_string(count.seen - warningsOfAKind) + " more like it (" + count.kind + ")", count.firstLeft});
+  }
+  counts_.clear();
+  return std::move(kept_);
+}
+
+std::span<const uint8_t> BlockBytes(const TapeBlock& block, std::span<const uint8_t> bytes) {
+  if (!block.carriesBytes || block.dataOffset < 0 || static_cast<uint64_t>(block.dataOffset) > bytes.size()) return {};
+  std::size_t from = static_cast<std::size_t>(block.dataOffset);
+  return bytes.subspan(from, std::min<std::size_t>(block.dataHeld, bytes.size() - from));
+}
+
+void CheckBlockSum(TapeBlock& block, std::span<const uint8_t> bytes, TapeWarnings& warnings) {
+  if (!block.carriesBytes || block.dataHeld < block.dataLength || block.dataLength < 2) return;
+  std::span<const uint8_t> content = BlockBytes(block, bytes);
+  block.checksumOk = Xor(content) == 0;
+  if (block.checksumOk) return;
+  uint8_t stored = content.back();
+  uint8_t sum = Xor(content.first(content.size() - 1));
+  warnings.Add("checksums that fail",
+               Warning{Block(block.number) + ": the checksum is " + Hex(stored) + ", its bytes give " + Hex(sum),
+                       block.dataOffset + static_cast<int64_t>(block.dataLength) - 1});
+}
+
+void AddTapeFiles(Tape& tape, std::span<const uint8_t> bytes, TapeWarnings& warnings) {
+  const std::vector<TapeBlock>& blocks = tape.list;
+  // The blocks that give files, in order.
+  std::vector<std::size_t> carriers;
   for (std::size_t k = 0; k < blocks.size(); ++k) {
-    const RawBlock& block = blocks[k];
-    if (block.declared < 2 && !block.Cut()) continue;
+    if (GivesFile(blocks[k])) carriers.push_back(k);
+  }
+  for (std::size_t c = 0; c < carriers.size(); ++c) {
+    const TapeBlock& block = blocks[carriers[c]];
     TapeFile file;
     TapeFacts& facts = file.facts;
-    if (block.IsHeader()) {
-      const uint8_t* header = block.content.data() + 1;
+    if (IsHeaderBlock(block, bytes)) {
+      const uint8_t* header = BlockBytes(block, bytes).data() + 1;
       facts.type = static_cast<TapeType>(header[0]);
       std::memcpy(facts.name, header + 1, tapeNameBytes);
       facts.length = Word(header + 11);
       facts.param1 = Word(header + 13);
       facts.param2 = Word(header + 15);
       facts.headerBlock = block.number;
-      bool followed =
-          k + 1 < blocks.size() && !blocks[k + 1].IsHeader() && (blocks[k + 1].declared >= 2 || blocks[k + 1].Cut());
+      bool followed = c + 1 < carriers.size() && !IsHeaderBlock(blocks[carriers[c + 1]], bytes);
       if (!followed) {
-        tape.warnings.push_back(Warning{Block(block.number) + " is the header of " + Quoted(facts.name) +
-                                            ", and no data block follows it: left out",
-                                        block.offset});
+        warnings.Add("headers without data", Warning{Block(block.number) + " is the header of " + Quoted(facts.name) +
+                                                         ", and no data block follows it: left out",
+                                                     block.offset});
         continue;
       }
-      const RawBlock& data = blocks[++k];
+      const TapeBlock& data = blocks[carriers[++c]];
       facts.dataBlock = data.number;
-      std::span<const uint8_t> held = data.Data();
+      facts.flag = BlockBytes(data, bytes)[0];
+      facts.dataKind = data.kind;
+      std::span<const uint8_t> held = DataOf(data, bytes);
       file.data.assign(held.begin(), held.end());
-      if (!data.Cut() && held.size() != facts.length) {
-        tape.warnings.push_back(Warning{Block(data.number) + " holds " + std::to_string(held.size()) +
-                                            " bytes, its header (" + Block(block.number) + ") declares " +
-                                            std::to_string(facts.length),
-                                        data.offset});
+      if (data.dataHeld == data.dataLength && held.size() != facts.length) {
+        warnings.Add("lengths other than their headers declare",
+                     Warning{Block(data.number) + " holds " + std::to_string(held.size()) + " bytes, its header (" +
+                                 Block(block.number) + ") declares " + std::to_string(facts.length),
+                             data.offset});
       }
     } else {
-      // Data a loader of its own reads: kept as bytes.
+      // Data a loader of its own reads: kept as bytes, with its flag.
       facts.type = TapeType::Bytes;
       facts.headerless = true;
       std::memset(facts.name, ' ', tapeNameBytes);
@@ -160,12 +232,22 @@ Tape ReadTape(std::span<const uint8_t> bytes) {
           block.number < 1000 ? "block" + std::to_string(block.number) : "b" + std::to_string(block.number);
       std::memcpy(facts.name, name.data(), std::min<std::size_t>(name.size(), 8));
       facts.dataBlock = block.number;
-      std::span<const uint8_t> held = block.Data();
+      facts.flag = BlockBytes(block, bytes)[0];
+      facts.dataKind = block.kind;
+      std::span<const uint8_t> held = DataOf(block, bytes);
       file.data.assign(held.begin(), held.end());
       facts.length = static_cast<uint16_t>(std::min<std::size_t>(file.data.size(), 0xFFFF));
     }
     tape.files.push_back(std::move(file));
   }
+}
+
+Tape ReadTape(std::span<const uint8_t> bytes) {
+  Tape tape;
+  TapeWarnings warnings;
+  tape.list = Blocks(bytes, tape, warnings);
+  AddTapeFiles(tape, bytes, warnings);
+  tape.warnings = warnings.Take();
   return tape;
 }
 
@@ -183,6 +265,9 @@ CatalogEntry TrdosEntryOf(const TapeFile& file) {
   const TapeFacts& facts = file.facts;
   CatalogEntry entry{};
   std::memcpy(entry.name, facts.name, sizeof entry.name);
+  // A tape has no deleted files; on a disk a first byte 0x01 marks one, and
+  // 0x00 ends the catalog.
+  if (entry.name[0] == deletedByte || entry.name[0] == 0) entry.name[0] = '_';
   uint32_t held = static_cast<uint32_t>(file.data.size());
   uint16_t length = static_cast<uint16_t>(std::min<uint32_t>(held, 0xFFFF));
   switch (facts.type) {
@@ -219,27 +304,30 @@ std::vector<uint8_t> TrdosBytesOf(const TapeFile& file) {
   return bytes;
 }
 
-Opened ReadTap(std::span<const uint8_t> bytes) {
-  Tape tape = ReadTape(bytes);
+Opened DiskOfTape(Format format, Tape tape, std::span<const uint8_t> bytes) {
   std::vector<Warning> warnings = std::move(tape.warnings);
   std::vector<std::vector<uint8_t>> contents;
   std::vector<const TapeFile*> kept;
-  for (const TapeFile& file : tape.files) {
-    std::vector<uint8_t> content = TrdosBytesOf(file);
+  int leftOff = 0;
+  for (std::size_t f = 0; f < tape.files.size(); ++f) {
+    const TapeFile& file = tape.files[f];
     int block = file.facts.dataBlock;
-    if (content.size() > trdosFileMaxBytes) {
-      warnings.push_back(Warning{Block(block) + " (" + Quoted(file.facts.name) + "): its " +
-                                     std::to_string(content.size()) + " bytes are more than a TR-DOS file holds (" +
-                                     std::to_string(trdosFileMaxBytes) + "): left off the disk",
-                                 -1});
+    if (TrdosBytesOf(file).size() > trdosFileMaxBytes) {
+      ++leftOff;
+      warnings.push_back(Warning{
+          Block(block) + " (" + Quoted(file.facts.name) + "): its " + std::to_string(TrdosBytesOf(file).size()) +
+              " bytes are more than a TR-DOS file holds (" + std::to_string(trdosFileMaxBytes) + "): left off the disk",
+          -1});
       continue;
     }
     if (kept.size() == static_cast<std::size_t>(catalogEntries)) {
+      leftOff += static_cast<int>(tape.files.size() - f);
       warnings.push_back(Warning{"the tape holds more files than a disk's catalog (128): " + Block(block) +
                                      " and the files after it are left off the disk",
                                  -1});
       break;
     }
+    std::vector<uint8_t> content = TrdosBytesOf(file);
     // Copied onto a disk, a file fills its last sector up with 0.
     content.resize((content.size() + sectorBytes - 1) / sectorBytes * sectorBytes, 0);
     contents.push_back(std::move(content));
@@ -250,12 +338,20 @@ Opened ReadTap(std::span<const uint8_t> bytes) {
     laid[k].entry = TrdosEntryOf(*kept[k]);
     laid[k].bytes = contents[k];
   }
-  Opened opened = LaidDisk(Format::Tap, laid);
-  for (const TapeFile* file : kept) opened.disk.tapeFiles.push_back(file->facts);
-  opened.disk.fileSize = static_cast<int64_t>(bytes.size());
-  opened.disk.warnings.insert(opened.disk.warnings.begin(), warnings.begin(), warnings.end());
+  Opened opened = LaidDisk(format, laid);
+  Disk& disk = opened.disk;
+  for (const TapeFile* file : kept) disk.tapeFiles.push_back(file->facts);
+  disk.fileSize = static_cast<int64_t>(bytes.size());
+  disk.warnings.insert(disk.warnings.begin(), warnings.begin(), warnings.end());
+  disk.tapeBlocks = std::move(tape.list);
+  disk.tapeInfo = std::move(tape.info);
+  disk.tapeBytes = std::make_shared<const std::vector<uint8_t>>(bytes.begin(), bytes.end());
+  disk.tapeFilesLeftOff = leftOff;
+  disk.tapeCut = tape.cut;
   return opened;
 }
+
+Opened ReadTap(std::span<const uint8_t> bytes) { return DiskOfTape(Format::Tap, ReadTape(bytes), bytes); }
 
 TapeFile TapeFileOf(const CatalogEntry& entry, std::span<const uint8_t> data, std::span<const uint8_t> sectors) {
   TapeFile file;
@@ -315,10 +411,53 @@ std::vector<uint8_t> TapBytes(std::span<const TapeFile> files) {
     base::PutWord(header + 11, static_cast<uint16_t>(file.data.size()));
     base::PutWord(header + 13, facts.param1);
     base::PutWord(header + 15, facts.param2);
-    putBlock(tapHeaderFlag, header);
-    putBlock(tapDataFlag, file.data);
+    if (!facts.headerless) putBlock(tapHeaderFlag, header);
+    putBlock(facts.headerless ? facts.flag : tapDataFlag, file.data);
   }
   return tape;
+}
+
+std::vector<std::string> LeftOnDisk(const Disk& disk) {
+  std::vector<std::string> left;
+  if (!IsTape(disk)) return left;
+  int withoutFile = 0;
+  std::vector<bool> fileBlock(disk.tapeBlocks.empty() ? 0
+                                                      : static_cast<std::size_t>(disk.tapeBlocks.back().number) + 1);
+  auto mark = [&](int number) {
+    if (number > 0 && static_cast<std::size_t>(number) < fileBlock.size())
+      fileBlock[static_cast<std::size_t>(number)] = true;
+  };
+  for (const TapeFacts& facts : disk.tapeFiles) {
+    mark(facts.headerBlock);
+    mark(facts.dataBlock);
+    std::string named = Block(facts.dataBlock) + " (" + Quoted(facts.name) + ")";
+    if (facts.headerless && facts.flag != tapDataFlag) {
+      left.push_back(named + ": its flag " + Hex(facts.flag) + " is not kept: a TR-DOS file has no flag");
+    }
+    if (facts.name[0] == deletedByte || facts.name[0] == 0) {
+      left.push_back(named + ": its name begins with byte " + Hex(facts.name[0]) +
+                     ", which a disk's catalog reads as a deleted file or its end: it is _ there");
+    }
+  }
+  for (const TapeBlock& block : disk.tapeBlocks) {
+    if (block.carriesBytes && block.timing && block.number < static_cast<int>(fileBlock.size()) &&
+        fileBlock[static_cast<std::size_t>(block.number)]) {
+      left.push_back(Block(block.number) + " (" + std::string(BlockKindName(block.kind)) +
+                     "): its timing is not kept, its bytes are");
+    } else if (!block.carriesBytes) {
+      withoutFile += block.repeats;
+    }
+  }
+  if (withoutFile > 0) {
+    left.push_back(std::to_string(withoutFile) + (withoutFile == 1 ? " block" : " blocks") +
+                   " without a file (tones, pauses, texts and the like) left on the tape");
+  }
+  if (disk.tapeFilesLeftOff > 0) {
+    left.push_back(std::to_string(disk.tapeFilesLeftOff) +
+                   (disk.tapeFilesLeftOff == 1 ? " file of the tape is" : " files of the tape are") +
+                   " not on the disk (too long for TR-DOS, or past its 128 files)");
+  }
+  return left;
 }
 
 Written TapOfFiles(const Disk& disk, std::span<const int> numbers) {
@@ -340,7 +479,19 @@ Written TapOfFiles(const Disk& disk, std::span<const int> numbers) {
                                              " bytes: written with what it holds",
                                          -1});
     }
-    files.push_back(TapeFileOf(entry, raw.bytes, viewed.bytes));
+    TapeFile file = TapeFileOf(entry, raw.bytes, viewed.bytes);
+    if (IsTape(disk) && static_cast<std::size_t>(number) <= disk.tapeFiles.size()) {
+      // The tape's own header: the whole name, its first byte as the tape has it, and the flag.
+      const TapeFacts& facts = disk.tapeFiles[static_cast<std::size_t>(number - 1)];
+      std::memcpy(file.facts.name, facts.name, tapeNameBytes);
+      file.facts.headerless = facts.headerless;
+      file.facts.flag = facts.flag;
+      if (!facts.headerless) {
+        file.facts.param1 = facts.param1;
+        file.facts.param2 = facts.param2;
+      }
+    }
+    files.push_back(std::move(file));
   }
   written.bytes = TapBytes(files);
   return written;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "image/disk.h"
+#include "image/tapeblocks.h"
 #include "image/write.h"
 
 namespace image {
@@ -41,19 +42,57 @@ struct TapeFile {
 struct Tape {
   std::vector<TapeFile> files;
   std::vector<Warning> warnings;  // a bad checksum, a block cut short, a header without data; each names the block
-  int blocks = 0;
+  int blocks = 0;                 // every block, a run of like ones counted one by one
+  std::vector<TapeBlock> list;    // the blocks as listed
+  TapeInfo info;
+  bool cut = false;  // the tape ends inside a block
+};
+
+// The warnings of a tape being read: of each kind the first few kept, the
+// rest counted and said in one "and N more like it".
+class TapeWarnings {
+ public:
+  void Add(std::string_view kind, Warning warning);
+  // The warnings kept, then one line for each kind that had more.
+  std::vector<Warning> Take();
+
+ private:
+  std::vector<Warning> kept_;
+  struct Count {
+    std::string kind;
+    int seen = 0;
+    int64_t firstLeft = -1;
+  };
+  std::vector<Count> counts_;
 };
 
 // Never fails: what is wrong with a block is a warning naming it, and the
 // files that can be read are read.
 Tape ReadTape(std::span<const uint8_t> bytes);
 
+// The files the tape's blocks that carry bytes make (bytes: the tape's file):
+// a 17-byte header and the next block with bytes after it, unless that is a
+// header too, make one file; a data block alone is the code file "blockN".
+void AddTapeFiles(Tape& tape, std::span<const uint8_t> bytes, TapeWarnings& warnings);
+
+// The bytes of a block that carries them: flag, body and checksum, as far
+// as the tape's file holds them.
+std::span<const uint8_t> BlockBytes(const TapeBlock& block, std::span<const uint8_t> bytes);
+
+// Sets the block's checksumOk (the XOR of flag, body and checksum is 0),
+// with a warning naming the block when it fails.
+void CheckBlockSum(TapeBlock& block, std::span<const uint8_t> bytes, TapeWarnings& warnings);
+
+// The tape as a disk, as ReadTap makes it, for a tape of any container.
+Opened DiskOfTape(Format format, Tape tape, std::span<const uint8_t> bytes);
+
 // Whether the bytes look like a tape: the first block is whole, its checksum
 // holds, and it is a 17-byte header or a data block.
 bool LooksLikeTape(std::span<const uint8_t> bytes);
 
 // The catalog entry of a tape file on a TR-DOS disk: the first 8 bytes of
-// its name; a program as type B with the length of program and variables in
+// its name (a first byte 0x01, which marks a deleted file on a disk, as
+// '_'); a program as type B with the length of program and variables in
 // start and the program's own in length; bytes as C with their start
 // address; an array as D with the tape's parameter (its name) in start.
 CatalogEntry TrdosEntryOf(const TapeFile& file);
@@ -74,12 +113,19 @@ Opened ReadTap(std::span<const uint8_t> bytes);
 // writes them; sectors: all its sectors as the disk holds them.
 TapeFile TapeFileOf(const CatalogEntry& entry, std::span<const uint8_t> data, std::span<const uint8_t> sectors);
 
-// The tape's bytes: for each file a header block and a data block.
+// The tape's bytes: for each file a header block (none for a headerless
+// file) and a data block with the file's flag.
 std::vector<uint8_t> TapBytes(std::span<const TapeFile> files);
+
+// What a disk made of a tape does not keep of it, one clause each naming the
+// block: blocks without a file, timings, flags, a name's first byte 0x01, the
+// files left off. Empty for a disk of no tape.
+std::vector<std::string> LeftOnDisk(const Disk& disk);
 
 // The disk's files of the catalog numbers given (1..128) as a tape. A file
 // the disk holds in part is written with what it holds, a file of no bytes
-// left out; each with a warning naming it (offset -1).
+// left out; each with a warning naming it (offset -1). A disk read from a
+// tape gives its files as the tape has them: the whole name, the flag.
 Written TapOfFiles(const Disk& disk, std::span<const int> numbers);
 
 }  // namespace image

@@ -49,7 +49,7 @@ make_seeds() {
   rm -rf "$2"
   mkdir -p "$2"
   case "$1" in
-    image_fuzz | fdi_fuzz | open_fuzz | udi_fuzz | scl_fuzz | hobeta_fuzz | td0_fuzz | cli_fuzz | tap_fuzz | archive_fuzz | edit_fuzz | hostedit_fuzz)
+    image_fuzz | fdi_fuzz | open_fuzz | udi_fuzz | scl_fuzz | hobeta_fuzz | td0_fuzz | cli_fuzz | tap_fuzz | tzx_fuzz | pzx_fuzz | archive_fuzz | edit_fuzz | hostedit_fuzz)
       TROVIK_FUZZ_SEEDS="$2" "$build/fuzz/$1"
       ;;
     basic_fuzz)
