@@ -1,5 +1,5 @@
 // Arbitrary bytes read as a TAP tape: its files and the disk they make; each
-// file written as a tape again reads back with the same header and data, and
+// file written as a tape again reads back with the same header (or flag) and data, and
 // the disk is written as a TRD, an SCL and an FDI and read back.
 // TROVIK_FUZZ_SEEDS=DIR writes seeds there and exits.
 #include <cstddef>
@@ -40,6 +40,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzzcheck::Check(tape.files.size() <= static_cast<std::size_t>(tape.blocks));
   for (const image::TapeFile& file : tape.files) {
     if (file.data.size() > 0xFFFD) continue;
+    // A headerless block of flag 0x00 (a header cut short) is written back as
+    // it was, and may then read as the header it looks like.
+    if (file.facts.headerless && file.facts.flag == image::tapHeaderFlag) continue;
     std::vector<uint8_t> again = image::TapBytes(std::span<const image::TapeFile>(&file, 1));
     image::Tape back = image::ReadTape(again);
     fuzzcheck::Check(back.warnings.empty() && back.files.size() == 1 && back.files[0].data == file.data);

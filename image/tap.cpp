@@ -65,6 +65,12 @@ bool GivesFile(const TapeBlock& block) {
   return block.carriesBytes && (block.dataLength >= 2 || (block.dataHeld < block.dataLength && block.dataHeld > 0));
 }
 
+// The block's flag; 0xFF for a block cut short before it.
+uint8_t FlagOf(const TapeBlock& block, std::span<const uint8_t> bytes) {
+  std::span<const uint8_t> content = BlockBytes(block, bytes);
+  return content.empty() ? tapDataFlag : content[0];
+}
+
 // The bytes between flag and checksum that the tape holds.
 std::span<const uint8_t> DataOf(const TapeBlock& block, std::span<const uint8_t> bytes) {
   std::span<const uint8_t> content = BlockBytes(block, bytes);
@@ -213,7 +219,7 @@ void AddTapeFiles(Tape& tape, std::span<const uint8_t> bytes, TapeWarnings& warn
       }
       const TapeBlock& data = blocks[carriers[++c]];
       facts.dataBlock = data.number;
-      facts.flag = BlockBytes(data, bytes)[0];
+      facts.flag = FlagOf(data, bytes);
       facts.dataKind = data.kind;
       std::span<const uint8_t> held = DataOf(data, bytes);
       file.data.assign(held.begin(), held.end());
@@ -232,7 +238,7 @@ void AddTapeFiles(Tape& tape, std::span<const uint8_t> bytes, TapeWarnings& warn
           block.number < 1000 ? "block" + std::to_string(block.number) : "b" + std::to_string(block.number);
       std::memcpy(facts.name, name.data(), std::min<std::size_t>(name.size(), 8));
       facts.dataBlock = block.number;
-      facts.flag = BlockBytes(block, bytes)[0];
+      facts.flag = FlagOf(block, bytes);
       facts.dataKind = block.kind;
       std::span<const uint8_t> held = DataOf(block, bytes);
       file.data.assign(held.begin(), held.end());
