@@ -8,14 +8,9 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <grp.h>
-#include <poll.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <functional>
 #include <set>
 #include <string>
@@ -23,6 +18,7 @@
 
 #include "headless.h"
 #include "imagebuilder.h"
+#include "run.h"
 #include "tools/fdibuilder.h"
 #include "tools/udibuilder.h"
 
@@ -30,70 +26,9 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-// The user the child runs as when the test runs as root, so that file
-// permissions apply to it.
-constexpr uid_t nobody = 65534;
-
-struct Limits {
-  bool asNobody = false;       // permissions must hold: drop root
-  std::string standardOutput;  // a file for standard output (/dev/full); empty: a pipe
-  rlim_t fileSizeLimit = 0;    // RLIMIT_FSIZE in bytes; 0: none
-};
-
-struct Ran {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string ReadAllOf(int file) {
-  std::string text;
-  char buffer[4096];
-  ssize_t got;
-  while ((got = read(file, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(got));
-  return text;
-}
-
-Ran RunLimited(const std::vector<std::string>& arguments, const std::string& directory, const Limits& limits) {
-  int out[2], err[2];
-  if (pipe(out) != 0 || pipe(err) != 0) return {};
-  pid_t child = fork();
-  if (child == 0) {
-    if (chdir(directory.c_str()) != 0) _exit(126);
-    int nothing = open("/dev/null", O_RDONLY);
-    dup2(nothing, 0);
-    int output = limits.standardOutput.empty() ? out[1] : open(limits.standardOutput.c_str(), O_WRONLY);
-    dup2(output, 1);
-    dup2(err[1], 2);
-    if (limits.fileSizeLimit > 0) {
-      rlimit limit{limits.fileSizeLimit, limits.fileSizeLimit};
-      setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    if (limits.asNobody && getuid() == 0) {
-      if (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0) _exit(125);
-    }
-    std::vector<std::string> copies = arguments;
-    std::string program = TROVIK_BINARY;
-    std::vector<char*> argv{program.data()};
-    for (std::string& argument : copies) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
-    _exit(127);
-  }
-  close(out[1]);
-  close(err[1]);
-  Ran ran;
-  // Both pipes are small enough for what the commands say here; standard
-  // error is read after standard output has ended.
-  ran.out = ReadAllOf(out[0]);
-  ran.err = ReadAllOf(err[0]);
-  close(out[0]);
-  close(err[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  ran.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  return ran;
-}
+using testsupport::RunLimits;
+using testsupport::RunProgram;
+using testsupport::RunResult;
 
 // Every name under the directory, with the subdirectory it is in.
 std::set<std::string> Names(const std::string& directory, const std::string& prefix = "") {
@@ -269,9 +204,9 @@ TEST_P(Unreadable, SaysWhyWritesNothing) {
   chmod((directory + "/out").c_str(), 0777);
   row.image.make(directory);
   std::set<std::string> before = Names(directory);
-  Limits limits;
+  RunLimits limits;
   limits.asNobody = row.image.asNobody;
-  Ran ran = RunLimited(row.command.arguments(row.image.file), directory, limits);
+  RunResult ran = RunProgram(row.command.arguments(row.image.file), directory, limits);
   EXPECT_EQ(ran.status, row.command.status) << ran.err;
   EXPECT_EQ(ran.out, "");
   std::string lead = std::string("trovik: ") + row.image.file + ": ";
@@ -297,7 +232,7 @@ struct Situation {
   const char* name;
   std::function<void(const std::string& directory)> make;  // besides good.trd, a sound image of two files
   std::vector<std::string> arguments;
-  Limits limits;
+  RunLimits limits;
   int status;
   std::string err;                 // standard error, whole
   std::string out;                 // whole
@@ -354,7 +289,7 @@ const std::vector<Situation>& Situations() {
       {"unwritabledir",
        ReadOnlyDirectory,
        {"extract", "-C", "ro", "good.trd"},
-       {true, "", 0},
+       testsupport::AsNobody(),
        1,
        "trovik: ro: cannot write into it: Permission denied\n",
        "",
@@ -378,7 +313,7 @@ const std::vector<Situation>& Situations() {
       {"sizelimit",
        Nothing,
        {"extract", "good.trd"},
-       {false, "", 1000},
+       testsupport::WithFileSizeLimit(1000),
        1,
        "trovik: code____.C: writing: File too large\n",
        "boot.B -> boot____.B\n",
@@ -389,7 +324,7 @@ const std::vector<Situation>& Situations() {
          diskbuilder::WriteFileBytes(d + "/code____.C", {'o', 'l', 'd'});
        },
        {"extract", "good.trd"},
-       {false, "", 1000},
+       testsupport::WithFileSizeLimit(1000),
        1,
        "trovik: code____.C: kept: a file of that name exists (--force replaces it)\n",
        "boot.B -> boot____.B\n",
@@ -397,7 +332,7 @@ const std::vector<Situation>& Situations() {
       {"sizelimithobeta",
        Nothing,
        {"extract", "--hobeta", "good.trd", "boot.B"},
-       {false, "", 100},
+       testsupport::WithFileSizeLimit(100),
        1,
        "trovik: boot____.$B: writing: File too large\n",
        "",
@@ -405,7 +340,7 @@ const std::vector<Situation>& Situations() {
       {"fulllist",
        Nothing,
        {"list", "good.trd"},
-       {false, "/dev/full", 0},
+       testsupport::WithOutputTo("/dev/full"),
        1,
        "trovik: standard output: No space left on device\n",
        "",
@@ -413,7 +348,7 @@ const std::vector<Situation>& Situations() {
       {"fulljson",
        Nothing,
        {"list", "--json", "good.trd"},
-       {false, "/dev/full", 0},
+       testsupport::WithOutputTo("/dev/full"),
        1,
        "trovik: standard output: No space left on device\n",
        "",
@@ -421,7 +356,7 @@ const std::vector<Situation>& Situations() {
       {"fullcheck",
        Nothing,
        {"check", "good.trd"},
-       {false, "/dev/full", 0},
+       testsupport::WithOutputTo("/dev/full"),
        1,
        "trovik: standard output: No space left on device\n",
        "",
@@ -429,7 +364,7 @@ const std::vector<Situation>& Situations() {
       {"fullview",
        Nothing,
        {"view", "--as", "hex", "good.trd", "code.C"},
-       {false, "/dev/full", 0},
+       testsupport::WithOutputTo("/dev/full"),
        1,
        "trovik: standard output: No space left on device\n",
        "",
@@ -437,7 +372,7 @@ const std::vector<Situation>& Situations() {
       {"fullextract",
        Nothing,
        {"extract", "good.trd", "boot.B"},
-       {false, "/dev/full", 0},
+       testsupport::WithOutputTo("/dev/full"),
        1,
        "trovik: standard output: No space left on device\n",
        "",
@@ -464,7 +399,7 @@ const std::vector<Situation>& Situations() {
       {"convertsizelimit",
        Nothing,
        {"convert", "good.trd", "new.trd"},
-       {false, "", 1000},
+       testsupport::WithFileSizeLimit(1000),
        1,
        "trovik: new.trd: writing: File too large\n",
        "",
@@ -472,7 +407,7 @@ const std::vector<Situation>& Situations() {
       {"convertsizelimitscl",
        Nothing,
        {"convert", "good.trd", "new.scl"},
-       {false, "", 1000},
+       testsupport::WithFileSizeLimit(1000),
        1,
        "trovik: new.scl: writing: File too large\n",
        "",
@@ -506,7 +441,7 @@ const std::vector<Situation>& Situations() {
       {"convertunwritable",
        ReadOnlyDirectory,
        {"convert", "good.trd", "ro/new.trd"},
-       {true, "", 0},
+       testsupport::AsNobody(),
        1,
        "trovik: ro/new.trd: creating: Permission denied\n",
        "",
@@ -514,7 +449,7 @@ const std::vector<Situation>& Situations() {
       {"convertfull",
        Nothing,
        {"convert", "good.trd", "new.fdi"},
-       {false, "/dev/full", 0},
+       testsupport::WithOutputTo("/dev/full"),
        1,
        "trovik: standard output: No space left on device\n",
        "",
@@ -655,10 +590,10 @@ TEST_P(Failing, SaysWhyLeavesNoPartialFile) {
   diskbuilder::WriteFileBytes(directory + "/good.trd", diskbuilder::TrdBytes(TwoFiles()));
   s.make(directory);
   std::set<std::string> before = Names(directory);
-  Ran ran = RunLimited(s.arguments, directory, s.limits);
+  RunResult ran = RunProgram(s.arguments, directory, s.limits);
   EXPECT_EQ(ran.status, s.status) << ran.err;
   EXPECT_EQ(ran.err, s.err);
-  if (s.limits.standardOutput.empty()) {
+  if (s.limits.outputFile.empty()) {
     EXPECT_EQ(ran.out, s.out);
   }
   std::set<std::string> after = Names(directory);

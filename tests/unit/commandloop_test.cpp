@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -13,6 +12,7 @@
 #include "browser/navigation.h"
 #include "browser/visiblelist.h"
 #include "browser/extract.h"
+#include "files.h"
 #include "headless.h"
 #include "image/records.h"
 #include "imagebuilder.h"
@@ -71,15 +71,6 @@ void ExpectSame(const State& expected, const State& actual, const std::string& w
   EXPECT_EQ(expected.messageRow, actual.messageRow) << what;
 }
 
-int FilesIn(const std::string& dir) {
-  int count = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-    (void)entry;
-    ++count;
-  }
-  return count;
-}
-
 State Session(const std::vector<uint8_t>& image, const std::vector<uint16_t>& keys, std::string* dir = nullptr) {
   std::string made = testsupport::StartHeadless(image);
   testsupport::RunKeys(keys);
@@ -116,7 +107,7 @@ TEST(CommandLoop, KeysThatRunNothing) {
     std::string dir;
     State after = Session(image, withKey, &dir);
     ExpectSame(reference, after, k.name);
-    EXPECT_EQ(FilesIn(dir), 1) << k.name << ": only the image is in the directory";
+    EXPECT_EQ(testsupport::NamesIn(dir).size(), 1u) << k.name << ": only the image is in the directory";
   }
 }
 
@@ -258,7 +249,7 @@ TEST(CommandLoop, ExtractionKeysSetTheModeAnewEachTime) {
     std::string dir;
     Session(image, c.keys, &dir);
     EXPECT_EQ(browser::hobetaMode, c.hobetaMode) << c.keys.size();
-    EXPECT_EQ(FilesIn(dir), c.files) << c.keys.size();
+    EXPECT_EQ(testsupport::NamesIn(dir).size(), static_cast<std::size_t>(c.files)) << c.keys.size();
   }
 }
 
@@ -316,7 +307,7 @@ TEST(EmptyDiskWait, AnswersOnlyEscAndAltX) {
     EXPECT_EQ(QueuedKeyCount(), 1);
     ClearKeyQueue();
     ExpectSame(waited, Now(), "keys in the wait of an empty disk");
-    EXPECT_EQ(FilesIn(dir), 1);
+    EXPECT_EQ(testsupport::NamesIn(dir).size(), 1u);
   }
 }
 

@@ -31,8 +31,6 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-Bytes Read(const std::string& path) { return diskbuilder::ReadFileBytes(path); }
-
 // The live files of a TRD, by "name.T", with their bytes.
 std::map<std::string, Bytes> LiveFiles(const Bytes& trd) {
   std::map<std::string, Bytes> files;
@@ -50,69 +48,7 @@ std::map<std::string, Bytes> LiveFiles(const Bytes& trd) {
   return files;
 }
 
-struct Writer {
-  explicit Writer(std::vector<std::string> given) : arguments(std::move(given)) {}
-  std::vector<std::string> arguments;
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string Slurp(const std::string& path) {
-  Bytes bytes = Read(path);
-  return std::string(bytes.begin(), bytes.end());
-}
-
-// Runs started at once in a directory, each with its output in files of
-// its own.
-struct Started {
-  std::string outputs;
-  std::vector<pid_t> children;
-  std::string ErrorsOf(std::size_t k) const { return Slurp(outputs + "/" + std::to_string(k) + ".err"); }
-};
-
-Started StartAtOnce(const std::vector<Writer>& runs, const std::string& directory) {
-  Started started{testsupport::MakeTempDir(), {}};
-  std::string program = TROVIK_BINARY;
-  for (std::size_t k = 0; k < runs.size(); ++k) {
-    // Everything the child needs is made before the fork.
-    std::vector<std::string> copies = runs[k].arguments;
-    std::vector<char*> argv{program.data()};
-    for (std::string& argument : copies) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    std::string stem = started.outputs + "/" + std::to_string(k);
-    int out = open((stem + ".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    int err = open((stem + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    pid_t child = fork();
-    if (child == 0) {
-      if (chdir(directory.c_str()) != 0) _exit(126);
-      int nothing = open("/dev/null", O_RDONLY);
-      dup2(nothing, 0);
-      dup2(out, 1);
-      dup2(err, 2);
-      execv(program.c_str(), argv.data());
-      _exit(127);
-    }
-    close(out);
-    close(err);
-    started.children.push_back(child);
-  }
-  return started;
-}
-
-void WaitForAll(const Started& started, std::vector<Writer>& runs) {
-  for (std::size_t k = 0; k < runs.size(); ++k) {
-    int status = 0;
-    waitpid(started.children[k], &status, 0);
-    runs[k].status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    runs[k].out = Slurp(started.outputs + "/" + std::to_string(k) + ".out");
-    runs[k].err = started.ErrorsOf(k);
-  }
-}
-
-void RunAtOnce(std::vector<Writer>& runs, const std::string& directory) {
-  WaitForAll(StartAtOnce(runs, directory), runs);
-}
+using Runs = std::vector<std::vector<std::string>>;
 
 // A host file's bytes, different for every name.
 Bytes HostBytes(int number) { return Bytes(1000 + 37 * number, static_cast<uint8_t>(0x40 + number)); }
@@ -125,19 +61,19 @@ TEST(ConcurrentWriters, TwentyAddsAtOnceAllLand) {
     SCOPED_TRACE("round " + std::to_string(round));
     std::string dir = testsupport::MakeTempDir();
     diskbuilder::WriteFileBytes(dir + "/race.trd", diskbuilder::TrdBytes(diskbuilder::EmptyDisk("RACE")));
-    std::vector<Writer> runs;
+    Runs runs;
     for (int k = 0; k < writers; ++k) {
       diskbuilder::WriteFileBytes(dir + "/" + HostName("r", k), HostBytes(k));
-      runs.push_back(Writer({"add", "race.trd", HostName("r", k)}));
+      runs.push_back({"add", "race.trd", HostName("r", k)});
     }
-    RunAtOnce(runs, dir);
-    std::map<std::string, Bytes> files = LiveFiles(Read(dir + "/race.trd"));
+    std::vector<testsupport::RunResult> results = testsupport::RunAtOnce(runs, dir);
+    std::map<std::string, Bytes> files = LiveFiles(diskbuilder::ReadFileBytes(dir + "/race.trd"));
     for (int k = 0; k < writers; ++k) {
       // Each waits for the others' locks and then lands: all say done.
-      EXPECT_EQ(runs[k].status, 0) << runs[k].err;
-      EXPECT_EQ(runs[k].out, HostName("r", k) + " -> race.trd: " + HostName("r", k) + "\n");
+      EXPECT_EQ(results[k].status, 0) << results[k].err;
+      EXPECT_EQ(results[k].out, HostName("r", k) + " -> race.trd: " + HostName("r", k) + "\n");
       auto found = files.find(HostName("r", k));
-      if (runs[k].status == 0) {
+      if (results[k].status == 0) {
         ASSERT_NE(found, files.end()) << HostName("r", k) << " reported written, and not in the catalog";
         EXPECT_TRUE(found->second == HostBytes(k)) << HostName("r", k);
       }
@@ -162,29 +98,30 @@ TEST(ConcurrentWriters, AddsRemovalsRenamesAndMovesAtOnceAllLand) {
       before[HostName("e", k)] = data;
     }
     diskbuilder::WriteFileBytes(dir + "/mix.trd", diskbuilder::TrdBytes(disk));
-    std::vector<Writer> runs;
+    Runs runs;
     std::vector<std::string> added, removed;
     std::vector<std::pair<std::string, std::string>> renamed;
     for (int k = 0; k < 8; ++k) {
       diskbuilder::WriteFileBytes(dir + "/" + HostName("a", k), HostBytes(k));
-      runs.push_back(Writer({"add", "mix.trd", HostName("a", k)}));
+      runs.push_back({"add", "mix.trd", HostName("a", k)});
       added.push_back(HostName("a", k));
     }
     for (int k = 0; k < 4; ++k) {
-      runs.push_back(Writer({"rm", "mix.trd", HostName("e", k)}));
+      runs.push_back({"rm", "mix.trd", HostName("e", k)});
       removed.push_back(HostName("e", k));
     }
     for (int k = 4; k < 7; ++k) {
-      runs.push_back(Writer({"rename", "mix.trd", HostName("e", k), HostName("n", k)}));
+      runs.push_back({"rename", "mix.trd", HostName("e", k), HostName("n", k)});
       renamed.emplace_back(HostName("e", k), HostName("n", k));
     }
-    runs.push_back(Writer({"move", "mix.trd"}));
-    runs.push_back(Writer({"move", "mix.trd"}));
-    RunAtOnce(runs, dir);
-    for (const Writer& run : runs)
-      EXPECT_EQ(run.status, 0) << run.arguments[0] << " " << run.arguments.back() << run.err;
+    runs.push_back({"move", "mix.trd"});
+    runs.push_back({"move", "mix.trd"});
+    std::vector<testsupport::RunResult> results = testsupport::RunAtOnce(runs, dir);
+    for (std::size_t k = 0; k < runs.size(); ++k) {
+      EXPECT_EQ(results[k].status, 0) << runs[k][0] << " " << runs[k].back() << results[k].err;
+    }
 
-    std::map<std::string, Bytes> files = LiveFiles(Read(dir + "/mix.trd"));
+    std::map<std::string, Bytes> files = LiveFiles(diskbuilder::ReadFileBytes(dir + "/mix.trd"));
     std::map<std::string, Bytes> expected = before;
     for (int k = 0; k < 8; ++k) expected[added[k]] = HostBytes(k);
     for (const std::string& name : removed) expected.erase(name);
@@ -213,26 +150,26 @@ TEST(ConcurrentWriters, AWriterWaitsForTheLockThenWrites) {
   diskbuilder::WriteFileBytes(dir + "/held.trd", diskbuilder::TrdBytes(diskbuilder::EmptyDisk("HELD")));
   const std::string waiting =
       "trovik: held.trd: waiting for another program that is writing the image (at most 30 s)\n";
-  std::vector<Writer> runs;
-  runs.push_back(Writer({"label", "held.trd", "WAITED"}));
+  const Runs runs = {{"label", "held.trd", "WAITED"}};
+  std::vector<testsupport::RunResult> results;
   {
     HeldLock held(dir + "/held.trd");
-    Started started = StartAtOnce(runs, dir);
+    testsupport::Started started = testsupport::StartAtOnce(runs, dir);
     // The lock is let go once the writer says it waits; until then it has
     // written nothing.
     // (A writer that never says so fails the test within a minute.)
-    for (int look = 0; look < 3000 && started.ErrorsOf(0) != waiting; ++look) {
+    for (int look = 0; look < 3000 && started.ErrorsSoFar(0) != waiting; ++look) {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    EXPECT_EQ(std::memcmp(Read(dir + "/held.trd").data() + 8 * 256 + 0xF5, "HELD    ", 8), 0);
+    EXPECT_EQ(std::memcmp(diskbuilder::ReadFileBytes(dir + "/held.trd").data() + 8 * 256 + 0xF5, "HELD    ", 8), 0);
     close(held.file);
     held.file = -1;
-    WaitForAll(started, runs);
+    results = testsupport::WaitForAll(started);
   }
-  EXPECT_EQ(runs[0].status, 0);
-  EXPECT_EQ(runs[0].err, waiting);
-  EXPECT_EQ(runs[0].out, "held.trd: label \"WAITED\"\n");
-  EXPECT_EQ(std::memcmp(Read(dir + "/held.trd").data() + 8 * 256 + 0xF5, "WAITED  ", 8), 0);
+  EXPECT_EQ(results[0].status, 0);
+  EXPECT_EQ(results[0].err, waiting);
+  EXPECT_EQ(results[0].out, "held.trd: label \"WAITED\"\n");
+  EXPECT_EQ(std::memcmp(diskbuilder::ReadFileBytes(dir + "/held.trd").data() + 8 * 256 + 0xF5, "WAITED  ", 8), 0);
 }
 
 // A lock held for longer than a writer waits (30 s): refused with the
@@ -240,18 +177,16 @@ TEST(ConcurrentWriters, AWriterWaitsForTheLockThenWrites) {
 TEST(ConcurrentWriters, ALockHeldPastTheWaitIsRefused) {
   std::string dir = testsupport::MakeTempDir();
   diskbuilder::WriteFileBytes(dir + "/held.trd", diskbuilder::TrdBytes(diskbuilder::EmptyDisk("HELD")));
-  Bytes old = Read(dir + "/held.trd");
+  Bytes old = diskbuilder::ReadFileBytes(dir + "/held.trd");
   HeldLock held(dir + "/held.trd");
-  std::vector<Writer> runs;
-  runs.push_back(Writer({"rm", "held.trd", "*"}));
-  RunAtOnce(runs, dir);
-  const Writer& result = runs[0];
+  // Run as the writers are, outputs in files: it may take the whole wait.
+  testsupport::RunResult result = testsupport::RunAtOnce({{"rm", "held.trd", "*"}}, dir).front();
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.err,
             "trovik: held.trd: waiting for another program that is writing the image (at most 30 s)\n"
             "trovik: held.trd: not written: another program is writing the image: it held the image's lock for 30 "
             "s\n");
-  EXPECT_EQ(Read(dir + "/held.trd"), old);
+  EXPECT_EQ(diskbuilder::ReadFileBytes(dir + "/held.trd"), old);
 }
 
 std::atomic<bool> waiterWaits = false;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cli/findings.h"
+#include "files.h"
 #include "image/edit.h"
 #include "image/entryname.h"
 #include "image/format.h"
@@ -50,10 +51,8 @@ struct Step {
   std::string b = "";  // the new name
 };
 
-std::string Padded(std::string name) {
-  name.resize(8, ' ');
-  return name;
-}
+// A catalog name, blank-filled to its 8 bytes.
+std::string Padded(const std::string& name) { return testsupport::Padded(name, 8); }
 
 Bytes FileBytes(int size, int seed) {
   Bytes bytes(static_cast<std::size_t>((size + 255) / 256 * 256), 0);

@@ -2,7 +2,6 @@
 // summary lines, and what happens to files that were there before.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -19,6 +18,7 @@
 #include "browser/marks.h"
 #include "browser/visiblelist.h"
 #include "browser/extract.h"
+#include "files.h"
 #include "platform/runtime.h"
 #include "platform/filewriter.h"
 #include "expected.h"
@@ -79,9 +79,8 @@ std::string DisplayNameOf(const image::CatalogEntry& entry) {
   return name;
 }
 
-std::string Padded(const std::string& text) {
-  return text + std::string(static_cast<std::size_t>(messageCells) - text.size(), ' ');
-}
+// A message as the message area shows it, blank-filled.
+std::string Padded(const std::string& text) { return testsupport::Padded(text, messageCells); }
 
 std::vector<std::string> PaddedAll(const std::vector<std::string>& texts) {
   std::vector<std::string> lines;
@@ -94,25 +93,13 @@ std::vector<std::string> Sorted(std::vector<std::string> names) {
   return names;
 }
 
-std::vector<std::string> DirectoryFiles() {
-  std::vector<std::string> names;
-  DIR* dir = opendir(".");
-  if (dir == nullptr) return names;
-  while (dirent* item = readdir(dir)) {
-    std::string name = item->d_name;
-    if (name != "." && name != "..") names.push_back(name);
-  }
-  closedir(dir);
-  return Sorted(names);
-}
-
 bool FileExists(const std::string& name) {
   struct stat status;
   return lstat(name.c_str(), &status) == 0;
 }
 
 void RemoveFilesBut(const std::string& kept) {
-  for (const std::string& name : DirectoryFiles()) {
+  for (const std::string& name : testsupport::NamesIn(".")) {
     if (name != kept) unlink(name.c_str());
   }
 }
@@ -366,7 +353,7 @@ TEST(ExtractNames, StoredNamesAndOutputNames) {
     EXPECT_EQ(lines, PaddedAll({"File " + DisplayNameOf(c.entry) + " extracted to " + c.rawOutputName}));
     PutCursorOn(1);
     ExtractAndRead(1);
-    EXPECT_EQ(DirectoryFiles(), Sorted({"test.trd", c.rawName, c.hobetaName}));
+    EXPECT_EQ(testsupport::NamesIn("."), Sorted({"test.trd", c.rawName, c.hobetaName}));
     EXPECT_EQ(diskbuilder::ReadFileBytes(c.rawName), data);
     EXPECT_EQ(diskbuilder::ReadFileBytes(c.hobetaName),
               Concat(HobetaHeaderOf(c.entry), ImageSlice(imageBytes, 0, 4096, 256)));
@@ -391,7 +378,7 @@ TEST(ExtractNames, EntriesOfOneRequestWithOneNameAreAllKept) {
 
   MarkPositions({1, 2, 3, 4, 5});
   EXPECT_EQ(ExtractAndRead(0), std::vector<std::string>{Padded("5 files extracted.")});
-  EXPECT_EQ(DirectoryFiles(),
+  EXPECT_EQ(testsupport::NamesIn("."),
             Sorted({"test.trd", "demo____.C", "demo____~2.C", "demo____~3.C", "a_b_____.B", "a_b_____~2.B"}));
   EXPECT_EQ(diskbuilder::ReadFileBytes("demo____.C"), data(1));
   EXPECT_EQ(diskbuilder::ReadFileBytes("demo____~2.C"), data(2));
@@ -422,7 +409,7 @@ TEST(ExtractNames, AFullCatalogOfOneNameFitsItsSuffixes) {
   EXPECT_EQ(ExtractAndRead(0), std::vector<std::string>{Padded("128 files extracted.")});
   std::vector<std::string> want = {"test.trd", "same____.C"};
   for (int suffix = 2; suffix <= 128; ++suffix) want.push_back("same____~" + std::to_string(suffix) + ".C");
-  EXPECT_EQ(DirectoryFiles(), Sorted(want));
+  EXPECT_EQ(testsupport::NamesIn("."), Sorted(want));
   // Entry 128 is the last and longest.
   EXPECT_EQ(diskbuilder::ReadFileBytes("same____~128.C").size(), 128u);
 }
@@ -444,7 +431,7 @@ TEST(ExtractExisting, AnEarlierFileIsReplacedWhole) {
   struct stat status;
   ASSERT_EQ(stat("boot____.B", &status), 0);
   EXPECT_EQ(status.st_mode & 07777, 0644u) << "created with 0666 less the umask";
-  EXPECT_EQ(DirectoryFiles(), Sorted({"test.trd", "boot____.B"}));
+  EXPECT_EQ(testsupport::NamesIn("."), Sorted({"test.trd", "boot____.B"}));
 }
 
 TEST(ExtractExisting, ASymbolicLinkIsReplacedAndItsTargetKept) {
@@ -565,7 +552,7 @@ TEST(ExtractRequest, TheSummaryLines) {
     EXPECT_EQ(ExtractAndRead(c.mode), PaddedAll(c.lines));
     std::vector<std::string> files = c.files;
     files.push_back("test.trd");
-    EXPECT_EQ(DirectoryFiles(), Sorted(files));
+    EXPECT_EQ(testsupport::NamesIn("."), Sorted(files));
     EXPECT_EQ(browser::markedCount, 0);
     for (int p = 1; p <= browser::visibleCount; ++p) EXPECT_FALSE(browser::visibleList[p].marked) << p;
     EXPECT_EQ(browser::CurrentPosition(), c.cursor) << "the bar does not move";
@@ -585,7 +572,7 @@ TEST(ExtractRequest, TheKeysChooseTheKindOfFileEachTime) {
   // Files 1 and 2 marked and taken as Hobeta files; then, nothing marked, the
   // bar on file 3 as a raw file; then that file again as a Hobeta file.
   testsupport::RunKeys({platform::keySpace, platform::keySpace, platform::keyF4, platform::keyAltF4, platform::keyF4});
-  EXPECT_EQ(DirectoryFiles(), Sorted({"test.trd", "boot____.$B", "code____.$C", "screen__.C", "screen__.$C"}));
+  EXPECT_EQ(testsupport::NamesIn("."), Sorted({"test.trd", "boot____.$B", "code____.$C", "screen__.C", "screen__.$C"}));
   EXPECT_EQ(diskbuilder::ReadFileBytes("boot____.$B"), Concat(HobetaHeaderOf(disk.entries[0]), data(1, 256)));
   EXPECT_EQ(diskbuilder::ReadFileBytes("code____.$C"), Concat(HobetaHeaderOf(disk.entries[1]), data(2, 512)));
   EXPECT_EQ(diskbuilder::ReadFileBytes("screen__.C"), data(3, 6912));
@@ -606,7 +593,7 @@ TEST(ExtractRequest, AnEmptyListGivesNothingToDo) {
   ASSERT_EQ(browser::visibleCount, 0);
   for (uint8_t mode : {0, 1}) {
     EXPECT_EQ(ExtractAndRead(mode), std::vector<std::string>{});
-    EXPECT_EQ(DirectoryFiles(), Sorted({"test.trd"}));
+    EXPECT_EQ(testsupport::NamesIn("."), Sorted({"test.trd"}));
     EXPECT_EQ(browser::markedCount, 0);
   }
 }
@@ -676,7 +663,7 @@ TEST(ExtractFailure, AFailingWriteStopsTheProgramAndLosesNothing) {
     } else {
       diskbuilder::WriteFileBytes(name, oldContent);
     }
-    std::vector<std::string> before = DirectoryFiles();
+    std::vector<std::string> before = testsupport::NamesIn(".");
 
     int status = StatusOfRequestInChild(c);
     chmod(".", 0755);
@@ -685,7 +672,7 @@ TEST(ExtractFailure, AFailingWriteStopsTheProgramAndLosesNothing) {
       continue;
     }
     EXPECT_EQ(status, c.status);
-    EXPECT_EQ(DirectoryFiles(), before) << "no temporary file is left behind";
+    EXPECT_EQ(testsupport::NamesIn("."), before) << "no temporary file is left behind";
     if (c.directoryInTheWay) {
       struct stat status;
       EXPECT_TRUE(stat(name.c_str(), &status) == 0 && S_ISDIR(status.st_mode));
@@ -730,7 +717,7 @@ TEST(ExtractFailure, ASizeLimitIsTheWritesErrorAndNoSignal) {
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
   EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_EQ(DirectoryFiles(), Sorted({"test.trd"}));
+  EXPECT_EQ(testsupport::NamesIn("."), Sorted({"test.trd"}));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "browser/loadeddisk.h"
 #include "browser/visiblelist.h"
+#include "files.h"
 #include "image/catalogfile.h"
 #include "image/open.h"
 #include "sharedimages.h"
@@ -178,10 +179,8 @@ std::string Cp437Row(const std::string& utf8) {
   return row;
 }
 
-std::string Padded(std::string text) {
-  text.resize(80, ' ');
-  return text;
-}
+// A screen row's text, blank-filled to 80 columns.
+std::string Padded(const std::string& text) { return testsupport::Padded(text, 80); }
 
 // The title row: name from column 2, the kind from 16, the count from 33, the
 // position ending in column 79.

@@ -119,11 +119,18 @@ TEST(ArchivesOnTheCommandLine, ReadStandardInputOnce) {
   Scratch scratch;
   std::string zip = scratch.Put("all.zip", diskbuilder::ArchiveBytes(ArchiveKind::Zip, Images()));
   std::string trd = scratch.Put("game.trd", Images()[0].bytes);
-  std::string program = TROVIK_BINARY;
-  std::string fromPipe = Shell("'" + program + "' list --json - < '" + zip + "'");
+  auto bytesOf = [](const std::string& path) {
+    std::vector<uint8_t> bytes = diskbuilder::ReadFileBytes(path);
+    return std::string(bytes.begin(), bytes.end());
+  };
+  // Both through a pipe, as from cat or gzip -dc.
+  std::string fromPipe = testsupport::RunProgram({"list", "--json", "-"}, "", testsupport::WithInput(bytesOf(zip))).out;
   std::string fromFile = testsupport::RunProgram({"list", "--json", zip}).out;
   EXPECT_EQ(Listed(fromPipe), Listed(fromFile));
-  EXPECT_EQ(Shell("cat '" + trd + "' | '" + program + "' extract -O - screen.C | wc -c"), "6912\n");
+  testsupport::RunResult screen =
+      testsupport::RunProgram({"extract", "-O", "-", "screen.C"}, "", testsupport::WithInput(bytesOf(trd)));
+  EXPECT_EQ(screen.status, 0) << screen.err;
+  EXPECT_EQ(screen.out.size(), 6912u);
   testsupport::RunResult twice = testsupport::RunProgram({"list", "-", "-"});
   EXPECT_EQ(twice.status, 2);
   EXPECT_EQ(twice.err, "trovik: '-' is given 2 times: standard input can be read once\n");

@@ -8,7 +8,6 @@
 // a command and a signal, so that the cases run in parallel.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/ptrace.h>
 #include <sys/syscall.h>
@@ -22,6 +21,7 @@
 #include <tuple>
 #include <vector>
 
+#include "files.h"
 #include "headless.h"
 #include "imagebuilder.h"
 #include "run.h"
@@ -103,17 +103,6 @@ Traced RunSignalledMidWrite(const std::vector<std::string>& arguments, const std
   return traced;
 }
 
-std::map<std::string, Bytes> FilesIn(const std::string& directory) {
-  std::map<std::string, Bytes> files;
-  DIR* listing = opendir(directory.c_str());
-  while (dirent* entry = listing != nullptr ? readdir(listing) : nullptr) {
-    std::string name = entry->d_name;
-    if (name != "." && name != "..") files[name] = diskbuilder::ReadFileBytes(directory + "/" + name);
-  }
-  if (listing != nullptr) closedir(listing);
-  return files;
-}
-
 struct Command {
   const char* name;  // the case's name: letters and digits
   std::vector<std::string> arguments;
@@ -180,7 +169,7 @@ const std::map<std::string, Bytes>& Undisturbed(std::size_t command) {
   std::string directory = DirectoryWithInputs();
   testsupport::RunResult run = testsupport::RunProgram(Commands()[command].arguments, directory);
   EXPECT_EQ(run.status, 0) << run.err;
-  return made[command] = FilesIn(directory);
+  return made[command] = testsupport::FilesIn(directory);
 }
 
 class SignalledWrite : public testing::TestWithParam<std::tuple<std::size_t, std::size_t>> {};
@@ -197,7 +186,7 @@ TEST_P(SignalledWrite, LeavesNoTemporaryAndOnlyWholeFiles) {
   // another process is one like the others (the writer takes only the one a
   // size limit raises).
   EXPECT_TRUE(WIFSIGNALED(traced.status) && WTERMSIG(traced.status) == ending.signal) << traced.status;
-  for (const auto& [name, bytes] : FilesIn(directory)) {
+  for (const auto& [name, bytes] : testsupport::FilesIn(directory)) {
     EXPECT_EQ(name.rfind(".trovik-", 0), std::string::npos) << "left behind: " << name;
     auto expected = whole.find(name);
     if (expected == whole.end()) {

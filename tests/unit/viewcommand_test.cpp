@@ -5,7 +5,6 @@
 // says of bad requests.
 #include "cli/commands.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -19,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "files.h"
 #include "headless.h"
 #include "hexdump.h"
 #include "platform/render.h"
@@ -60,17 +60,6 @@ Result View(const cli::ViewOptions& options) {
   dup2(savedErr, STDERR_FILENO);
   for (int fd : {out, err, savedOut, savedErr}) close(fd);
   return {status, Slurp(outPath), Slurp(errPath)};
-}
-
-std::vector<std::string> FilesIn(const std::string& dir) {
-  std::vector<std::string> names;
-  DIR* listing = opendir(dir.c_str());
-  while (dirent* entry = listing != nullptr ? readdir(listing) : nullptr) {
-    std::string name = entry->d_name;
-    if (name != "." && name != "..") names.push_back(name);
-  }
-  if (listing != nullptr) closedir(listing);
-  return names;
 }
 
 const testsupport::ViewDisk& Disk() {
@@ -348,7 +337,7 @@ TEST(ViewCommand, KeepsAnExistingPngUnlessForcedAndNeverLeavesHalfOfOne) {
   waitpid(child, &status, 0);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   EXPECT_EQ(Slurp(out), "old");
-  EXPECT_EQ(FilesIn(dir), std::vector<std::string>{"picture.png"});
+  EXPECT_EQ(testsupport::NamesIn(dir), std::vector<std::string>{"picture.png"});
 
   options.force = true;
   Result forced = View(options);
@@ -417,7 +406,7 @@ TEST(ViewCommandLine, PngToADashGoesToStandardOutput) {
   testsupport::RunResult result = testsupport::RunProgram({"view", "--png", "-", ImagePath(), "picture.C"}, dir);
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(result.err, "");
-  EXPECT_EQ(FilesIn(dir), std::vector<std::string>{});
+  EXPECT_EQ(testsupport::NamesIn(dir), std::vector<std::string>{});
   const testsupport::DecodedPng decoded =
       testsupport::DecodePng(std::vector<uint8_t>(result.out.begin(), result.out.end()));
   ASSERT_EQ(decoded.error, "");
@@ -428,7 +417,7 @@ TEST(ViewCommandLine, PngToADashGoesToStandardOutput) {
   testsupport::RunResult named = testsupport::RunProgram({"view", "--png", "./-", ImagePath(), "picture.C"}, dir);
   EXPECT_EQ(named.status, 0) << named.err;
   EXPECT_EQ(named.out, "");
-  EXPECT_EQ(FilesIn(dir), std::vector<std::string>{"-"});
+  EXPECT_EQ(testsupport::NamesIn(dir), std::vector<std::string>{"-"});
 }
 
 }  // namespace

@@ -6,22 +6,18 @@
 // naming the file and the reason.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <grp.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <climits>
 #include <cstring>
 #include <functional>
-#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "files.h"
 #include "headless.h"
 #include "imagebuilder.h"
 #include "imagecompare.h"
@@ -37,28 +33,13 @@ using testsupport::FirstDifference;
 using testsupport::RunProgram;
 using testsupport::RunResult;
 
-constexpr uid_t nobody = 65534;
-
 Bytes Counting(std::size_t size, int seed = 0) {
   Bytes bytes(size);
   for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>(i * 7 + seed);
   return bytes;
 }
 
-Bytes Read(const std::string& path) { return diskbuilder::ReadFileBytes(path); }
-
 void Put(const std::string& path, const Bytes& bytes) { diskbuilder::WriteFileBytes(path, bytes); }
-
-std::set<std::string> Names(const std::string& directory) {
-  std::set<std::string> names;
-  DIR* dir = opendir(directory.c_str());
-  while (dirent* entry = readdir(dir)) {
-    std::string name = entry->d_name;
-    if (name != "." && name != "..") names.insert(name);
-  }
-  closedir(dir);
-  return names;
-}
 
 // The catalog entry at number (1..) of a TRD's bytes.
 image::CatalogEntry EntryOf(const Bytes& trd, int number) {
@@ -87,7 +68,7 @@ TEST(WriteCommands, ANewcomersDisk) {
   Put(dir + "/game.C", Counting(6912));
   run({"add", "--autostart", "10", "games.trd", "loader.B"});
   run({"add", "--start", "32768", "games.trd", "game.C"});
-  Bytes disk = Read(dir + "/games.trd");
+  Bytes disk = diskbuilder::ReadFileBytes(dir + "/games.trd");
   image::CatalogEntry boot = EntryOf(disk, 1);
   EXPECT_EQ(NameOf(boot), "loader  .B");
   EXPECT_EQ(boot.start, 9);   // program and variables
@@ -103,14 +84,14 @@ TEST(WriteCommands, ANewcomersDisk) {
   EXPECT_EQ(InfoOf(disk).freeSectors, 2544 - 28);
 
   run({"rm", "games.trd", "loader.B"});
-  disk = Read(dir + "/games.trd");
+  disk = diskbuilder::ReadFileBytes(dir + "/games.trd");
   EXPECT_EQ(EntryOf(disk, 1).name[0], 0x01);
   EXPECT_EQ(InfoOf(disk).deletedCount, 1);
   run({"rename", "--deleted", "games.trd", "#1", "loader.B"});
-  EXPECT_EQ(NameOf(EntryOf(Read(dir + "/games.trd"), 1)), "loader  .B");
+  EXPECT_EQ(NameOf(EntryOf(diskbuilder::ReadFileBytes(dir + "/games.trd"), 1)), "loader  .B");
   run({"rm", "games.trd", "loader.B"});
   run({"move", "games.trd"});
-  disk = Read(dir + "/games.trd");
+  disk = diskbuilder::ReadFileBytes(dir + "/games.trd");
   EXPECT_EQ(NameOf(EntryOf(disk, 1)), "game    .C");
   EXPECT_EQ(EntryOf(disk, 1).firstTrack * 16 + EntryOf(disk, 1).firstSector, 16);
   EXPECT_EQ(Bytes(disk.begin() + 4096, disk.begin() + 4096 + 6912), Counting(6912));
@@ -123,14 +104,14 @@ TEST(WriteCommands, ANewcomersDisk) {
                                                  diskbuilder::MakeArchiveFile("music", 'C', 49152, 2000, -1, {}, 1)};
   Put(dir + "/more.scl", diskbuilder::SclBytes(files));
   run({"copy", "more.scl", "games.trd"});
-  disk = Read(dir + "/games.trd");
+  disk = diskbuilder::ReadFileBytes(dir + "/games.trd");
   EXPECT_EQ(NameOf(EntryOf(disk, 2)), "intro   .B");
   EXPECT_EQ(NameOf(EntryOf(disk, 3)), "music   .C");
   EXPECT_EQ(EntryOf(disk, 3).firstTrack * 16 + EntryOf(disk, 3).firstSector, 16 + 27 + 1);
   EXPECT_EQ(Bytes(disk.begin() + (16 + 28) * 256, disk.begin() + (16 + 28 + 8) * 256), files[1].data);
   RunResult check = RunProgram({"check", "games.trd"}, dir);
   EXPECT_EQ(check.out, "games.trd: no findings\n");
-  EXPECT_EQ(Names(dir), std::set<std::string>({"games.trd", "loader.B", "game.C", "more.scl"}));
+  EXPECT_EQ(testsupport::NamesIn(dir), (std::vector<std::string>{"game.C", "games.trd", "loader.B", "more.scl"}));
 }
 
 // A file taken out with extract, as Hobeta or raw, and added to a new disk
@@ -162,7 +143,7 @@ TEST(WriteCommands, ExtractedFilesComeBack) {
   Bytes original = diskbuilder::TrdBytes(built);
   for (const char* image : {"hobeta.trd", "raw.trd"}) {
     SCOPED_TRACE(image);
-    Bytes back = Read(dir + "/" + image);
+    Bytes back = diskbuilder::ReadFileBytes(dir + "/" + image);
     for (int number = 1; number <= 3; ++number) {
       EXPECT_EQ(std::memcmp(back.data() + (number - 1) * 16, original.data() + (number - 1) * 16, 16), 0)
           << "entry " << number;
@@ -200,8 +181,8 @@ TEST(WriteCommands, IndependentReadersAgree) {
     ASSERT_EQ(RunProgram({"add", image, "notes.txt"}, dir).status, 0);
   }
   ASSERT_EQ(std::system(("cd " + dir + " && scl2trd a.scl fuse.trd >/dev/null 2>&1").c_str()), 0);
-  Bytes fuse = Read(dir + "/fuse.trd");
-  Bytes ours = Read(dir + "/a.trd");
+  Bytes fuse = diskbuilder::ReadFileBytes(dir + "/fuse.trd");
+  Bytes ours = diskbuilder::ReadFileBytes(dir + "/a.trd");
   ASSERT_EQ(fuse.size(), ours.size());
   std::memcpy(fuse.data() + 8 * 256 + 0xF5, ours.data() + 8 * 256 + 0xF5, 8);
   fuse[9 * 256] = fuse[9 * 256 + 1] = 0;
@@ -212,7 +193,7 @@ TEST(WriteCommands, IndependentReadersAgree) {
                           ">/dev/null 2>&1")
                              .c_str());
   ASSERT_EQ(read, 0);
-  EXPECT_EQ(FirstDifference(Read(dir + "/libdsk.raw"), ours), "");
+  EXPECT_EQ(FirstDifference(diskbuilder::ReadFileBytes(dir + "/libdsk.raw"), ours), "");
 }
 
 // A TRD's first file may be named as another format's signature: the disk
@@ -233,7 +214,7 @@ TEST(WriteCommands, AFirstFileNamedAsASignatureKeepsItsDiskATrd) {
     run({"add", "--name", std::string(first) + ".C", "signed.trd", "first.C"});
     run({"add", "signed.trd", "other.C"});
     run({"rename", "signed.trd", "other.C", "renamed.C"});
-    Bytes trd = Read(dir + "/signed.trd");
+    Bytes trd = diskbuilder::ReadFileBytes(dir + "/signed.trd");
     ASSERT_EQ(trd.size(), 655360u);
     EXPECT_EQ(NameOf(EntryOf(trd, 1)), shown);
     EXPECT_EQ(NameOf(EntryOf(trd, 2)), "renamed .C");
@@ -289,52 +270,10 @@ TEST(WriteCommands, KeepsPermissionsAndFollowsLinks) {
   EXPECT_EQ(status.st_mode & 07777, 0640u);
   ASSERT_EQ(lstat((dir + "/link.trd").c_str(), &status), 0);
   EXPECT_TRUE(S_ISLNK(status.st_mode));
-  EXPECT_EQ(std::memcmp(Read(dir + "/disk.trd").data() + 8 * 256 + 0xF5, "LINKED  ", 8), 0);
+  EXPECT_EQ(std::memcmp(diskbuilder::ReadFileBytes(dir + "/disk.trd").data() + 8 * 256 + 0xF5, "LINKED  ", 8), 0);
 }
 
 // ---------------------------------------------------------------- bad input
-
-struct Limits {
-  bool asNobody = false;
-  rlim_t fileSizeLimit = 0;
-};
-
-RunResult RunLimited(const std::vector<std::string>& arguments, const std::string& directory, const Limits& limits) {
-  int err[2];
-  if (pipe(err) != 0) return {};
-  pid_t child = fork();
-  if (child == 0) {
-    if (chdir(directory.c_str()) != 0) _exit(126);
-    int nothing = open("/dev/null", O_RDWR);
-    dup2(nothing, 0);
-    dup2(nothing, 1);
-    dup2(err[1], 2);
-    if (limits.fileSizeLimit > 0) {
-      rlimit limit{limits.fileSizeLimit, limits.fileSizeLimit};
-      setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    if (limits.asNobody && getuid() == 0) {
-      if (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0) _exit(125);
-    }
-    std::vector<std::string> copies = arguments;
-    std::string program = TROVIK_BINARY;
-    std::vector<char*> argv{program.data()};
-    for (std::string& argument : copies) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
-    _exit(127);
-  }
-  close(err[1]);
-  RunResult result{};
-  char buffer[4096];
-  ssize_t got;
-  while ((got = read(err[0], buffer, sizeof buffer)) > 0) result.err.append(buffer, static_cast<std::size_t>(got));
-  close(err[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  return result;
-}
 
 diskbuilder::Disk TwoFiles() {
   diskbuilder::Disk disk = diskbuilder::EmptyDisk("BAD");
@@ -348,7 +287,7 @@ struct BadCase {
   std::function<void(const std::string& dir)> make;  // puts disk.trd and what else the case needs
   std::vector<std::string> arguments;
   std::string message;  // the whole of standard error
-  Limits limits = {};
+  testsupport::RunLimits limits = {};
 };
 
 void PutDisk(const std::string& dir, const Bytes& bytes, const char* name = "disk.trd") {
@@ -446,30 +385,30 @@ const std::vector<BadCase>& BadCases() {
        {"label", "disk.trd", "NEW"},
        "trovik: disk.trd: not written: the directory . is not writable: trovik makes the new image there and "
        "renames it into place\n",
-       {.asNobody = true}},
+       testsupport::AsNobody()},
       {"a new image in a read-only directory",
        [](const std::string& dir) { chmod(dir.c_str(), 0555); },
        {"new", "made.trd"},
        "trovik: made.trd: not written: the directory . is not writable: trovik makes the new image there and "
        "renames it into place\n",
-       {.asNobody = true}},
+       testsupport::AsNobody()},
       // Every writing command alike: the size limit's signal is the writer's
       // error, never the end of the program.
       {"a size limit",
        Standard,
        {"label", "disk.trd", "NEW"},
        "trovik: disk.trd: not written: writing: File too large\n",
-       {.fileSizeLimit = 100000}},
+       testsupport::WithFileSizeLimit(100000)},
       {"a size limit on a new image",
        Standard,
        {"new", "made.trd"},
        "trovik: made.trd: not written: writing: File too large\n",
-       {.fileSizeLimit = 100 * 1024}},
+       testsupport::WithFileSizeLimit(100 * 1024)},
       {"a size limit on a new image replacing one",
        Standard,
        {"new", "--force", "disk.trd"},
        "trovik: disk.trd: not written: writing: File too large\n",
-       {.fileSizeLimit = 100 * 1024}},
+       testsupport::WithFileSizeLimit(100 * 1024)},
       {"a size limit on add",
        [](const std::string& dir) {
          Standard(dir);
@@ -477,7 +416,7 @@ const std::vector<BadCase>& BadCases() {
        },
        {"add", "disk.trd", "x.C"},
        "trovik: disk.trd: not written: writing: File too large\n",
-       {.fileSizeLimit = 100 * 1024}},
+       testsupport::WithFileSizeLimit(100 * 1024)},
       {"the image given as a file",
        Standard,
        {"add", "disk.trd", "disk.trd"},
@@ -539,16 +478,16 @@ TEST(WriteCommands, BadInputLeavesTheImageAsItWas) {
     std::string dir = testsupport::MakeTempDir();
     chmod(dir.c_str(), 0777);
     c.make(dir);
-    std::set<std::string> names = Names(dir);
+    std::vector<std::string> names = testsupport::NamesIn(dir);
     std::vector<Bytes> before;
-    for (const std::string& name : names) before.push_back(Read(dir + "/" + name));
-    RunResult result = RunLimited(c.arguments, dir, c.limits);
+    for (const std::string& name : names) before.push_back(diskbuilder::ReadFileBytes(dir + "/" + name));
+    RunResult result = RunProgram(c.arguments, dir, c.limits);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, c.message);
     chmod(dir.c_str(), 0777);
-    EXPECT_EQ(Names(dir), names);
+    EXPECT_EQ(testsupport::NamesIn(dir), names);
     std::size_t k = 0;
-    for (const std::string& name : names) EXPECT_EQ(Read(dir + "/" + name), before[k++]) << name;
+    for (const std::string& name : names) EXPECT_EQ(diskbuilder::ReadFileBytes(dir + "/" + name), before[k++]) << name;
   }
 }
 
@@ -563,7 +502,7 @@ TEST(WriteCommands, AnImageChangedMeanwhileIsNotWritten) {
   std::thread other([&] {
     // add has the image read when it opens the pipe.
     int pipe = open((dir + "/late.C").c_str(), O_WRONLY);
-    Bytes image = Read(dir + "/disk.trd");
+    Bytes image = diskbuilder::ReadFileBytes(dir + "/disk.trd");
     image.push_back(0);
     Put(dir + "/disk.trd", image);
     changed = image;
@@ -575,8 +514,8 @@ TEST(WriteCommands, AnImageChangedMeanwhileIsNotWritten) {
   other.join();
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.err, "trovik: disk.trd: not written: another program changed the image since trovik read it\n");
-  EXPECT_EQ(Read(dir + "/disk.trd"), changed);
-  EXPECT_EQ(Names(dir), std::set<std::string>({"disk.trd", "late.C"}));
+  EXPECT_EQ(diskbuilder::ReadFileBytes(dir + "/disk.trd"), changed);
+  EXPECT_EQ(testsupport::NamesIn(dir), (std::vector<std::string>{"disk.trd", "late.C"}));
 }
 
 // Writing makes a new file and renames it over the image's name: another
@@ -587,24 +526,24 @@ TEST(WriteCommands, SaysWhatALinkKeepsAndWhichDirectoryIsLocked) {
   std::string dir = testsupport::MakeTempDir();
   chmod(dir.c_str(), 0777);
   Standard(dir);
-  Bytes old = Read(dir + "/disk.trd");
+  Bytes old = diskbuilder::ReadFileBytes(dir + "/disk.trd");
   // A change, and new --force, which replaces the file as a change does.
   const std::vector<std::vector<std::string>> writes = {{"label", "disk.trd", "NEW"}, {"new", "--force", "disk.trd"}};
   for (const std::vector<std::string>& arguments : writes) {
     SCOPED_TRACE(arguments[0]);
-    Bytes before = Read(dir + "/disk.trd");
+    Bytes before = diskbuilder::ReadFileBytes(dir + "/disk.trd");
     unlink((dir + "/other.trd").c_str());
     ASSERT_EQ(link((dir + "/disk.trd").c_str(), (dir + "/other.trd").c_str()), 0);
     RunResult linked = RunProgram(arguments, dir);
     EXPECT_EQ(linked.status, 0);
     EXPECT_EQ(linked.err,
               "trovik: disk.trd: written as a new file: the image's 1 other hard link(s) still hold the old image\n");
-    EXPECT_EQ(Read(dir + "/other.trd"), before);
-    EXPECT_NE(Read(dir + "/disk.trd"), before);
+    EXPECT_EQ(diskbuilder::ReadFileBytes(dir + "/other.trd"), before);
+    EXPECT_NE(diskbuilder::ReadFileBytes(dir + "/disk.trd"), before);
   }
   // The last is an empty disk: the catalog ends at its first byte, 2544
   // sectors free (80 tracks, two sides).
-  Bytes emptied = Read(dir + "/disk.trd");
+  Bytes emptied = diskbuilder::ReadFileBytes(dir + "/disk.trd");
   ASSERT_EQ(emptied.size(), 655360u);
   EXPECT_EQ(emptied[0], 0);
   EXPECT_EQ(emptied[8 * 256 + 0xE5] | emptied[8 * 256 + 0xE6] << 8, 2544);
@@ -614,14 +553,14 @@ TEST(WriteCommands, SaysWhatALinkKeepsAndWhichDirectoryIsLocked) {
   chmod((dir + "/locked/disk.trd").c_str(), 0666);
   ASSERT_EQ(symlink("locked/disk.trd", (dir + "/link.trd").c_str()), 0);
   chmod((dir + "/locked").c_str(), 0555);
-  RunResult locked = RunLimited({"rm", "link.trd", "boot.B"}, dir, {.asNobody = true});
+  RunResult locked = RunProgram({"rm", "link.trd", "boot.B"}, dir, testsupport::AsNobody());
   chmod((dir + "/locked").c_str(), 0777);
   char resolved[PATH_MAX];
   ASSERT_NE(realpath((dir + "/locked").c_str(), resolved), nullptr);
   EXPECT_EQ(locked.status, 1);
   EXPECT_EQ(locked.err, "trovik: link.trd: not written: the directory " + std::string(resolved) +
                             " is not writable: trovik makes the new image there and renames it into place\n");
-  EXPECT_EQ(Read(dir + "/locked/disk.trd"), old);
+  EXPECT_EQ(diskbuilder::ReadFileBytes(dir + "/locked/disk.trd"), old);
 }
 
 }  // namespace
