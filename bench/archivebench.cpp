@@ -6,14 +6,10 @@
 // the table is for people.
 //
 //   archivebench [--images N] [--per-zip N] [--runs N]
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/timing.h"
 #include "tools/archivebuilder.h"
 #include "tools/diskbuilder.h"
 #include "tools/fdibuilder.h"
@@ -28,37 +25,12 @@
 #include "tools/td0builder.h"
 #include "tools/udibuilder.h"
 
-extern char** environ;
-
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Best;
 using Bytes = std::vector<uint8_t>;
 
 const std::string program = TROVIK_BINARY;
-
-// Runs argv with its output into the file named (empty: /dev/null); the
-// milliseconds from spawn to exit, -1 when it could not start or failed.
-double RunTimed(const std::vector<std::string>& argv, const std::string& output = "") {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, output.empty() ? "/dev/null" : output.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  std::vector<std::string> copies = argv;
-  std::vector<char*> pointers;
-  for (std::string& argument : copies) pointers.push_back(argument.data());
-  pointers.push_back(nullptr);
-  Clock::time_point start = Clock::now();
-  pid_t child = 0;
-  int spawned = posix_spawnp(&child, pointers[0], &actions, nullptr, pointers.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return -1;
-  int status = 0;
-  waitpid(child, &status, 0);
-  double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? ms : -1;
-}
 
 diskbuilder::Disk MixedDisk(std::mt19937& random, int tracks, int count) {
   static constexpr uint8_t types[] = {'B', 'C', 'D', '#'};
@@ -105,8 +77,6 @@ int CountLines(const std::string& path) {
   Bytes bytes = diskbuilder::ReadFileBytes(path);
   return static_cast<int>(std::count(bytes.begin(), bytes.end(), '\n'));
 }
-
-double Best(const std::vector<double>& values) { return *std::min_element(values.begin(), values.end()); }
 
 }  // namespace
 
@@ -156,13 +126,13 @@ int main(int argumentCount, char** arguments) {
   // Once each first: into the page cache, and the listings checked.
   std::string plainListing = scratch + "/plain.jsonl";
   std::string zipListing = scratch + "/zip.jsonl";
-  bool ran = RunTimed(plainArgv, plainListing) >= 0 && RunTimed(zipArgv, zipListing) >= 0;
+  bool ran = bench::TimeProgram(plainArgv, "", plainListing).Ok() && bench::TimeProgram(zipArgv, "", zipListing).Ok();
   int plainLines = CountLines(plainListing);
   int zipLines = CountLines(zipListing);
   std::vector<double> plainMs, zipMs;
   for (int run = 0; run < runs; ++run) {
-    plainMs.push_back(RunTimed(plainArgv));
-    zipMs.push_back(RunTimed(zipArgv));
+    plainMs.push_back(bench::TimeProgram(plainArgv).MsWhenOk());
+    zipMs.push_back(bench::TimeProgram(zipArgv).MsWhenOk());
   }
   std::printf("list --json over %d images (%lld MB), best of %d runs\n", imageCount, plainBytes >> 20, runs);
   std::printf("  %-36s %9.1f ms  %d lines\n", "unpacked, one file each", Best(plainMs), plainLines);

@@ -7,14 +7,10 @@
 //
 //   clibench [--images N] [--runs N] [--extract-runs N] [--batch N]
 //   clibench --write-images DIR [--images N]   (the images alone, to profile by hand)
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,63 +22,22 @@
 #include <vector>
 
 #include "bench/fulldisk.h"
+#include "bench/timing.h"
 #include "tools/diskbuilder.h"
 #include "tools/fdibuilder.h"
 #include "tools/sclbuilder.h"
 #include "tools/td0builder.h"
 #include "tools/udibuilder.h"
 
-extern char** environ;
-
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Best;
+using bench::Median;
+using bench::Timed;
 using Bytes = std::vector<uint8_t>;
 
 const std::string program = TROVIK_BINARY;
 const std::string floorProgram = BENCH_LISTFLOOR_BINARY;
-
-double Milliseconds(Clock::duration duration) { return std::chrono::duration<double, std::milli>(duration).count(); }
-
-struct Timed {
-  double ms = -1;
-  int status = -1;
-};
-
-// Runs argv with standard input and output from and to the files named
-// (empty: /dev/null), and times it from spawn to exit.
-Timed RunTimed(const std::vector<std::string>& argv, const std::string& input = "", const std::string& output = "") {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, input.empty() ? "/dev/null" : input.c_str(), O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, output.empty() ? "/dev/null" : output.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  std::vector<std::string> copies = argv;
-  std::vector<char*> pointers;
-  for (std::string& argument : copies) pointers.push_back(argument.data());
-  pointers.push_back(nullptr);
-  Timed timed;
-  Clock::time_point start = Clock::now();
-  pid_t child = 0;
-  if (posix_spawnp(&child, pointers[0], &actions, nullptr, pointers.data(), environ) != 0) return timed;
-  int status = 0;
-  waitpid(child, &status, 0);
-  timed.ms = Milliseconds(Clock::now() - start);
-  timed.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  posix_spawn_file_actions_destroy(&actions);
-  return timed;
-}
-
-double Best(const std::vector<double>& values) {
-  return values.empty() ? -1 : *std::min_element(values.begin(), values.end());
-}
-
-double Median(std::vector<double> values) {
-  if (values.empty()) return -1;
-  std::sort(values.begin(), values.end());
-  std::size_t middle = values.size() / 2;
-  return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
 
 std::string Ratio(double measured, double floor) {
   if (measured < 0 || floor <= 0) return "-";
@@ -246,7 +201,7 @@ ExtractFigures MeasureExtraction(const std::string& scratch, bool hobeta, int ru
     std::string mode = hobeta ? "--hobeta" : "--raw";
     std::string target = MakeDir(scratch, "extract-" + mode.substr(2) + "-" + std::to_string(run));
     sync();
-    Timed timed = RunTimed({program, "extract", mode, "-C", target, image});
+    Timed timed = bench::TimeProgram({program, "extract", mode, "-C", target, image});
     if (timed.status != 0) {
       figures.wrong = "trovik extract ended with status " + std::to_string(timed.status);
       return figures;
@@ -257,7 +212,7 @@ ExtractFigures MeasureExtraction(const std::string& scratch, bool hobeta, int ru
     std::vector<std::string> argv = cp;
     argv.push_back(copyTarget);
     sync();
-    Timed copied = RunTimed(argv);
+    Timed copied = bench::TimeProgram(argv);
     if (copied.status == 0) cpMs.push_back(copied.ms);
   }
   figures.trovikMs = Median(trovikMs);
@@ -307,13 +262,13 @@ int main(int argumentCount, char** arguments) {
   floorArgv.insert(floorArgv.end(), made.paths.begin(), made.paths.end());
   // One of each first, to bring the files into the page cache and to check the listing.
   std::string listing = scratch + "/listing.jsonl";
-  Timed first = RunTimed(listArgv, "", listing);
+  Timed first = bench::TimeProgram(listArgv, "", listing);
   int lines = CountLines(listing);
-  RunTimed(floorArgv);
+  bench::TimeProgram(floorArgv);
   std::vector<double> listMs, floorMs;
   for (int run = 0; run < runs; ++run) {
-    listMs.push_back(RunTimed(listArgv).ms);
-    floorMs.push_back(RunTimed(floorArgv).ms);
+    listMs.push_back(bench::TimeProgram(listArgv).ms);
+    floorMs.push_back(bench::TimeProgram(floorArgv).ms);
   }
   // Each format on its own, to show where the time goes.
   struct FormatFigures {
@@ -329,8 +284,8 @@ int main(int argumentCount, char** arguments) {
     alone.insert(alone.end(), paths.begin(), paths.end());
     std::vector<double> trovikTimes, floorTimes;
     for (int run = 0; run < runs; ++run) {
-      trovikTimes.push_back(RunTimed(trovikArgv).ms);
-      floorTimes.push_back(RunTimed(alone).ms);
+      trovikTimes.push_back(bench::TimeProgram(trovikArgv).ms);
+      floorTimes.push_back(bench::TimeProgram(alone).ms);
     }
     formats.push_back({format, paths.size(), Best(trovikTimes), Best(floorTimes)});
   }
@@ -344,7 +299,8 @@ int main(int argumentCount, char** arguments) {
     std::vector<double> times;
     for (int run = 0; run < runs; ++run) {
       times.push_back(
-          RunTimed({"xargs", "-P", std::to_string(n), "-n", std::to_string(batch), program, "list", "--json"}, pathList)
+          bench::TimeProgram({"xargs", "-P", std::to_string(n), "-n", std::to_string(batch), program, "list", "--json"},
+                             pathList)
               .ms);
     }
     xargsMs.push_back(Best(times));

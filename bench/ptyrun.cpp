@@ -148,6 +148,4 @@ long PeakResidentKib(pid_t pid) {
   return -1;
 }
 
-double Milliseconds(Clock::duration duration) { return std::chrono::duration<double, std::milli>(duration).count(); }
-
 }  // namespace bench

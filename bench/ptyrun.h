@@ -4,14 +4,13 @@
 #pragma once
 #include <sys/types.h>
 
-#include <chrono>
 #include <string>
 #include <string_view>
 #include <vector>
 
-namespace bench {
+#include "bench/timing.h"
 
-using Clock = std::chrono::steady_clock;
+namespace bench {
 
 struct PtyRun {
   int master = -1;
@@ -42,7 +41,5 @@ void FinishPty(PtyRun& run);
 
 // The peak resident set of a running process in KiB (VmHWM), -1 when unknown.
 long PeakResidentKib(pid_t pid);
-
-double Milliseconds(Clock::duration duration);
 
 }  // namespace bench

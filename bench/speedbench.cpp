@@ -15,14 +15,12 @@
 //
 //   speedbench [--program PATH] [--images N] [--rounds N] [--single-rounds N] [--samples DIR]
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/ptrace.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -31,49 +29,15 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "bench/timing.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Median;
 
 std::string program = TROVIK_BINARY;
 const std::string listFloor = BENCH_LISTFLOOR_BINARY;
 const std::string catalogFloor = BENCH_CATALOGFLOOR_BINARY;
-
-struct Run {
-  double ms = -1;
-  int status = -1;
-};
-
-// Spawn to exit, standard input and output on /dev/null.
-Run Spawn(const std::vector<std::string>& argv) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  std::vector<char*> pointers;
-  for (const std::string& argument : argv) pointers.push_back(const_cast<char*>(argument.c_str()));
-  pointers.push_back(nullptr);
-  Run run;
-  Clock::time_point start = Clock::now();
-  pid_t child = 0;
-  if (posix_spawn(&child, pointers[0], &actions, nullptr, pointers.data(), environ) == 0) {
-    int status = 0;
-    waitpid(child, &status, 0);
-    run.ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  return run;
-}
-
-double Median(std::vector<double> values) {
-  if (values.empty()) return -1;
-  std::sort(values.begin(), values.end());
-  std::size_t middle = values.size() / 2;
-  return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
 
 // A program against its floor over rounds: in each round the floor, then the
 // program; the ratio of each round.
@@ -84,11 +48,11 @@ struct Pair {
 
 Pair Interleaved(const std::vector<std::string>& measured, const std::vector<std::string>& floor, int rounds) {
   Pair pair;
-  Spawn(floor);
-  Spawn(measured);
+  bench::TimeProgram(floor);
+  bench::TimeProgram(measured);
   for (int round = 0; round < rounds; ++round) {
-    Run f = Spawn(floor);
-    Run m = Spawn(measured);
+    bench::Timed f = bench::TimeProgram(floor);
+    bench::Timed m = bench::TimeProgram(measured);
     pair.floor.push_back(f.ms);
     pair.measured.push_back(m.ms);
     pair.ratios.push_back(f.ms > 0 ? m.ms / f.ms : 0);
@@ -163,7 +127,7 @@ std::string Option(int count, char** arguments, const char* name, const std::str
 
 bool CopyFile(const std::string& from, const std::string& to) {
   std::vector<std::string> argv = {"/bin/cp", from, to};
-  return Spawn(argv).status == 0;
+  return bench::TimeProgram(argv).status == 0;
 }
 
 }  // namespace
@@ -184,7 +148,7 @@ int main(int argumentCount, char** arguments) {
       std::string format;
       std::string path = samples + "/" + entry->d_name;
       if (!IsImage(entry->d_name, format)) continue;
-      if (Spawn({program, "list", path}).status != 0) continue;
+      if (bench::TimeProgram({program, "list", path}).status != 0) continue;
       found.emplace_back(path, format);
     }
     closedir(dir);

@@ -8,7 +8,6 @@
 //   trovikbench --write-images DIR   (the two disks, to profile by hand)
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -63,13 +62,6 @@ std::vector<ScriptKey> BrowseScript(int listed) {
   script.push_back({"Alt+D", std::string(e2e::keys::altD), platform::keyAltD});
   script.push_back({"Alt+D", std::string(e2e::keys::altD), platform::keyAltD});
   return script;
-}
-
-double Median(std::vector<double> values) {
-  if (values.empty()) return 0;
-  std::sort(values.begin(), values.end());
-  std::size_t middle = values.size() / 2;
-  return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
 std::string Ratio(double measured, double floor) {
@@ -286,20 +278,8 @@ double TimeCp(const std::vector<std::string>& sources) {
   std::vector<std::string> arguments = {"cp"};
   arguments.insert(arguments.end(), sources.begin(), sources.end());
   arguments.push_back(target);
-  std::vector<char*> argv;
-  for (std::string& argument : arguments) argv.push_back(argument.data());
-  argv.push_back(nullptr);
   sync();
-  Clock::time_point start = Clock::now();
-  pid_t child = fork();
-  if (child == 0) {
-    execvp("cp", argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  double ms = Milliseconds(Clock::now() - start);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? ms : -1;
+  return TimeProgram(arguments).MsWhenOk();
 }
 
 ExtractFigures MeasureExtraction(const diskbuilder::Disk& disk, int runs) {
@@ -539,7 +519,7 @@ void PrintTable(const ByteFigures& bytes, const ByteFigures& trueColourBytes, co
   }
   std::printf(
       "   trovik: F4 or Alt+F4 typed to the summary line on screen; cp: one cp command copying the\n"
-      "   same bytes in as many files into an empty directory, fork to exit; the files trovik wrote\n"
+      "   same bytes in as many files into an empty directory, spawn to exit; the files trovik wrote\n"
       "   are checked against the image bytes\n");
   if (!extraction.firstWrong.empty()) std::printf("   first wrong run: %s\n", extraction.firstWrong.c_str());
 

@@ -1,7 +1,6 @@
 #include "bench/viewbench.h"
 
 #include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -47,13 +46,6 @@ const std::vector<Key>& ViewKeys() {
 unsigned long At(const Report& report, const char* name) {
   auto it = report.find(name);
   return it == report.end() ? 0UL : it->second;
-}
-
-double Median(std::vector<double> values) {
-  if (values.empty()) return 0;
-  std::sort(values.begin(), values.end());
-  std::size_t middle = values.size() / 2;
-  return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
 struct Screens {
@@ -142,26 +134,6 @@ void CountAllocations(ViewFigures& figures, const std::string& counting, const s
   figures.viewBytes = At(afterKeys, "bytesAfter") - At(opened, "bytesAfter");
 }
 
-// Runs a command with its standard output into the file; milliseconds, or
-// -1 when it failed.
-double TimeCommand(std::vector<std::string> arguments, const std::string& outputPath) {
-  std::vector<char*> argv;
-  for (std::string& argument : arguments) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  Clock::time_point start = Clock::now();
-  pid_t child = fork();
-  if (child == 0) {
-    int out = open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(out, STDOUT_FILENO);
-    execvp(argv[0], argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  double ms = Milliseconds(Clock::now() - start);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? ms : -1;
-}
-
 std::size_t LinesIn(const std::string& path) {
   std::ifstream file(path);
   std::size_t lines = 0;
@@ -178,11 +150,11 @@ void MeasureTimes(ViewFigures& figures, const std::string& trovik, const std::st
   std::string image = directory + "/" + imageName;
   std::string viewOut = directory + "/view.txt", listOut = directory + "/listbasic.txt";
   figures.runs = runs;
-  figures.haveListbasic = TimeCommand({"listbasic", tap}, listOut) >= 0;
+  figures.haveListbasic = TimeProgram({"listbasic", tap}, "", listOut).MsWhenOk() >= 0;
   std::vector<double> view, list;
   for (int run = 0; run < runs; ++run) {
-    double viewMs = TimeCommand({trovik, "view", "--as", "basic", image, "prog.B"}, viewOut);
-    double listMs = figures.haveListbasic ? TimeCommand({"listbasic", tap}, listOut) : 0;
+    double viewMs = TimeProgram({trovik, "view", "--as", "basic", image, "prog.B"}, "", viewOut).MsWhenOk();
+    double listMs = figures.haveListbasic ? TimeProgram({"listbasic", tap}, "", listOut).MsWhenOk() : 0;
     if (viewMs < 0 || listMs < 0) {
       ++figures.failures;
       continue;
@@ -252,7 +224,7 @@ void PrintFileView(const ViewFigures& figures) {
               figures.failures > 0 ? (", " + std::to_string(figures.failures) + " RUNS FAILED").c_str() : "");
   std::printf(
       "   floor of a frame as in table 1; trovik view --as basic and listbasic (on a TAP of the same\n"
-      "   program) write to a file, fork to exit\n");
+      "   program) write to a file, spawn to exit\n");
 }
 
 }  // namespace bench

@@ -8,55 +8,32 @@
 //
 //   writebench [--runs N]
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "bench/timing.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Median;
 using Bytes = std::vector<uint8_t>;
 
 const std::string program = TROVIK_BINARY;
 
-int Run(const std::vector<std::string>& argv) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  std::vector<std::string> copies = argv;
-  std::vector<char*> pointers;
-  for (std::string& argument : copies) pointers.push_back(argument.data());
-  pointers.push_back(nullptr);
-  pid_t child = 0;
-  int status = -1;
-  if (posix_spawnp(&child, pointers[0], &actions, nullptr, pointers.data(), environ) == 0) waitpid(child, &status, 0);
-  posix_spawn_file_actions_destroy(&actions);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
-}
-
 double Timed(const std::vector<std::string>& argv) {
-  Clock::time_point start = Clock::now();
-  if (Run(argv) != 0) {
+  bench::Timed timed = bench::TimeProgram(argv);
+  if (!timed.Ok()) {
     std::fprintf(stderr, "writebench: %s failed\n", argv[0].c_str());
     std::exit(1);
   }
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
+  return timed.ms;
 }
 
 void Write(const std::string& path, const Bytes& bytes) {
@@ -96,44 +73,44 @@ int main(int argc, char** argv) {
   std::string fresh = dir + "/fresh.trd";
   std::string disk = dir + "/disk.trd";
   std::string copies = dir + "/copies";
-  Run({program, "new", fresh});
+  bench::TimeProgram({program, "new", fresh});
   // A disk with one free sector: ten files of 254 sectors and one of 3.
   std::string full = dir + "/full.trd";
   std::string fullSource = dir + "/fullsource.trd";
-  Run({program, "new", fullSource});
+  bench::TimeProgram({program, "new", fullSource});
   for (int k = 0; k < 11; ++k) {
     std::string part = dir + "/part" + std::to_string(k) + ".C";
     Write(part, Bytes(k < 10 ? 254 * 256 : 3 * 256, static_cast<uint8_t>(k)));
-    Run({program, "add", fullSource, part});
+    bench::TimeProgram({program, "add", fullSource, part});
   }
   std::string one = dir + "/one.C";
   Write(one, Bytes(200, 7));
 
   std::vector<double> add128, cp128, cp128sync, addFull, cpFull, cpFullSync;
   for (int run = 0; run < runs; ++run) {
-    Run({"cp", fresh, disk});
+    bench::TimeProgram({"cp", fresh, disk});
     std::vector<std::string> add = {program, "add", disk};
     add.insert(add.end(), files.begin(), files.end());
     add128.push_back(Timed(add));
 
-    Run({"rm", "-rf", copies});
-    Run({"mkdir", copies});
+    bench::TimeProgram({"rm", "-rf", copies});
+    bench::TimeProgram({"mkdir", copies});
     std::vector<std::string> cp = {"cp"};
     cp.insert(cp.end(), files.begin(), files.end());
     cp.push_back(copies);
     cp128.push_back(Timed(cp));
-    Run({"rm", "-rf", copies});
-    Run({"mkdir", copies});
+    bench::TimeProgram({"rm", "-rf", copies});
+    bench::TimeProgram({"mkdir", copies});
     std::vector<std::string> cpSync = {"sh", "-c", "cp \"$@\" && sync -f " + copies + "/F001.C", "cp"};
     for (const std::string& file : files) cpSync.push_back(file);
     cpSync.push_back(copies);
     cp128sync.push_back(Timed(cpSync));
 
-    Run({"cp", fullSource, full});
+    bench::TimeProgram({"cp", fullSource, full});
     addFull.push_back(Timed({program, "add", full, one}));
-    Run({"rm", "-f", dir + "/copy.trd"});
+    bench::TimeProgram({"rm", "-f", dir + "/copy.trd"});
     cpFull.push_back(Timed({"cp", fullSource, dir + "/copy.trd"}));
-    Run({"rm", "-f", dir + "/copy.trd"});
+    bench::TimeProgram({"rm", "-f", dir + "/copy.trd"});
     cpFullSync.push_back(
         Timed({"sh", "-c", "cp \"$1\" \"$2\" && sync -f \"$2\"", "cp", fullSource, dir + "/copy.trd"}));
   }
@@ -142,6 +119,6 @@ int main(int argc, char** argv) {
   Row("", Median(add128), Median(cp128sync), "cp, then sync");
   Row("add 1 file to a full disk (2543 of 2544)", Median(addFull), Median(cpFull), "cp of the image");
   Row("", Median(addFull), Median(cpFullSync), "cp, then sync");
-  Run({"rm", "-rf", dir});
+  bench::TimeProgram({"rm", "-rf", dir});
   return 0;
 }
