@@ -120,6 +120,20 @@ struct Case {
   bool asFileNames;
 };
 
+// Each case completed in the place: what is offered, and whether as file names.
+template <std::size_t count>
+void ExpectOffered(const Place& place, const Case (&cases)[count]) {
+  for (const Case& item : cases) {
+    std::string line;
+    for (const std::string& word : item.words) line += word + " ";
+    Completed completed = Complete(place.directory, place.bin, item.words, item.readlineWord);
+    std::vector<std::string> expected = item.offered;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(completed.offered, expected) << line;
+    EXPECT_EQ(completed.options.find("-o filenames") != std::string::npos, item.asFileNames) << line;
+  }
+}
+
 TEST(Completion, NamesInsideImagesAndImagesInAnyCase) {
   Place place = MakePlace();
   const std::vector<std::string> all = {"* FUT! *.B", "JC v4.0T.B", "TEST'93.B", "boot.B", "say\"hi\".C"};
@@ -153,15 +167,7 @@ TEST(Completion, NamesInsideImagesAndImagesInAnyCase) {
       {{"trovik", "check", "--color", "a"}, "a", {"always", "auto"}, false},
       {{"trovik", "check", "--c"}, "--c", {"--color"}, false},
   };
-  for (const Case& item : cases) {
-    std::string line;
-    for (const std::string& word : item.words) line += word + " ";
-    Completed completed = Complete(place.directory, place.bin, item.words, item.readlineWord);
-    std::vector<std::string> expected = item.offered;
-    std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(completed.offered, expected) << line;
-    EXPECT_EQ(completed.options.find("-o filenames") != std::string::npos, item.asFileNames) << line;
-  }
+  ExpectOffered(place, cases);
 }
 
 // The commands trovik --help lists, and each one's options as its --help
@@ -231,14 +237,7 @@ TEST(Completion, WhatAnOptionTakes) {
       {{"trovik", "extract", "-C", "My"}, "My", {"My Games"}, true},
       {{"trovik", "extract", "--tap", "mixed.t"}, "mixed.t", {"mixed.txt"}, true},
   };
-  for (const Case& item : cases) {
-    std::string line;
-    for (const std::string& word : item.words) line += word + " ";
-    Completed completed = Complete(place.directory, place.bin, item.words, item.readlineWord);
-    std::vector<std::string> expected = item.offered;
-    std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(completed.offered, expected) << line;
-  }
+  ExpectOffered(place, cases);
 }
 
 // Tapes and archives are images to trovik: they are offered where an image

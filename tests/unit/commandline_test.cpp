@@ -182,7 +182,23 @@ TEST(Usage, MistakesGiveStatusTwoAndTheWayToHelp) {
        "trovik: --directory: an empty name names no directory\nTry 'trovik extract --help'.\n"},
       {{"convert", "a.scl"}, "trovik: OUT is required\nTry 'trovik convert --help'.\n"},
       {{"convert", "a.scl", "b.trd", "c.trd"}, "trovik: unexpected argument c.trd\nTry 'trovik convert --help'.\n"},
+      // A short option is as near one letter as another: no guess.
       {{"check", "-x", "a.trd"}, "trovik check: unknown option '-x'; see 'trovik check --help'\n"},
+      // An unknown option of a command: the option it is likely a slip for.
+      // A value given with = is not part of the option's name.
+      {{"list", "--jsn=1", "a.trd"},
+       "trovik list: unknown option '--jsn'; see 'trovik list --help'\nDid you mean '--json'?\n"},
+      {{"extract", "--hobeat", "a.trd"},
+       "trovik extract: unknown option '--hobeat'; see 'trovik extract --help'\nDid you mean '--hobeta'?\n"},
+      {{"check", "--mapp", "a.trd"},
+       "trovik check: unknown option '--mapp'; see 'trovik check --help'\nDid you mean '--map'?\n"},
+      {{"rm", "--forse", "a.trd", "x"},
+       "trovik rm: unknown option '--forse'; see 'trovik rm --help'\nDid you mean '--force'?\n"},
+      {{"add", "--quite", "a.trd", "x"},
+       "trovik add: unknown option '--quite'; see 'trovik add --help'\nDid you mean '--quiet'?\n"},
+      // Nothing near: no guess.
+      {{"convert", "--overwrite", "a.scl", "b.trd"},
+       "trovik convert: unknown option '--overwrite'; see 'trovik convert --help'\n"},
   };
   for (const Case& c : cases) {
     RunResult result = RunProgram(c.arguments);

@@ -1,6 +1,7 @@
 // The options every command shares in how they are told: an unknown option
-// named alike in every command, with the option it is likely a slip for,
-// and -q/--quiet of the commands that write an image.
+// named alike in every command (the slips and the options they are near are
+// in commandline_test's Usage table), and -q/--quiet of the commands that
+// write an image.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -27,40 +28,6 @@ TEST(Options, AnUnknownOptionIsToldAlikeInEveryCommand) {
     EXPECT_EQ(result.err, std::string("trovik ") + name + ": unknown option '--no-such-option'; see 'trovik " + name +
                               " --help'\n");
     EXPECT_EQ(result.out, "") << name;
-  }
-}
-
-TEST(Options, ANearOptionIsNamed) {
-  struct Case {
-    std::vector<std::string> arguments;
-    std::string err;
-  };
-  const Case cases[] = {
-      {{"list", "--jsn", "a.trd"},
-       "trovik list: unknown option '--jsn'; see 'trovik list --help'\nDid you mean '--json'?\n"},
-      // A value given with = is not part of the option's name.
-      {{"list", "--jsn=1", "a.trd"},
-       "trovik list: unknown option '--jsn'; see 'trovik list --help'\nDid you mean '--json'?\n"},
-      {{"extract", "--hobeat", "a.trd"},
-       "trovik extract: unknown option '--hobeat'; see 'trovik extract --help'\nDid you mean '--hobeta'?\n"},
-      {{"check", "--mapp", "a.trd"},
-       "trovik check: unknown option '--mapp'; see 'trovik check --help'\nDid you mean '--map'?\n"},
-      {{"rm", "--forse", "a.trd", "x"},
-       "trovik rm: unknown option '--forse'; see 'trovik rm --help'\nDid you mean '--force'?\n"},
-      {{"add", "--quite", "a.trd", "x"},
-       "trovik add: unknown option '--quite'; see 'trovik add --help'\nDid you mean '--quiet'?\n"},
-      {{"--hlep"}, "trovik: unknown option '--hlep'; see 'trovik --help'\nDid you mean '--help'?\n"},
-      // Nothing near: no guess.
-      {{"convert", "--overwrite", "a.scl", "b.trd"},
-       "trovik convert: unknown option '--overwrite'; see 'trovik convert --help'\n"},
-      // A short option is as near one letter as another: no guess.
-      {{"check", "-x", "a.trd"}, "trovik check: unknown option '-x'; see 'trovik check --help'\n"},
-  };
-  for (const Case& c : cases) {
-    RunResult result = RunProgram(c.arguments);
-    EXPECT_EQ(result.status, 2) << c.arguments[0];
-    EXPECT_EQ(result.err, c.err);
-    EXPECT_EQ(result.out, "");
   }
 }
 
