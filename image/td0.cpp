@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <memory>
+#include <optional>
 #include <utility>
 
 #include "image/crc.h"
@@ -452,12 +454,32 @@ void PlaceSectors(const Td0Contents& contents, Disk& disk) {
   Report(deletedMarks, warnings, "sector has a deleted-data mark", "sectors have a deleted-data mark");
 }
 
-}  // namespace
+// The packed stream of a "td" image, unpacked as far as asked, and further
+// when asked again: a catalog reading that must unpack more goes on from
+// where it stopped.
+class Unpacking {
+ public:
+  const Unpacked& UnpackTo(std::span<const uint8_t> packed, bool lzw, std::size_t limit) {
+    if (lzw) {
+      if (!lzw_) lzw_.emplace(packed);
+      return lzw_->UnpackTo(limit);
+    }
+    if (!lzhuf_) lzhuf_ = std::make_unique<LzhufUnpacker>(packed);
+    return lzhuf_->UnpackTo(limit);
+  }
 
-// Unpacking at most unpackLimit bytes, and with untilSystemSectors only
-// until the catalog and the disk information are met (see ReadTracks).
+ private:
+  std::unique_ptr<LzhufUnpacker> lzhuf_;
+  std::optional<LzwUnpacker> lzw_;
+};
+
+// Unpacking at most unpackLimit bytes (on from where unpacking stopped,
+// when given), and with untilSystemSectors only until the catalog and the
+// disk information are met (see ReadTracks).
 Td0Contents DecodeTd0Within(std::span<const uint8_t> bytes, std::size_t unpackLimit, bool untilSystemSectors,
-                            bool* systemSectorsMet) {
+                            bool* systemSectorsMet, Unpacking* resumed = nullptr) {
+  Unpacking own;
+  Unpacking& unpacking = resumed != nullptr ? *resumed : own;
   Td0Contents contents;
   auto fail = [&](std::string detail, int64_t offset) {
     contents.error = Error{Problem::Malformed, std::move(detail), offset};
@@ -483,11 +505,10 @@ Td0Contents DecodeTd0Within(std::span<const uint8_t> bytes, std::size_t unpackLi
   }
 
   std::span<const uint8_t> after = bytes.subspan(headerBytes);
-  Unpacked unpacked;
   Stream stream{after, static_cast<int64_t>(headerBytes)};
   if (contents.advanced) {
     bool lzw = contents.version < firstLzhufVersion;
-    unpacked = lzw ? UnpackLzw(after, unpackLimit) : UnpackLzhuf(after, unpackLimit);
+    const Unpacked& unpacked = unpacking.UnpackTo(after, lzw, unpackLimit);
     stream = Stream{unpacked.bytes, -1};
     int64_t at = static_cast<int64_t>(headerBytes + unpacked.at);
     switch (unpacked.end) {
@@ -534,6 +555,8 @@ Td0Contents DecodeTd0Within(std::span<const uint8_t> bytes, std::size_t unpackLi
   return contents;
 }
 
+}  // namespace
+
 Td0Contents DecodeTd0(std::span<const uint8_t> bytes) {
   return DecodeTd0Within(bytes, largestUnpackedBytes, false, nullptr);
 }
@@ -544,10 +567,11 @@ Opened ReadTd0(std::span<const uint8_t> bytes, Reading reading) {
   if (reading == Reading::Whole) {
     contents = DecodeTd0(bytes);
   } else {
-    // A catalog is in the first few kilobytes unpacked: unpacked in a piece
-    // four times longer each time the one before ends too soon.
+    // A catalog is in the first few kilobytes unpacked: unpacked on to a
+    // limit four times further each time the bytes so far end too soon.
+    Unpacking unpacking;
     for (std::size_t limit = firstCatalogUnpackBytes;; limit = std::min(limit * 4, largestUnpackedBytes)) {
-      contents = DecodeTd0Within(bytes, limit, true, &stoppedAtCatalog);
+      contents = DecodeTd0Within(bytes, limit, true, &stoppedAtCatalog, &unpacking);
       if (stoppedAtCatalog || limit == largestUnpackedBytes || !contents.advanced) break;
     }
   }

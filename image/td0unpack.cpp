@@ -45,61 +45,8 @@ constexpr PositionCodes MakePositionCodes() {
 
 constexpr PositionCodes positionCodes = MakePositionCodes();
 
-// Bits from the first byte's top bit on; past the end they read as 0 and
-// are counted, so that the caller sees that a symbol ran over. The bits are
-// taken from a 64-bit word, filled a byte at a time, its next bit on top.
-class BitReader {
- public:
-  explicit BitReader(std::span<const uint8_t> bytes) : bytes_(bytes), endBits_(bytes.size() * 8) {}
-  unsigned Bit() {
-    if (count_ == 0) Fill();
-    unsigned bit = static_cast<unsigned>(word_ >> 63);
-    word_ <<= 1;
-    --count_;
-    return bit;
-  }
-  // The next count bits (1 to 8), the first the highest.
-  unsigned Bits(int count) {
-    if (count_ < count) Fill();
-    unsigned value = static_cast<unsigned>(word_ >> (64 - count));
-    word_ <<= count;
-    count_ -= count;
-    return value;
-  }
-  unsigned Byte() { return Bits(8); }
-  bool Over() const { return Position() > endBits_; }
-  bool AtEnd() const { return Position() >= endBits_; }
-  std::size_t ByteAt() const { return std::min(Position() >> 3, bytes_.size()); }
-
- private:
-  std::size_t Position() const { return filled_ * 8 - static_cast<std::size_t>(count_); }
-  // Tops the word up to at least 57 bits; bytes past the end are 0.
-  void Fill() {
-    while (count_ <= 56) {
-      uint64_t byte = filled_ < bytes_.size() ? bytes_[filled_] : 0;
-      word_ |= byte << (56 - count_);
-      count_ += 8;
-      ++filled_;
-    }
-  }
-  std::span<const uint8_t> bytes_;
-  std::size_t endBits_;
-  uint64_t word_ = 0;
-  int count_ = 0;           // bits left in word_
-  std::size_t filled_ = 0;  // bytes put into word_ so far
-};
-
-unsigned DecodePosition(BitReader& bits) {
-  unsigned first = bits.Byte();
-  int more = positionCodes.bits[first] - 2;
-  unsigned value = (first << more) | bits.Bits(more);
-  return (static_cast<unsigned>(positionCodes.upper[first]) << 6) | (value & 0x3F);
-}
-
 // ---------------------------------------------------------------- LZW
 
-constexpr int codeBits = 12;
-constexpr int tableEntries = 1 << codeBits;
 constexpr std::size_t blockHeaderBytes = 2;
 
 // Code index of a block whose codes begin at data: two codes to three bytes.
@@ -108,47 +55,6 @@ unsigned CodeAt(const uint8_t* data, std::size_t index) {
   if (index % 2 == 0) return pair[0] | ((pair[1] & 0x0Fu) << 8);
   return (pair[1] >> 4) | (static_cast<unsigned>(pair[2]) << 4);
 }
-
-class LzwTable {
- public:
-  void Reset() { next_ = 256; }
-  bool Full() const { return next_ >= tableEntries; }
-  unsigned Next() const { return static_cast<unsigned>(next_); }
-  void Add(unsigned prefix, uint8_t last) {
-    if (Full()) return;
-    prefix_[static_cast<std::size_t>(next_)] = static_cast<uint16_t>(prefix);
-    last_[static_cast<std::size_t>(next_)] = last;
-    first_[static_cast<std::size_t>(next_)] = First(prefix);
-    length_[static_cast<std::size_t>(next_)] = static_cast<uint16_t>(Length(prefix) + 1);
-    ++next_;
-  }
-  uint8_t First(unsigned code) const { return code < 256 ? static_cast<uint8_t>(code) : first_[code]; }
-  std::size_t Length(unsigned code) const { return code < 256 ? 1 : length_[code]; }
-  // Appends the string of a known code to out, no further than limit: its
-  // bytes are written from the last back, those past the limit skipped.
-  void Append(unsigned code, std::vector<uint8_t>& out, std::size_t limit) {
-    std::size_t start = out.size();
-    if (start >= limit) return;
-    std::size_t length = Length(code);
-    std::size_t kept = std::min(length, limit - start);
-    out.resize(start + kept);
-    uint8_t* to = out.data() + start;
-    unsigned c = code;
-    for (std::size_t i = length; i > kept; --i) c = prefix_[c];
-    for (std::size_t i = kept; i > 1; --i) {
-      to[i - 1] = last_[c];
-      c = prefix_[c];
-    }
-    to[0] = static_cast<uint8_t>(c);
-  }
-
- private:
-  int next_ = 256;
-  std::array<uint16_t, tableEntries> prefix_{};
-  std::array<uint8_t, tableEntries> last_{};
-  std::array<uint8_t, tableEntries> first_{};
-  std::array<uint16_t, tableEntries> length_{};  // a string is at most one byte longer than its code count
-};
 
 }  // namespace
 
@@ -230,112 +136,203 @@ void LzhufModel::Rebuild() {
   }
 }
 
-Unpacked UnpackLzhuf(std::span<const uint8_t> packed, std::size_t limit) {
-  Unpacked result;
-  BitReader bits(packed);
-  LzhufModel tree;
-  std::array<uint8_t, ringBytes> ring;
-  ring.fill(' ');
-  unsigned r = ringBytes - lookAhead;
+// Bits from the first byte's top bit on; past the end they read as 0 and
+// are counted, so that the caller sees that a symbol ran over. The bits are
+// taken from a 64-bit word, filled a byte at a time, its next bit on top.
+unsigned LzhufUnpacker::Bits::Bit() {
+  if (count_ == 0) Fill();
+  unsigned bit = static_cast<unsigned>(word_ >> 63);
+  word_ <<= 1;
+  --count_;
+  return bit;
+}
+
+unsigned LzhufUnpacker::Bits::Take(int count) {
+  if (count_ < count) Fill();
+  unsigned value = static_cast<unsigned>(word_ >> (64 - count));
+  word_ <<= count;
+  count_ -= count;
+  return value;
+}
+
+// Tops the word up to at least 57 bits; bytes past the end are 0.
+void LzhufUnpacker::Bits::Fill() {
+  while (count_ <= 56) {
+    uint64_t byte = filled_ < bytes_.size() ? bytes_[filled_] : 0;
+    word_ |= byte << (56 - count_);
+    count_ += 8;
+    ++filled_;
+  }
+}
+
+LzhufUnpacker::LzhufUnpacker(std::span<const uint8_t> packed) : bits_(packed), packedBytes_(packed.size()) {
+  ring_.fill(' ');
+}
+
+const Unpacked& LzhufUnpacker::UnpackTo(std::size_t limit) {
+  std::vector<uint8_t>& out = result_.bytes;
+  std::size_t size = out.size();
+  if (finished_) return result_;
   // The output is written through a pointer into bytes grown ahead of it, a
   // match at a time, and cut to what was written at the end.
-  std::vector<uint8_t>& out = result.bytes;
-  std::size_t size = 0;
-  std::size_t reach = std::min(limit, packed.size() * 4 + lookAhead);
+  std::size_t reach = std::min(limit, std::max(size * 2, packedBytes_ * 4) + lookAhead);
   out.resize(reach);
-  auto finish = [&] {
-    out.resize(size);
-    return std::move(result);
+  auto copyMatch = [&] {
+    std::size_t length = std::min(matchLeft_, limit - size);
+    uint8_t* to = out.data() + size;
+    for (std::size_t k = 0; k < length; ++k) {
+      uint8_t byte = ring_[(matchFrom_ + k) & (ringBytes - 1)];
+      to[k] = byte;
+      ring_[r_] = byte;
+      r_ = (r_ + 1) & (ringBytes - 1);
+    }
+    matchFrom_ = static_cast<unsigned>((matchFrom_ + length) & (ringBytes - 1));
+    matchLeft_ -= length;
+    size += length;
   };
-  while (!bits.AtEnd()) {
+  if (matchLeft_ > 0) copyMatch();
+  while (!bits_.AtEnd()) {
     if (size >= limit) {
-      result.end = UnpackEnd::Limit;
-      result.at = bits.ByteAt();
-      return finish();
+      result_.end = UnpackEnd::Limit;
+      result_.at = bits_.ByteAt();
+      out.resize(size);
+      return result_;
     }
     if (reach - size < lookAhead && reach < limit) {
       reach = std::min(limit, std::max(reach * 2, size + lookAhead));
       out.resize(reach);
     }
     int node = LzhufModel::root;
-    while (!tree.IsLeaf(node)) node = tree.Child(node, bits.Bit());
-    int symbol = tree.SymbolOf(node);
-    tree.Update(symbol);
-    if (bits.Over()) break;
+    while (!tree_.IsLeaf(node)) node = tree_.Child(node, bits_.Bit());
+    int symbol = tree_.SymbolOf(node);
+    tree_.Update(symbol);
+    if (bits_.Over()) break;
     if (symbol < 256) {
       out[size++] = static_cast<uint8_t>(symbol);
-      ring[r] = static_cast<uint8_t>(symbol);
-      r = (r + 1) & (ringBytes - 1);
+      ring_[r_] = static_cast<uint8_t>(symbol);
+      r_ = (r_ + 1) & (ringBytes - 1);
       continue;
     }
-    unsigned position = DecodePosition(bits);
-    if (bits.Over()) break;
-    unsigned from = (r - position - 1) & (ringBytes - 1);
-    std::size_t length = std::min(static_cast<std::size_t>(symbol - 255 + threshold), limit - size);
-    uint8_t* to = out.data() + size;
-    for (std::size_t k = 0; k < length; ++k) {
-      uint8_t byte = ring[(from + k) & (ringBytes - 1)];
-      to[k] = byte;
-      ring[r] = byte;
-      r = (r + 1) & (ringBytes - 1);
-    }
-    size += length;
+    // The upper six bits of the position by the first byte's code, the
+    // lower six as they come.
+    unsigned first = bits_.Take(8);
+    int more = positionCodes.bits[first] - 2;
+    unsigned value = (first << more) | bits_.Take(more);
+    unsigned position = (static_cast<unsigned>(positionCodes.upper[first]) << 6) | (value & 0x3F);
+    if (bits_.Over()) break;
+    matchFrom_ = (r_ - position - 1) & (ringBytes - 1);
+    matchLeft_ = static_cast<std::size_t>(symbol - 255 + threshold);
+    copyMatch();
   }
-  return finish();
+  finished_ = true;
+  result_.end = UnpackEnd::Whole;
+  result_.at = 0;
+  out.resize(size);
+  return result_;
+}
+
+void LzwUnpacker::Table::Add(unsigned prefix, uint8_t last) {
+  if (Full()) return;
+  prefix_[static_cast<std::size_t>(next_)] = static_cast<uint16_t>(prefix);
+  last_[static_cast<std::size_t>(next_)] = last;
+  first_[static_cast<std::size_t>(next_)] = First(prefix);
+  length_[static_cast<std::size_t>(next_)] = static_cast<uint16_t>(Length(prefix) + 1);
+  ++next_;
+}
+
+// The bytes of a string are found from its last back: those past the part
+// wanted are stepped over, the rest written from the end of the part.
+std::size_t LzwUnpacker::Table::Append(unsigned code, std::size_t from, std::vector<uint8_t>& out,
+                                       std::size_t limit) const {
+  std::size_t start = out.size();
+  std::size_t length = Length(code);
+  if (start >= limit || from >= length) return 0;
+  std::size_t kept = std::min(length - from, limit - start);
+  std::size_t end = from + kept;
+  out.resize(start + kept);
+  uint8_t* to = out.data() + start - from;
+  unsigned c = code;
+  for (std::size_t i = length; i > end; --i) c = prefix_[c];
+  for (std::size_t i = end; i > from; --i) {
+    if (i == 1) {
+      to[0] = static_cast<uint8_t>(c);
+      break;
+    }
+    to[i - 1] = last_[c];
+    c = prefix_[c];
+  }
+  return kept;
+}
+
+const Unpacked& LzwUnpacker::UnpackTo(std::size_t limit) {
+  std::vector<uint8_t>& out = result_.bytes;
+  if (finished_) return result_;
+  auto stop = [&](UnpackEnd end, std::size_t at) -> const Unpacked& {
+    result_.end = end;
+    result_.at = at;
+    finished_ = end != UnpackEnd::Limit;
+    return result_;
+  };
+  if (pending_) {
+    pendingGiven_ += table_.Append(previous_, pendingGiven_, out, limit);
+    if (pendingGiven_ < table_.Length(previous_)) return stop(UnpackEnd::Limit, position_ + next_ * 3 / 2);
+    pending_ = false;
+  }
+  for (;;) {
+    if (!inBlock_) {
+      if (position_ >= packed_.size()) return stop(UnpackEnd::Whole, 0);
+      if (packed_.size() - position_ < blockHeaderBytes) return stop(UnpackEnd::Cut, position_);
+      codes_ = (packed_[position_] | (packed_[position_ + 1] << 8)) / 3u;
+      blockAt_ = position_;
+      position_ += blockHeaderBytes;
+      std::size_t dataBytes = (codes_ * 3 + 1) / 2;
+      std::size_t available = packed_.size() - position_;
+      cut_ = dataBytes > available;
+      // Of a block cut short, the codes whose bytes are all there.
+      if (cut_) codes_ = available * 2 / 3;
+      table_.Reset();
+      havePrevious_ = false;
+      next_ = 0;
+      inBlock_ = true;
+    }
+    const uint8_t* data = packed_.data() + position_;
+    while (next_ < codes_) {
+      if (out.size() >= limit) return stop(UnpackEnd::Limit, position_ + next_ * 3 / 2);
+      unsigned code = CodeAt(data, next_);
+      if (code < table_.Next()) {
+        if (havePrevious_) table_.Add(previous_, table_.First(code));
+      } else if (havePrevious_ && code == table_.Next()) {
+        // The string being defined: the previous one and its own first byte.
+        table_.Add(previous_, table_.First(previous_));
+      } else {
+        return stop(UnpackEnd::BadCode, position_ + next_ * 3 / 2);
+      }
+      std::size_t given = table_.Append(code, 0, out, limit);
+      previous_ = code;
+      havePrevious_ = true;
+      ++next_;
+      if (given < table_.Length(code)) {
+        pending_ = true;
+        pendingGiven_ = given;
+        return stop(UnpackEnd::Limit, position_ + next_ * 3 / 2);
+      }
+    }
+    if (cut_) return stop(UnpackEnd::Cut, blockAt_);
+    position_ += (codes_ * 3 + 1) / 2;
+    inBlock_ = false;
+  }
+}
+
+Unpacked UnpackLzhuf(std::span<const uint8_t> packed, std::size_t limit) {
+  LzhufUnpacker unpacker(packed);
+  unpacker.UnpackTo(limit);
+  return std::move(unpacker.Result());
 }
 
 Unpacked UnpackLzw(std::span<const uint8_t> packed, std::size_t limit) {
-  Unpacked result;
-  LzwTable table;
-  std::size_t position = 0;
-  while (position < packed.size()) {
-    if (packed.size() - position < blockHeaderBytes) {
-      result.end = UnpackEnd::Cut;
-      result.at = position;
-      return result;
-    }
-    std::size_t codes = (packed[position] | (packed[position + 1] << 8)) / 3u;
-    std::size_t blockAt = position;
-    position += blockHeaderBytes;
-    std::size_t dataBytes = (codes * 3 + 1) / 2;
-    std::size_t available = packed.size() - position;
-    bool cut = dataBytes > available;
-    // Of a block cut short, the codes whose bytes are all there.
-    if (cut) codes = available * 2 / 3;
-    const uint8_t* data = packed.data() + position;
-    table.Reset();
-    bool havePrevious = false;
-    unsigned previous = 0;
-    for (std::size_t i = 0; i < codes; ++i) {
-      if (result.bytes.size() >= limit) {
-        result.end = UnpackEnd::Limit;
-        result.at = position + i * 3 / 2;
-        return result;
-      }
-      unsigned code = CodeAt(data, i);
-      if (code < table.Next()) {
-        if (havePrevious) table.Add(previous, table.First(code));
-        table.Append(code, result.bytes, limit);
-      } else if (havePrevious && code == table.Next()) {
-        // The string being defined: the previous one and its own first byte.
-        table.Add(previous, table.First(previous));
-        table.Append(code, result.bytes, limit);
-      } else {
-        result.end = UnpackEnd::BadCode;
-        result.at = position + i * 3 / 2;
-        return result;
-      }
-      previous = code;
-      havePrevious = true;
-    }
-    if (cut) {
-      result.end = UnpackEnd::Cut;
-      result.at = blockAt;
-      return result;
-    }
-    position += dataBytes;
-  }
-  return result;
+  LzwUnpacker unpacker(packed);
+  unpacker.UnpackTo(limit);
+  return std::move(unpacker.Result());
 }
 
 }  // namespace image

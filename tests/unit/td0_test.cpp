@@ -934,6 +934,34 @@ TEST(Td0Unpack, StopsAtTheLimit) {
   EXPECT_TRUE(SameBytes(run.bytes, Bytes(1001, 'x')));
 }
 
+TEST(Td0Unpack, GoesOnFromWhereALimitStoppedIt) {
+  // Limits that fall inside matches and strings: each unpacking taken on
+  // from the last gives the bytes, the end and the place one unpacking to
+  // that limit gives, and the last the whole.
+  const Bytes inputs[] = {SmallAlphabet(30000), Noise(3000, 5), Bytes(9000, 'x')};
+  for (const Bytes& bytes : inputs) {
+    Bytes lzhufPacked = diskbuilder::PackLzhuf(bytes);
+    Bytes lzwPacked = diskbuilder::PackLzw(bytes);
+    image::LzhufUnpacker lzhuf(lzhufPacked);
+    image::LzwUnpacker lzw(lzwPacked);
+    for (std::size_t limit : {std::size_t{1}, std::size_t{7}, std::size_t{61}, std::size_t{1000}, std::size_t{4097},
+                              std::size_t{8000}, std::size_t{20001}, std::size_t{1} << 20}) {
+      image::Unpacked once = image::UnpackLzhuf(lzhufPacked, limit);
+      const image::Unpacked& onward = lzhuf.UnpackTo(limit);
+      EXPECT_TRUE(SameBytes(onward.bytes, once.bytes)) << "LZHUF " << limit;
+      EXPECT_EQ(onward.end, once.end) << "LZHUF " << limit;
+      EXPECT_EQ(onward.at, once.at) << "LZHUF " << limit;
+      image::Unpacked lzwOnce = image::UnpackLzw(lzwPacked, limit);
+      const image::Unpacked& lzwOnward = lzw.UnpackTo(limit);
+      EXPECT_TRUE(SameBytes(lzwOnward.bytes, lzwOnce.bytes)) << "LZW " << limit;
+      EXPECT_EQ(lzwOnward.end, lzwOnce.end) << "LZW " << limit;
+      EXPECT_EQ(lzwOnward.at, lzwOnce.at) << "LZW " << limit;
+    }
+    EXPECT_TRUE(SameBytes(lzhuf.Result().bytes, bytes));
+    EXPECT_TRUE(SameBytes(lzw.Result().bytes, bytes));
+  }
+}
+
 TEST(Td0Unpack, LzwBlocksCutShortGiveTheirWholeCodes) {
   Bytes bytes = SmallAlphabet(60000);
   Bytes packed = diskbuilder::PackLzw(bytes);
