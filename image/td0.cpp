@@ -42,10 +42,15 @@ constexpr std::size_t largestUnpackedBytes = 8 * 1024 * 1024;
 // disks list.
 constexpr int largestTracks = 2 * 256;
 constexpr std::size_t largestTrackDataBytes = 2 * (std::size_t{128} << 7);
-// What a catalog reading unpacks first: track 0 of a TR-DOS disk, its 16
-// sectors with their headers and blocks written raw, comes to 4244 bytes;
-// a short comment fits beside it. LZHUF costs some 70 ns a byte unpacked.
-constexpr std::size_t firstCatalogUnpackBytes = 6 * 1024;
+// What a catalog reading unpacks first, and by how much more each time
+// that falls short: track 0 of a TR-DOS disk, its 16 sectors with their
+// headers and blocks written raw, comes to 4244 bytes, far less when its
+// empty sectors are run-length coded, as TeleDisk codes them. The
+// unpacking goes on from where it stopped, so a short first piece costs
+// only a second look at what was unpacked. LZHUF costs some 20 ns a byte
+// unpacked.
+constexpr std::size_t firstCatalogUnpackBytes = 2 * 1024;
+constexpr std::size_t catalogUnpackFasterFrom = 16 * 1024;
 
 // The comment block: CRC word (over the rest of the block and the text),
 // length word of the text, then year since 1900, month from 0, day, hour,
@@ -570,7 +575,8 @@ Opened ReadTd0(std::span<const uint8_t> bytes, Reading reading) {
     // A catalog is in the first few kilobytes unpacked: unpacked on to a
     // limit four times further each time the bytes so far end too soon.
     Unpacking unpacking;
-    for (std::size_t limit = firstCatalogUnpackBytes;; limit = std::min(limit * 4, largestUnpackedBytes)) {
+    for (std::size_t limit = firstCatalogUnpackBytes;;
+         limit = std::min(limit < catalogUnpackFasterFrom ? limit * 3 / 2 : limit * 4, largestUnpackedBytes)) {
       contents = DecodeTd0Within(bytes, limit, true, &stoppedAtCatalog, &unpacking);
       if (stoppedAtCatalog || limit == largestUnpackedBytes || !contents.advanced) break;
     }

@@ -88,9 +88,23 @@ void LzhufModel::Update(int symbol) {
     unsigned count = ++frequency_[node];
     int last = node + 1;
     if (count > frequency_[last]) {
-      while (count > frequency_[++last]) {
+      // The frequencies rise with the node's number, so those after node
+      // below count are one run of count - 1, which the node moves to the
+      // end of. Runs are long while the tree is young (hundreds of leaves
+      // of 1): found by steps that double, then halved, not one by one.
+      // frequency_[tableSize] (0xFFFF) ends every run.
+      int step = 1;
+      while (last + step < tableSize && count > frequency_[last + step]) step *= 2;
+      int high = std::min(last + step, tableSize);  // the first beyond the run is at or before high
+      last += step / 2;                             // within the run
+      while (high - last > 1) {
+        int middle = last + (high - last) / 2;
+        if (count > frequency_[middle]) {
+          last = middle;
+        } else {
+          high = middle;
+        }
       }
-      --last;
       // The node moves up to the last place of its old frequency.
       frequency_[node] = frequency_[last];
       frequency_[last] = static_cast<uint16_t>(count);
