@@ -14,6 +14,7 @@
 #include "platform/video.h"
 #include "screen/frame.h"
 #include "screen/text.h"
+#include "views/basicusr.h"
 #include "views/fileview.h"
 #include "views/screenart.h"
 #include "views/screenpixels.h"
@@ -108,7 +109,7 @@ screen::ScreenCell viewCells[viewCellCapacity];
 uint32_t rowStart[viewRowCapacity + 1];
 int rowsUsed = 0;
 // Room kept back for the note that ends each cut view.
-constexpr int maxViews = 4;
+constexpr int maxViews = 5;
 constexpr int reservedRows = maxViews;
 constexpr int reservedCells = maxViews * viewColumns;
 
@@ -230,6 +231,20 @@ void StoreView(int index, views::ViewKind kind, views::FileFacts facts, std::spa
   view.rowCount = rowsUsed - view.firstRow;
 }
 
+// Where the disk's BASIC programs enter machine code: what they give USR.
+std::vector<uint16_t> UsrEntryPoints() {
+  const image::Disk& disk = LoadedDisk();
+  std::vector<uint16_t> entries;
+  for (int i = 0; i < image::EntriesInUse(disk); ++i) {
+    const image::CatalogEntry& entry = disk.catalog[static_cast<std::size_t>(i)];
+    if (entry.type != 'B' || entry.name[0] == 0x01) continue;
+    std::span<const uint8_t> bytes = image::FileBytes(disk, entry, image::FileMode::Viewed).bytes;
+    std::vector<uint16_t> found = views::UsrAddresses(bytes.first(std::min<std::size_t>(entry.length, bytes.size())));
+    entries.insert(entries.end(), found.begin(), found.end());
+  }
+  return entries;
+}
+
 // ---------------------------------------------------------------- drawing
 
 struct BarRow {
@@ -265,6 +280,7 @@ std::string_view KindLabel(views::ViewKind kind) {
     case views::ViewKind::Screen: return "SCREEN$ picture";
     case views::ViewKind::Text: return "Text";
     case views::ViewKind::Hex: return "Hex dump";
+    case views::ViewKind::Asm: return "Z80 assembly";
   }
   return "";
 }
@@ -408,7 +424,7 @@ void OpenFileView(int catalogIndex) {
 
   const image::CatalogEntry& entry = catalog[catalogIndex];
   viewName = image::ShownNameOf(entry);
-  views::FileFacts facts{entry.type, entry.start, entry.length, entry.sectorCount};
+  views::FileFacts facts{entry.type, entry.start, entry.length, entry.sectorCount, UsrEntryPoints()};
   image::HeldFile file = image::FileBytes(LoadedDisk(), entry, image::FileMode::Viewed);
   std::span<const uint8_t> bytes = file.bytes;
 

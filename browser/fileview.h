@@ -19,6 +19,9 @@
 // In a BASIC listing what the view adds between guillemets («INK 2», a hidden
 // number's value) is light green, and the notes on the bytes are yellow.
 //
+// A code file's Z80 assembly (views/z80disassembly.h) is entered, beside its
+// first byte, at every address the disk's BASIC programs give to USR.
+//
 // A SCREEN$ is drawn as character art (views::ScreenArtCells) in the 16
 // colours, FLASH in its first phase; a bright paper is a bright background,
 // which attribute bit 7 gives while the blink mode is off, as the list keeps
@@ -76,7 +79,7 @@ int ScrolledTop(int top, int rowCount, int pageRows, screen::KeyCode key);
 extern views::ViewKind viewKind;
 extern int viewTopRow;
 extern int viewRowCount;
-extern int viewKindCount;  // views of the file, 1..4
+extern int viewKindCount;  // views of the file, 1..5
 extern int viewKindIndex;  // the one shown, 0-based, in the order ViewsFor gives
 
 // Opens the view of catalog entry 1..128: keeps the screen, makes the file's

@@ -82,6 +82,9 @@ struct ViewOptions {
   bool force = false;                         // OUT may replace a file
   int waitMs = 200;                           // how long the terminal may take to answer the graphics query
   ColourWhen colour = ColourWhen::automatic;  // --color: of a SCREEN$ as character art
+  std::optional<uint16_t> org;                // --org: of asm, the address of the file's first byte
+  std::vector<uint16_t> entries;              // --entry: of asm, where else the code is entered
+  bool json = false;                          // --json: asm as one JSON object per line
   std::string image;
   std::string name;  // names one file, as SelectFiles (cli/selection.h) reads a pattern
 };

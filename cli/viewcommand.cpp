@@ -1,6 +1,7 @@
 // trovik view: one file of an image on standard output in the views of the
 // viewer's F3 (views/choose.h), as UTF-8 text: a BASIC listing, the text, a
-// hex dump, or a SCREEN$ as a picture; or a SCREEN$ written as a PNG file.
+// hex dump, code as Z80 assembly (or as JSON lines), or a SCREEN$ as a
+// picture; or a SCREEN$ written as a PNG file.
 //
 // The picture: when standard output is a terminal, the terminal is asked
 // whether it shows pictures (views/screenquery.h; its answer awaited for
@@ -30,9 +31,11 @@
 #include <string>
 #include <vector>
 
+#include "base/hex.h"
 #include "cli/commands.h"
 #include "cli/entrytext.h"
 #include "cli/graphicsquery.h"
+#include "cli/json.h"
 #include "cli/listing.h"
 #include "cli/output.h"
 #include "cli/sources.h"
@@ -41,12 +44,14 @@
 #include "image/open.h"
 #include "platform/filewriter.h"
 #include "platform/printable.h"
+#include "views/basicusr.h"
 #include "views/fileview.h"
 #include "views/pictures.h"
 #include "views/screenart.h"
 #include "views/screenpixels.h"
 #include "views/screenpng.h"
 #include "views/screenquery.h"
+#include "views/z80disassembly.h"
 
 namespace cli {
 
@@ -67,9 +72,22 @@ struct ViewedFile {
   std::size_t expected = 0;        // what it should hold
 };
 
+// Where the image's BASIC programs enter machine code: what they give USR.
+std::vector<uint16_t> UsrEntryPoints(const image::Disk& disk) {
+  std::vector<uint16_t> entries;
+  for (int i = 0; i < image::EntriesInUse(disk); ++i) {
+    const image::CatalogEntry& entry = disk.catalog[static_cast<std::size_t>(i)];
+    if (entry.type != 'B' || entry.name[0] == 0x01) continue;
+    std::span<const uint8_t> bytes = image::FileBytes(disk, entry, image::FileMode::Viewed).bytes;
+    std::vector<uint16_t> found = views::UsrAddresses(bytes.first(std::min<std::size_t>(entry.length, bytes.size())));
+    entries.insert(entries.end(), found.begin(), found.end());
+  }
+  return entries;
+}
+
 ViewedFile FileOf(const image::Disk& disk, const image::CatalogEntry& entry) {
   ViewedFile file;
-  file.facts = views::FileFacts{entry.type, entry.start, entry.length, entry.sectorCount};
+  file.facts = views::FileFacts{entry.type, entry.start, entry.length, entry.sectorCount, {}};
   image::HeldFile held = image::FileBytes(disk, entry, image::FileMode::Viewed);
   file.bytes = held.bytes;
   file.expected = held.extent.byteCount;
@@ -143,6 +161,25 @@ std::string ViewTextOf(views::ViewKind kind, const ViewedFile& file, std::vector
   notes = std::move(text.notes);
   std::string out;
   for (const views::Line& line : text.lines) out += views::Utf8(line) + "\n";
+  return out;
+}
+
+// The asm view as JSON lines: address, bytes in hex, label, text, comment
+// and kind of each line of the file's bytes.
+std::string AsmJson(const ViewedFile& file) {
+  views::Disassembly disassembly = views::Disassemble(file.bytes, file.facts.start, file.facts.entryPoints);
+  std::string out;
+  for (const views::AsmLine& line : disassembly.lines) {
+    std::string bytes;
+    for (uint8_t byte : file.bytes.subspan(line.offset, line.size)) bytes += base::Hex(byte, 2).substr(2);
+    out += "{\"address\":" + std::to_string(line.address) + ",\"bytes\":\"" + bytes + "\",\"label\":";
+    AppendJsonText(out, line.label);
+    out += ",\"text\":";
+    AppendJsonText(out, line.text);
+    out += ",\"comment\":";
+    AppendJsonText(out, line.comment);
+    out += std::string(",\"kind\":\"") + (line.code ? "code" : "data") + "\"}\n";
+  }
   return out;
 }
 
@@ -223,7 +260,27 @@ int RunView(const ViewOptions& options) {
   ViewedFile file = FileOf(disk, entry);
   std::vector<views::ViewKind> kinds = views::ViewsFor(entry.type, entry.length, file.bytes);
   views::ViewKind kind = !options.png.empty() ? views::ViewKind::Screen : options.as ? *options.as : kinds.front();
-  if (std::find(kinds.begin(), kinds.end(), kind) == kinds.end()) {
+  if ((options.org || !options.entries.empty() || options.json) && kind != views::ViewKind::Asm) {
+    Complain("trovik: --org, --entry and --json go with --as asm\nTry 'trovik view --help'.\n");
+    return statusUsage;
+  }
+  // Any file may be read as code when asked for by name.
+  if (kind == views::ViewKind::Asm) {
+    if (options.org) file.facts.start = *options.org;
+    file.facts.entryPoints = options.entries;
+    std::vector<uint16_t> usr = UsrEntryPoints(disk);
+    file.facts.entryPoints.insert(file.facts.entryPoints.end(), usr.begin(), usr.end());
+    if (options.json) {
+      Output out(STDOUT_FILENO);
+      out.Add(AsmJson(file));
+      if (ReportOutputError(out)) return statusFailed;
+      if (file.bytes.size() < file.expected) {
+        ComplainAbout(where, "the image holds " + std::to_string(file.bytes.size()) + " of the file's " +
+                                 std::to_string(file.expected) + " bytes");
+      }
+      return statusDone;
+    }
+  } else if (std::find(kinds.begin(), kinds.end(), kind) == kinds.end()) {
     ComplainAbout(where, NoViewReason(kind, entry, file));
     return statusFailed;
   }
@@ -244,7 +301,7 @@ Run SetUpView(CLI::App& command) {
           "--as", [options](const std::string& word) { options->as = views::ParseViewKind(word); },
           "the view to show (default: the one the file calls for)")
       ->type_name("VIEW")
-      ->check(CLI::IsMember({"basic", "screen", "text", "hex"}, CLI::ignore_case));
+      ->check(CLI::IsMember({"basic", "screen", "text", "hex", "asm"}, CLI::ignore_case));
   command.add_option("--png", options->png, "write the SCREEN$ as a 256x192 PNG file instead ('-': standard output)")
       ->type_name("OUT")
       ->check(NamesSomething("a file"));
@@ -253,12 +310,19 @@ Run SetUpView(CLI::App& command) {
   command.add_option("--wait", options->waitMs, "ms a terminal may take to answer the picture query (200)")
       ->type_name("MS")
       ->check(CLI::Range(0, 60000));
+  command.add_option("--org", options->org, "asm: the address of the file's first byte (default: its start field)")
+      ->type_name("ADDRESS");
+  command.add_option("--entry", options->entries, "asm: an address where the code is entered too (repeatable)")
+      ->type_name("ADDRESS")
+      ->allow_extra_args(false);
+  command.add_flag("--json", options->json, "asm: one JSON object per line of the file's bytes");
   command.add_option("IMAGE", options->image, "the disk image")->required()->type_name("");
   command.add_option("NAME", options->name, "the file as list shows it, 'boot.B', or '#3': file 3; wildcards too")
       ->required()
       ->type_name("");
   command.footer(Wrapped(
-      "The view as UTF-8 text on standard output: a BASIC program as the Spectrum lists it, with its autostart line and variables; a text with its lines as they are; a hex dump as hexdump -C; a SCREEN$ as character art in 16 colours, or as sixels or a kitty image on a terminal that answers that it has them. "
+      "The view as UTF-8 text on standard output: a BASIC program as the Spectrum lists it, with its autostart line and variables; a text with its lines as they are; a hex dump as hexdump -C; a SCREEN$ as character art in 16 colours, or as sixels or a kitty image on a terminal that answers that it has them; code (--as asm) as Z80 assembly that sjasmplus assembles back to the file's bytes. "
+      "Code is told from data by following it from the file's first byte, each --entry and every address a BASIC program of the image gives to USR; an ADDRESS is decimal, or hex as 0x8000. "
       "Notes on the bytes go to standard error. "
       "Exit status: 0 shown or written, 1 failed, 2 a usage error."));
   return [options] { return RunView(*options); };

@@ -9,8 +9,10 @@ namespace views {
 
 namespace {
 
-constexpr std::array<ViewKind, 4> allKinds = {ViewKind::Basic, ViewKind::Screen, ViewKind::Text, ViewKind::Hex};
-constexpr std::array<std::string_view, 4> kindNames = {"basic", "screen", "text", "hex"};
+// In the order the views follow the first; the names in the enum's order.
+constexpr std::array<ViewKind, 5> allKinds = {ViewKind::Basic, ViewKind::Asm, ViewKind::Screen, ViewKind::Text,
+                                              ViewKind::Hex};
+constexpr std::array<std::string_view, 5> kindNames = {"basic", "screen", "text", "hex", "asm"};
 
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -27,9 +29,13 @@ std::vector<ViewKind> ViewsFor(uint8_t type, std::size_t length, std::span<const
   } else if (IsMostlyText(bytes)) {
     first = ViewKind::Text;
   }
+  bool code = type == 'C' && first != ViewKind::Screen;
   std::vector<ViewKind> kinds{first};
   for (ViewKind kind : allKinds) {
-    bool fits = kind == ViewKind::Basic ? basic : kind == ViewKind::Screen ? screen : true;
+    bool fits = kind == ViewKind::Basic    ? basic
+                : kind == ViewKind::Screen ? screen
+                : kind == ViewKind::Asm    ? code
+                                           : true;
     if (fits && kind != first) {
       kinds.push_back(kind);
     }
@@ -42,7 +48,7 @@ std::optional<ViewKind> ParseViewKind(std::string_view word) {
     std::string_view name = kindNames[k];
     if (word.size() == name.size() &&
         std::equal(word.begin(), word.end(), name.begin(), [](char a, char b) { return Lower(a) == b; })) {
-      return allKinds[k];
+      return static_cast<ViewKind>(k);
     }
   }
   return std::nullopt;

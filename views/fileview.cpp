@@ -4,6 +4,7 @@
 
 #include "views/basic.h"
 #include "views/text.h"
+#include "views/z80disassembly.h"
 
 namespace views {
 
@@ -19,6 +20,7 @@ ViewText FileViewText(ViewKind kind, FileFacts file, std::span<const uint8_t> by
     }
     case ViewKind::Text: text.lines = TextView(bytes, textWidth); break;
     case ViewKind::Hex: text.lines = HexView(bytes, hexGlyphs); break;
+    case ViewKind::Asm: text.lines = AsmListing(Disassemble(bytes, file.start, file.entryPoints)); break;
     case ViewKind::Screen: break;
   }
   if (bytes.size() < expectedBytes) {

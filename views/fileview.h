@@ -19,6 +19,8 @@ struct FileFacts {
   uint16_t start = 0;   // of a BASIC program: the length of program and variables
   uint16_t length = 0;  // of a BASIC program: the program alone
   uint8_t sectorCount = 0;
+  // Of code: where else, beside its start, it may be entered (the asm view).
+  std::vector<uint16_t> entryPoints;
 };
 
 struct ViewText {
@@ -29,7 +31,8 @@ struct ViewText {
 };
 
 // Basic: ListBasic(bytes, length, start). Text: TextView(bytes, textWidth)
-// (0: no wrapping). Hex: HexView(bytes, hexGlyphs). Screen gives no lines: a picture is
+// (0: no wrapping). Hex: HexView(bytes, hexGlyphs). Asm:
+// AsmListing(Disassemble(bytes, start, entryPoints)). Screen gives no lines: a picture is
 // drawn, not listed. expectedBytes: what the file should hold; when bytes
 // has fewer (the image lacks some of its sectors) a note says how many.
 ViewText FileViewText(ViewKind kind, FileFacts file, std::span<const uint8_t> bytes, std::size_t expectedBytes,

@@ -321,7 +321,7 @@ TEST(FileView, OpensEachFileInTheViewItsTypeAndBytesCallFor) {
       {"BASIC", Disk().program, {ViewKind::Basic, ViewKind::Text, ViewKind::Hex}},
       {"SCREEN$", Disk().screen, {ViewKind::Screen, ViewKind::Text, ViewKind::Hex}},
       {"text", Disk().text, {ViewKind::Text, ViewKind::Hex}},
-      {"code", Disk().code, {ViewKind::Hex, ViewKind::Text}},
+      {"code", Disk().code, {ViewKind::Hex, ViewKind::Asm, ViewKind::Text}},
   };
   for (const auto& c : cases) {
     StartOnViewDisk();
@@ -354,7 +354,7 @@ TEST(FileView, ShowsTextWrappedAndCodeAsHexdumpDoes) {
   browser::OpenFileView(Disk().code.catalogIndex);
   std::vector<std::string> hexRows = HexRows(Disk().code.bytes);
   ASSERT_EQ(hexRows.size(), 20u);
-  EXPECT_EQ(RowText(1), Title(Disk().code.display, "Hex dump", 1, 2, "Lines 1-20 of 20"));
+  EXPECT_EQ(RowText(1), Title(Disk().code.display, "Hex dump", 1, 3, "Lines 1-20 of 20"));
   // The glyph column between the bars is checked apart: hexdump's dots stand
   // for what the view shows as glyphs.
   for (std::size_t r = 0; r < hexRows.size(); ++r) {

@@ -379,7 +379,7 @@ TEST(ViewCommandLine, RunsAsTrovikView) {
   } usages[] = {
       {"no such view",
        {"view", "--as", "picture", image, "prog.B"},
-       "trovik: --as: picture not in {basic,screen,text,hex}"},
+       "trovik: --as: picture not in {basic,screen,text,hex,asm}"},
       {"no name", {"view", image}, "trovik: NAME is required"},
       {"--png with --as text",
        {"view", "--png", "x.png", "--as", "text", image, "picture.C"},

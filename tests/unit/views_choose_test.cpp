@@ -30,17 +30,17 @@ TEST(ViewsFor, PutsWhatTheFileCallsForFirst) {
       {"basic of text", 'B', 7, text, {ViewKind::Basic, ViewKind::Text, ViewKind::Hex}},
       {"screen", 'C', 6912, bigBinary, {ViewKind::Screen, ViewKind::Text, ViewKind::Hex}},
       {"screen of text", 'C', 6912, bigText, {ViewKind::Screen, ViewKind::Text, ViewKind::Hex}},
-      {"code", 'C', 6, binary, {ViewKind::Hex, ViewKind::Text}},
-      {"big code", 'C', 6913, bigBinary, {ViewKind::Hex, ViewKind::Screen, ViewKind::Text}},
+      {"code", 'C', 6, binary, {ViewKind::Hex, ViewKind::Asm, ViewKind::Text}},
+      {"big code", 'C', 6913, bigBinary, {ViewKind::Hex, ViewKind::Asm, ViewKind::Screen, ViewKind::Text}},
       {"big by its bytes", 'D', 0, bigBinary, {ViewKind::Hex, ViewKind::Screen, ViewKind::Text}},
       {"text", 't', 7, text, {ViewKind::Text, ViewKind::Hex}},
-      {"big text", 'C', 8000, bigText, {ViewKind::Text, ViewKind::Screen, ViewKind::Hex}},
+      {"big text", 'C', 8000, bigText, {ViewKind::Text, ViewKind::Asm, ViewKind::Screen, ViewKind::Hex}},
       {"lower-case b", 'b', 6, binary, {ViewKind::Hex, ViewKind::Text}},
   };
   for (const Case& c : cases) EXPECT_EQ(views::ViewsFor(c.type, c.length, c.bytes), c.kinds) << c.name;
 }
 
-TEST(ParseViewKind, ReadsTheFourNames) {
+TEST(ParseViewKind, ReadsTheFiveNames) {
   struct Case {
     const char* word;
     std::optional<ViewKind> kind;
@@ -48,10 +48,10 @@ TEST(ParseViewKind, ReadsTheFourNames) {
   const std::vector<Case> cases = {
       {"basic", ViewKind::Basic},   {"screen", ViewKind::Screen}, {"text", ViewKind::Text}, {"hex", ViewKind::Hex},
       {"SCREEN", ViewKind::Screen}, {"Hex", ViewKind::Hex},       {"", std::nullopt},       {"bas", std::nullopt},
-      {"hexx", std::nullopt},       {"text ", std::nullopt},
+      {"hexx", std::nullopt},       {"text ", std::nullopt},      {"asm", ViewKind::Asm},   {"ASM", ViewKind::Asm},
   };
   for (const Case& c : cases) EXPECT_EQ(views::ParseViewKind(c.word), c.kind) << c.word;
-  for (ViewKind kind : {ViewKind::Basic, ViewKind::Screen, ViewKind::Text, ViewKind::Hex}) {
+  for (ViewKind kind : {ViewKind::Basic, ViewKind::Screen, ViewKind::Text, ViewKind::Hex, ViewKind::Asm}) {
     EXPECT_EQ(views::ParseViewKind(views::ViewKindName(kind)), kind);
   }
 }
