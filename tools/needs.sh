@@ -28,4 +28,4 @@ trovik_needs() {
 # What building needs, and what the tests and benchmarks need beside it.
 trovik_build_packages="cmake g++ make pkg-config libpng-dev libchafa-dev libglib2.0-dev zlib1g-dev libcli11-dev libarchive-dev"
 trovik_test_packages="$trovik_build_packages googletest libgtest-dev libvterm-dev netpbm nlohmann-json3-dev libssl-dev bsdextrautils
-  dpkg-dev fuse-emulator-utils zmakebas mc libdsk4-dev libdsk-utils lintian clang-format groff-base zip"
+  dpkg-dev fuse-emulator-utils zmakebas mc libdsk4-dev libdsk-utils lintian clang-format groff-base zip z80dasm git"

@@ -19,6 +19,9 @@ width=${COLUMNS:-$(tput cols 2>/dev/null || echo 100)}
 echo "Building the tests in build-tests/ ..."
 cmake -S . -B build-tests -DTROVIK_SANITIZE=ON -DBUILD_TESTING=ON -DTROVIK_WERROR=ON >/dev/null
 cmake --build build-tests -j"$jobs" >/dev/null
+# sjasmplus, which the disassembler's tests assemble with (no Debian package):
+# built from its public source once; without network its tests skip.
+sh tools/sjasmplus.sh build-tests/sjasmplus
 echo "Building the program in build/ ..."
 cmake -S . -B build -DBUILD_TESTING=OFF -DTROVIK_WERROR=ON >/dev/null
 cmake --build build -j"$jobs" >/dev/null
