@@ -44,7 +44,7 @@ cmake --build "$build" -j"$(nproc)" --target $targets >/dev/null
 # starts from a few terminal sequences, each behind its chunk byte (the low
 # six bits give the length of the bytes that follow, the top two a wait); the
 # graphics reply reader from terminals' answers; the file views from a small
-# program with a variable, and a text.
+# program with a variable, and a text; the disassembler from a little code.
 make_seeds() {
   rm -rf "$2"
   mkdir -p "$2"
@@ -61,6 +61,11 @@ make_seeds() {
       printf '\023\000\023\000\000\102\000\012\017\000\365\042\141\042\073\061\016\000\000\001\000\000\021\002\015' \
         >"$2/numbers"
       printf '\000\000\000\000\020\164Hello, world\r\n\tSecond line\n' >"$2/text"
+      ;;
+    z80disassembly_fuzz)
+      # Origin 0x8000, one entry point at 0x8004, then code: ld a,2; jr to
+      # a RST 0x28 with stk-one and end-calc; RST 0x08 with report B.
+      printf '\000\200\001\004\200\076\002\030\000\357\241\070\317\012\311' >"$2/code"
       ;;
     keydecoder_fuzz)
       printf '\003\033[A' >"$2/up"
