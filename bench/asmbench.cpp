@@ -1,8 +1,8 @@
 // trovik view --as asm beside z80dasm: 48 KB of code (a code file of 49,152
 // bytes on a TRD) disassembled by `trovik view --as asm` and by `z80dasm -l`
-// (with labels, as the view has them) of the same bytes, each into
-// /dev/null, rounds interleaved; the medians and their ratio, measured in
-// the same run. Also the disassembly alone in this process. The code is made
+// (with labels, as the view has them) and plain `z80dasm` of the same bytes,
+// each into /dev/null, rounds interleaved; the medians and their ratios,
+// measured in the same run. Also the disassembly alone in this process. The code is made
 // here: instructions of the main, CB and DD tables with random operands, none
 // that always leaves (JP, JR, RET, JP (HL)), so that following it from its
 // start reads it all as code. Nothing is asserted.
@@ -119,12 +119,14 @@ int main(int argc, char** argv) {
 
   std::vector<std::string> trovik = {TROVIK_BINARY, "view", "--as", "asm", image, "code.C"};
   std::vector<std::string> z80dasm = {"z80dasm", "-l", "-g", "0x4000", raw};
-  std::vector<double> ours, theirs;
+  std::vector<std::string> plain = {"z80dasm", "-g", "0x4000", raw};
+  std::vector<double> ours, theirs, theirsPlain;
   Timed(trovik);
   Timed(z80dasm);
   for (int run = 0; run < runs; ++run) {
     ours.push_back(Timed(trovik));
     theirs.push_back(Timed(z80dasm));
+    theirsPlain.push_back(Timed(plain));
   }
   std::vector<double> inProcess;
   std::size_t lines = 0;
@@ -138,6 +140,8 @@ int main(int argc, char** argv) {
   std::printf("   %-40s %10s %10s %8s\n", "", "trovik", "z80dasm", "ratio");
   std::printf("   %-40s %8.1f ms %7.1f ms %8.2f\n", "view --as asm / z80dasm -l", Median(ours), Median(theirs),
               Median(ours) / Median(theirs));
+  std::printf("   %-40s %8.1f ms %7.1f ms %8.2f\n", "view --as asm / z80dasm (no labels)", Median(ours),
+              Median(theirsPlain), Median(ours) / Median(theirsPlain));
   std::printf("   %-40s %8.1f ms\n", "the disassembly alone, in process", Median(inProcess));
   std::remove(image.c_str());
   std::remove(raw.c_str());

@@ -231,20 +231,6 @@ void StoreView(int index, views::ViewKind kind, views::FileFacts facts, std::spa
   view.rowCount = rowsUsed - view.firstRow;
 }
 
-// Where the disk's BASIC programs enter machine code: what they give USR.
-std::vector<uint16_t> UsrEntryPoints() {
-  const image::Disk& disk = LoadedDisk();
-  std::vector<uint16_t> entries;
-  for (int i = 0; i < image::EntriesInUse(disk); ++i) {
-    const image::CatalogEntry& entry = disk.catalog[static_cast<std::size_t>(i)];
-    if (entry.type != 'B' || entry.name[0] == 0x01) continue;
-    std::span<const uint8_t> bytes = image::FileBytes(disk, entry, image::FileMode::Viewed).bytes;
-    std::vector<uint16_t> found = views::UsrAddresses(bytes.first(std::min<std::size_t>(entry.length, bytes.size())));
-    entries.insert(entries.end(), found.begin(), found.end());
-  }
-  return entries;
-}
-
 // ---------------------------------------------------------------- drawing
 
 struct BarRow {
@@ -424,7 +410,8 @@ void OpenFileView(int catalogIndex) {
 
   const image::CatalogEntry& entry = catalog[catalogIndex];
   viewName = image::ShownNameOf(entry);
-  views::FileFacts facts{entry.type, entry.start, entry.length, entry.sectorCount, UsrEntryPoints()};
+  views::FileFacts facts{entry.type, entry.start, entry.length, entry.sectorCount,
+                         views::UsrAddresses(image::BasicPrograms(LoadedDisk()))};
   image::HeldFile file = image::FileBytes(LoadedDisk(), entry, image::FileMode::Viewed);
   std::span<const uint8_t> bytes = file.bytes;
 

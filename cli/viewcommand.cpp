@@ -72,19 +72,6 @@ struct ViewedFile {
   std::size_t expected = 0;        // what it should hold
 };
 
-// Where the image's BASIC programs enter machine code: what they give USR.
-std::vector<uint16_t> UsrEntryPoints(const image::Disk& disk) {
-  std::vector<uint16_t> entries;
-  for (int i = 0; i < image::EntriesInUse(disk); ++i) {
-    const image::CatalogEntry& entry = disk.catalog[static_cast<std::size_t>(i)];
-    if (entry.type != 'B' || entry.name[0] == 0x01) continue;
-    std::span<const uint8_t> bytes = image::FileBytes(disk, entry, image::FileMode::Viewed).bytes;
-    std::vector<uint16_t> found = views::UsrAddresses(bytes.first(std::min<std::size_t>(entry.length, bytes.size())));
-    entries.insert(entries.end(), found.begin(), found.end());
-  }
-  return entries;
-}
-
 ViewedFile FileOf(const image::Disk& disk, const image::CatalogEntry& entry) {
   ViewedFile file;
   file.facts = views::FileFacts{entry.type, entry.start, entry.length, entry.sectorCount, {}};
@@ -155,6 +142,13 @@ std::string ViewTextOf(views::ViewKind kind, const ViewedFile& file, std::vector
                       std::to_string(views::screenBytes) + " bytes");
     }
     return art.bytes.empty() ? art.bytes : art.bytes + "\n";
+  }
+  if (kind == views::ViewKind::Asm) {
+    if (file.bytes.size() < file.expected) {
+      notes.push_back("the image holds " + std::to_string(file.bytes.size()) + " of the file's " +
+                      std::to_string(file.expected) + " bytes");
+    }
+    return views::AsmSource(views::Disassemble(file.bytes, file.facts.start, file.facts.entryPoints));
   }
   // The hex dump byte for byte as hexdump -C -v prints it, for scripts that compare.
   views::ViewText text = views::FileViewText(kind, file.facts, file.bytes, file.expected, 0, views::HexGlyphs::hexdump);
@@ -268,7 +262,7 @@ int RunView(const ViewOptions& options) {
   if (kind == views::ViewKind::Asm) {
     if (options.org) file.facts.start = *options.org;
     file.facts.entryPoints = options.entries;
-    std::vector<uint16_t> usr = UsrEntryPoints(disk);
+    std::vector<uint16_t> usr = views::UsrAddresses(image::BasicPrograms(disk));
     file.facts.entryPoints.insert(file.facts.entryPoints.end(), usr.begin(), usr.end());
     if (options.json) {
       Output out(STDOUT_FILENO);

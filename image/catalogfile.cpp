@@ -47,4 +47,15 @@ ShownName ShownNameOf(const CatalogEntry& entry) {
   return shown;
 }
 
+std::vector<std::span<const uint8_t>> BasicPrograms(const Disk& disk) {
+  std::vector<std::span<const uint8_t>> programs;
+  for (int i = 0; i < EntriesInUse(disk); ++i) {
+    const CatalogEntry& entry = disk.catalog[static_cast<std::size_t>(i)];
+    if (entry.type != 'B' || entry.name[0] == 0x01) continue;
+    std::span<const uint8_t> bytes = FileBytes(disk, entry, FileMode::Viewed).bytes;
+    programs.push_back(bytes.first(std::min<std::size_t>(entry.length, bytes.size())));
+  }
+  return programs;
+}
+
 }  // namespace image

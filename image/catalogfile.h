@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "image/disk.h"
 #include "image/records.h"
@@ -46,6 +47,10 @@ struct HeldFile {
 };
 
 HeldFile FileBytes(const Disk& disk, const CatalogEntry& entry, FileMode mode);
+
+// The program part (the catalog's length, as far as the image holds it) of
+// every BASIC file (type B) of the disk that is not deleted, in catalog order.
+std::vector<std::span<const uint8_t>> BasicPrograms(const Disk& disk);
 
 // The name as the list shows it: 8 name bytes, a full stop, the three-letter
 // extension or the type and two blanks; bytes from the image, blanks kept.

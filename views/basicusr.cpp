@@ -73,4 +73,14 @@ std::vector<uint16_t> UsrAddresses(std::span<const uint8_t> program) {
   return addresses;
 }
 
+std::vector<uint16_t> UsrAddresses(std::span<const std::span<const uint8_t>> programs) {
+  std::vector<uint16_t> addresses;
+  for (std::span<const uint8_t> program : programs) {
+    for (uint16_t address : UsrAddresses(program)) {
+      if (std::find(addresses.begin(), addresses.end(), address) == addresses.end()) addresses.push_back(address);
+    }
+  }
+  return addresses;
+}
+
 }  // namespace views

@@ -13,5 +13,7 @@ namespace views {
 // numbers 0..65535 count, each once, in the order met. Strings and REM
 // lines are passed over; nothing is read outside program.
 std::vector<uint16_t> UsrAddresses(std::span<const uint8_t> program);
+// Of several programs (a disk's), one after another, each address once.
+std::vector<uint16_t> UsrAddresses(std::span<const std::span<const uint8_t>> programs);
 
 }  // namespace views

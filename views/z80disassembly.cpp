@@ -30,13 +30,16 @@ constexpr std::size_t maxSeriesConstants = 16;
 
 enum class ItemKind : uint8_t { instruction, calculator, report };
 
-// Something the code reaches: an instruction, or bytes RST 0x28 or 0x08 read.
+// Something the code reaches: an instruction, or bytes RST 0x28 or 0x08
+// read. Kept small (an instruction's text is made again when it is
+// written): a file of 48 KB holds some 20,000 of them.
 struct Item {
-  std::size_t offset = 0;
-  std::size_t size = 0;
+  uint32_t offset = 0;
+  uint32_t size = 0;
   ItemKind kind = ItemKind::instruction;
-  Z80Instruction instruction;
-  std::string comment;  // of a calculator operation or a report
+  Z80Word wordUse = Z80Word::none;
+  uint16_t word = 0;
+  int32_t comment = -1;  // of a calculator operation or a report: its index in comments_
 };
 
 bool Printable(uint8_t byte) { return byte >= 0x20 && byte <= 0x7E && byte != '"' && byte != '\\'; }
@@ -73,8 +76,9 @@ std::string LiteralValue(std::span<const uint8_t> literal) {
 
 class Follower {
  public:
-  Follower(std::span<const uint8_t> bytes, uint16_t origin)
-      : bytes_(bytes), origin_(origin), owner_(bytes.size(), -1) {}
+  Follower(std::span<const uint8_t> bytes, uint16_t origin) : bytes_(bytes), origin_(origin), owner_(bytes.size(), -1) {
+    items_.reserve(bytes.size() / 2 + 1);
+  }
 
   std::span<const uint8_t> bytes_;
   uint16_t origin_;
@@ -93,10 +97,17 @@ class Follower {
     return std::all_of(owner_.begin() + static_cast<std::ptrdiff_t>(offset),
                        owner_.begin() + static_cast<std::ptrdiff_t>(offset + count), [](int32_t o) { return o < 0; });
   }
+  std::vector<std::string> comments_;
+
   void Add(Item item) {
     std::fill_n(owner_.begin() + static_cast<std::ptrdiff_t>(item.offset), item.size,
                 static_cast<int32_t>(items_.size()));
-    items_.push_back(std::move(item));
+    items_.push_back(item);
+  }
+  void Commented(std::size_t offset, std::size_t size, ItemKind kind, std::string comment) {
+    comments_.push_back(std::move(comment));
+    Add(Item{static_cast<uint32_t>(offset), static_cast<uint32_t>(size), kind, Z80Word::none, 0,
+             static_cast<int32_t>(comments_.size() - 1)});
   }
 
   void Run(std::size_t start) {
@@ -117,11 +128,8 @@ class Follower {
       if (instruction.wordUse == Z80Word::target || instruction.wordUse == Z80Word::restart) {
         if (std::optional<std::size_t> target = OffsetOf(instruction.word)) pending_.push_back(*target);
       }
-      Item item;
-      item.offset = offset;
-      item.size = instruction.length;
-      item.instruction = std::move(instruction);
-      Add(std::move(item));
+      Add(Item{static_cast<uint32_t>(offset), instruction.length, ItemKind::instruction, instruction.wordUse,
+               instruction.word, -1});
       offset += items_.back().size;
       if (items_.back().size == 1 && opcode == calculatorRestart) {
         if (!Calculator(offset)) return;
@@ -129,10 +137,9 @@ class Follower {
         if (!Free(offset, 1)) return;
         uint8_t code = bytes_[offset];
         std::string_view report = ReportText(code);
-        Item byte{offset, 1, ItemKind::report, {}, {}};
-        byte.comment = report.empty() ? "no report of the 48K ROM: a hook code, which comes back"
-                                      : "report " + std::string(report);
-        Add(std::move(byte));
+        Commented(offset, 1, ItemKind::report,
+                  report.empty() ? "no report of the 48K ROM: a hook code, which comes back"
+                                 : "report " + std::string(report));
         ++offset;
         if (!report.empty()) return;  // the ROM does not come back from a report
       }
@@ -165,7 +172,7 @@ class Follower {
         }
       }
       if (!Free(offset, size)) return false;
-      Add(Item{offset, size, ItemKind::calculator, {}, std::move(comment)});
+      Commented(offset, size, ItemKind::calculator, std::move(comment));
       offset += size;
       if (op == endCalculation) return true;
     }
@@ -188,16 +195,14 @@ class Writer {
     };
     for (uint16_t entry : entryPoints) mark(entry);
     for (const Item& item : f_.items_) {
-      Z80Word use = item.instruction.wordUse;
-      if (item.kind == ItemKind::instruction && use != Z80Word::none && use != Z80Word::restart) {
-        mark(item.instruction.word);
-      }
+      if (item.wordUse != Z80Word::none && item.wordUse != Z80Word::restart) mark(item.word);
     }
   }
 
   Disassembly Run() {
     Disassembly out;
     out.origin = f_.origin_;
+    out.lines.reserve(f_.items_.size() + f_.bytes_.size() / 8 + 1);
     std::size_t offset = 0;
     const std::size_t size = f_.bytes_.size();
     while (offset < size) {
@@ -272,10 +277,11 @@ class Writer {
     std::span<const uint8_t> bytes = f_.bytes_.subspan(item.offset, item.size);
     if (item.kind != ItemKind::instruction) {
       line.text = ByteList(bytes);
-      line.comment = item.comment;
+      line.comment = f_.comments_[static_cast<std::size_t>(item.comment)];
       return line;
     }
-    const Z80Instruction& instruction = item.instruction;
+    // As it was read: a lone prefix is known by the byte after it.
+    Z80Instruction instruction = DecodeZ80(f_.bytes_.subspan(item.offset), line.address);
     std::string text = instruction.head + WordText(instruction, line.address) + instruction.tail;
     if (instruction.asBytes) {
       line.text = ByteList(bytes);
@@ -342,20 +348,39 @@ std::string AsmLineText(const AsmLine& line) {
   return text;
 }
 
-Lines AsmListing(const Disassembly& disassembly) {
-  Lines lines;
-  lines.push_back(AsciiLine("        ORG " + base::Hex(disassembly.origin, 4)));
-  for (const AsmName& name : disassembly.names) {
-    lines.push_back(AsciiLine(name.name + " EQU " + base::Hex(name.address, 4)));
-  }
+namespace {
+
+// Each line of the source in turn, without its line feed.
+template <typename Take>
+void ForEachSourceLine(const Disassembly& disassembly, Take take) {
+  take("        ORG " + base::Hex(disassembly.origin, 4));
+  for (const AsmName& name : disassembly.names) take(name.name + " EQU " + base::Hex(name.address, 4));
   uint16_t last = disassembly.origin;
   for (const AsmLine& line : disassembly.lines) {
     // Past 0xFFFF the bytes go on from 0x0000.
-    if (line.address < last) lines.push_back(AsciiLine("        ORG 0x0000"));
+    if (line.address < last) take("        ORG 0x0000");
     last = line.address;
-    lines.push_back(AsciiLine(AsmLineText(line)));
+    take(AsmLineText(line));
   }
+}
+
+}  // namespace
+
+Lines AsmListing(const Disassembly& disassembly) {
+  Lines lines;
+  lines.reserve(disassembly.lines.size() + disassembly.names.size() + 2);
+  ForEachSourceLine(disassembly, [&](const std::string& text) { lines.push_back(AsciiLine(text)); });
   return lines;
+}
+
+std::string AsmSource(const Disassembly& disassembly) {
+  std::string source;
+  source.reserve(disassembly.lines.size() * 32);
+  ForEachSourceLine(disassembly, [&](const std::string& text) {
+    source += text;
+    source += '\n';
+  });
+  return source;
 }
 
 }  // namespace views

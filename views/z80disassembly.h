@@ -59,6 +59,9 @@ Disassembly Disassemble(std::span<const uint8_t> bytes, uint16_t origin, std::sp
 // from column 33 on.
 Lines AsmListing(const Disassembly& disassembly);
 
+// AsmListing's lines as one text, each ended by a line feed.
+std::string AsmSource(const Disassembly& disassembly);
+
 // One line of AsmListing.
 std::string AsmLineText(const AsmLine& line);
 

@@ -29,6 +29,7 @@
 #include "viewdisk.h"
 #include "views/screenart.h"
 #include "views/screenpixels.h"
+#include "views/z80disassembly.h"
 
 namespace {
 
@@ -363,6 +364,31 @@ TEST(FileView, ShowsTextWrappedAndCodeAsHexdumpDoes) {
   }
   EXPECT_EQ(RowText(2).substr(60, 18), "|\x03\x0A\x11\x18\x1F&-4;BIPW^el|");
   EXPECT_EQ(RowText(22), Padded(""));
+  browser::CloseFileView();
+}
+
+// A code file's Z80 assembly is one Tab from its hex dump: ORG at its start
+// field (32768), then the lines the asm view makes of its bytes.
+TEST(FileView, TabReachesTheAssemblyOfACodeFile) {
+  StartOnViewDisk();
+  browser::OpenFileView(Disk().code.catalogIndex);
+  browser::FileViewKey(keyTab);
+  EXPECT_EQ(browser::viewKind, ViewKind::Asm);
+  views::Lines listing = views::AsmListing(views::Disassemble(Disk().code.bytes, 32768, {}));
+  std::string where = "Lines 1-23 of " + std::to_string(browser::viewRowCount);
+  EXPECT_EQ(RowText(1), Title(Disk().code.display, "Z80 assembly", 2, 3, where));
+  EXPECT_EQ(RowText(2), Padded("        ORG 0x8000"));
+  // A line longer than the screen goes on in the next row.
+  std::vector<std::string> rows;
+  for (const views::Line& line : listing) {
+    std::string text = views::Utf8(line);
+    do {
+      rows.push_back(text.substr(0, 80));
+      text = text.size() > 80 ? text.substr(80) : "";
+    } while (!text.empty());
+  }
+  ASSERT_GT(rows.size(), 23u);
+  for (int r = 0; r < 23; ++r) EXPECT_EQ(RowText(2 + r), Padded(rows[static_cast<std::size_t>(r)])) << r;
   browser::CloseFileView();
 }
 

@@ -70,20 +70,6 @@ std::string Source(std::span<const uint8_t> bytes, uint16_t origin, std::span<co
   return source;
 }
 
-// The addresses a disk's BASIC programs give to USR.
-std::vector<uint16_t> UsrOfDisk(const image::Disk& disk) {
-  std::vector<uint16_t> entries;
-  for (int i = 0; i < image::EntriesInUse(disk); ++i) {
-    const image::CatalogEntry& entry = disk.catalog[static_cast<std::size_t>(i)];
-    if (entry.type != 'B' || entry.name[0] == 0x01) continue;
-    std::span<const uint8_t> bytes = image::FileBytes(disk, entry, image::FileMode::Viewed).bytes;
-    for (uint16_t address : views::UsrAddresses(bytes.first(std::min<std::size_t>(entry.length, bytes.size())))) {
-      entries.push_back(address);
-    }
-  }
-  return entries;
-}
-
 TEST(Z80Reassembly, EveryCodeFileOfTheSharedImagesAssemblesBackToItsBytes) {
   NEED_SJASMPLUS();
   std::string folder = testsupport::SharedImagesDir();
@@ -100,7 +86,7 @@ TEST(Z80Reassembly, EveryCodeFileOfTheSharedImagesAssemblesBackToItsBytes) {
     if (!imageBytes) continue;
     image::Opened opened = image::ReadImage(*imageBytes, name);
     if (!opened.Ok()) continue;
-    std::vector<uint16_t> entries = UsrOfDisk(opened.disk);
+    std::vector<uint16_t> entries = views::UsrAddresses(image::BasicPrograms(opened.disk));
     for (int i = 0; i < image::EntriesInUse(opened.disk); ++i) {
       const image::CatalogEntry& entry = opened.disk.catalog[static_cast<std::size_t>(i)];
       if (entry.type != 'C' || entry.name[0] == 0x01) continue;
