@@ -230,7 +230,7 @@ TEST(Completion, WhatAnOptionTakes) {
   const Case cases[] = {
       {{"trovik", "new", "--tracks", ""}, "", {"40", "80"}, false},
       {{"trovik", "new", "--sides", ""}, "", {"1", "2"}, false},
-      {{"trovik", "view", "--as", ""}, "", {"basic", "hex", "screen", "text"}, false},
+      {{"trovik", "view", "--as", ""}, "", {"asm", "basic", "hex", "screen", "text"}, false},
       // A name of one's own: nothing is offered, and the word after it is the image.
       {{"trovik", "add", "--name", ""}, "", {}, false},
       {{"trovik", "add", "--name", "x.C", "Mixed.Trd", "mixed.t"}, "mixed.t", {"mixed.txt"}, true},
