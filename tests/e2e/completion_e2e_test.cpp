@@ -244,8 +244,8 @@ TEST(Completion, WhatAnOptionTakes) {
 // goes, and other files are not.
 TEST(Completion, OffersTapesAndArchivesAsImages) {
   Place place = MakePlace();
-  const std::vector<std::string> images = {"t.tap",    "t.TAP", "t.zip", "t.7z", "t.rar", "t.tar",
-                                           "t.tar.gz", "t.tgz", "t.gz",  "t.xz", "t.bz2"};
+  const std::vector<std::string> images = {"t.tap", "t.TAP",    "t.tzx", "t.pzx", "t.zip", "t.7z", "t.rar",
+                                           "t.tar", "t.tar.gz", "t.tgz", "t.gz",  "t.xz",  "t.bz2"};
   for (const std::string& name : images) diskbuilder::WriteFileBytes(place.directory + "/" + name, {});
   diskbuilder::WriteFileBytes(place.directory + "/t.doc", {});
   std::vector<std::string> expected = images;
