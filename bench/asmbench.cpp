@@ -8,9 +8,6 @@
 // start reads it all as code. Nothing is asserted.
 //
 //   asmbench [--runs N]   (N: 11)
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,14 +19,14 @@
 #include <string>
 #include <vector>
 
+#include "bench/timing.h"
 #include "tools/diskbuilder.h"
 #include "views/z80disassembly.h"
 
-extern char** environ;
-
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::Median;
 using Bytes = std::vector<uint8_t>;
 
 constexpr std::size_t codeBytes = 48 * 1024;
@@ -65,34 +62,13 @@ Bytes Code() {
   return code;
 }
 
-int Run(const std::vector<std::string>& argv) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  std::vector<std::string> copies = argv;
-  std::vector<char*> pointers;
-  for (std::string& argument : copies) pointers.push_back(argument.data());
-  pointers.push_back(nullptr);
-  pid_t child = 0;
-  int status = -1;
-  if (posix_spawnp(&child, pointers[0], &actions, nullptr, pointers.data(), environ) == 0) waitpid(child, &status, 0);
-  posix_spawn_file_actions_destroy(&actions);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
-}
-
 double Timed(const std::vector<std::string>& argv) {
-  Clock::time_point start = Clock::now();
-  if (Run(argv) != 0) {
+  bench::Timed run = bench::TimeProgram(argv);
+  if (!run.Ok()) {
     std::fprintf(stderr, "asmbench: %s failed\n", argv[0].c_str());
     std::exit(1);
   }
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
+  return run.ms;
 }
 
 }  // namespace
