@@ -16,7 +16,7 @@ tag=v1.23.1.1
 . tools/needs.sh
 trovik_needs git g++ make
 rm -rf "$dir.src"
-if ! git -c advice.detachedHead=false clone -q --depth 1 --branch "$tag" "$source" "$dir.src" 2>/dev/null; then
+if ! GIT_TERMINAL_PROMPT=0 git -c advice.detachedHead=false clone -q --depth 1 --branch "$tag" "$source" "$dir.src" 2>/dev/null; then
   echo "sjasmplus: its source $source could not be cloned; the tests that assemble with it skip" >&2
   rm -rf "$dir.src"
   exit 0
