@@ -28,6 +28,7 @@
 #include "sharedimages.h"
 #include "views/basicusr.h"
 #include "views/z80disassembly.h"
+#include "views/z80names.h"
 
 namespace {
 
@@ -155,6 +156,19 @@ TEST(Z80Reassembly, HandMadeFilesAssembleBackToTheirBytes) {
       // A jump into its own operand, and an instruction the file's end cuts.
       {"odd targets", {0xC3, 0x01, 0x50, 0xCD}, 0x5000, {}},
   };
+  // Every name the view may write, each an EQU the assembler must take: a
+  // call to each named routine, a load from every system variable's bytes.
+  HandMade names{"every name", {}, 0x8000, {}};
+  for (int address = 0; address < 0x4000; ++address) {
+    if (!views::RoutineName(static_cast<uint16_t>(address)).empty()) {
+      names.bytes.insert(names.bytes.end(), {0xCD, static_cast<uint8_t>(address), static_cast<uint8_t>(address >> 8)});
+    }
+  }
+  for (int address = 0x5C00; address <= 0x5CB5; ++address) {
+    names.bytes.insert(names.bytes.end(), {0x2A, static_cast<uint8_t>(address), static_cast<uint8_t>(address >> 8)});
+  }
+  names.bytes.push_back(0xC9);
+  cases.push_back(names);
   std::string directory = testsupport::MakeTempDir();
   for (const HandMade& c : cases) {
     std::string errors;
