@@ -22,9 +22,8 @@ namespace archives {
 
 namespace {
 
-// What is read of a member before its kind is known: enough for every
-// signature and a TRD's system track.
-constexpr std::size_t probeBytes = 4096;
+// Enough for every archive signature, tar's at 257 included.
+constexpr std::size_t archiveSignatureBytes = 512;
 constexpr std::size_t readBlockBytes = 64 * 1024;
 // Skipping a member of a tar, cpio or 7z archive, or of a compressed file,
 // means unpacking it; past this it is not done, and the archive ends there.
@@ -108,9 +107,28 @@ bool ReadOn(MemberStream& stream, std::vector<uint8_t>& bytes, std::size_t limit
 
 std::string MegaBytes(std::size_t bytes) { return std::to_string(bytes >> 20) + " MB"; }
 
-std::string DeclaresTooMuch(int64_t size) {
-  return "the member declares " + std::to_string(size) + " bytes, more than any disk image (at most " +
-         MegaBytes(memberLimitBytes) + " are read)";
+// What is read of a member before its kind is known: enough for every
+// content test and every archive signature.
+std::size_t ProbeBytes() { return std::max(image::ContentProbeBytes(), archiveSignatureBytes); }
+
+// The most a member of the format is read to (image/formattable.h), or,
+// before its format is known, the largest bound of any.
+std::size_t BoundOf(std::optional<image::Format> format) {
+  return format ? image::RowOf(*format).bound : image::LargestBound();
+}
+
+std::string KindOf(std::optional<image::Format> format) {
+  return format ? std::string(image::RowOf(*format).kind) : "disk image or tape";
+}
+
+// Whether a member of the name and the declared size is refused unread.
+bool DeclaredTooLarge(const std::string& name, uint64_t size) {
+  return size > BoundOf(image::FormatFromExtension(name));
+}
+
+std::string DeclaresTooMuch(int64_t size, std::optional<image::Format> format) {
+  return "the member declares " + std::to_string(size) + " bytes, more than any " + KindOf(format) + " (at most " +
+         MegaBytes(BoundOf(format)) + " are read)";
 }
 
 // What EachMember does with the members, whichever reader found them.
@@ -133,12 +151,13 @@ void Refuse(Walk& walk, std::string name, std::string reason) {
 }
 
 // Reads one member of an archive from stream: size its declared length (-1
-// when none is; at most memberLimitBytes), crc its CRC-32 when the archive
+// when none is; at most the largest bound), crc its CRC-32 when the archive
 // gives one that its reader does not check.
 void ReadMember(Walk& walk, std::string name, MemberStream& stream, int64_t size, const uint32_t* crc) {
   bool declared = size >= 0;
-  std::size_t limit = declared ? static_cast<std::size_t>(size) : memberLimitBytes;
+  std::size_t limit = declared ? static_cast<std::size_t>(size) : image::LargestBound();
   std::optional<image::Format> format = image::FormatFromExtension(name);
+  const std::size_t probeBytes = ProbeBytes();
   // Enough for every signature and a TRD's disk information: read first,
   // into the buffer of a catalog reading when that is what follows.
   bool catalogOnly = declared && !walk.hash && walk.reading == image::Reading::CatalogOnly;
@@ -163,10 +182,14 @@ void ReadMember(Walk& walk, std::string name, MemberStream& stream, int64_t size
     ++walk.summary.skipped;
     return;
   }
+  // Bounded by its format, once that is known.
+  if (declared && static_cast<std::size_t>(size) > BoundOf(format)) {
+    return Refuse(walk, std::move(name), DeclaresTooMuch(size, format));
+  }
+  if (!declared) limit = BoundOf(format);
   Member member;
   if (catalogOnly) {
-    bool named = image::FormatFromExtension(name).has_value();
-    member.opened = named ? image::ReadCatalogNamed(*format, *source) : image::ReadCatalog(*format, *source);
+    member.opened = image::ReadImageCatalog(*source, name);
     if (source->Failed()) return Refuse(walk, std::move(name), stream.Why());
     if (source->Short()) {
       return Refuse(walk, std::move(name), "the member ends before the " + std::to_string(size) + " bytes it declares");
@@ -177,9 +200,8 @@ void ReadMember(Walk& walk, std::string name, MemberStream& stream, int64_t size
     std::vector<uint8_t>& content = walk.content;
     if (content.size() > limit) {
       return Refuse(walk, std::move(name),
-                    declared
-                        ? "the member inflates past the " + std::to_string(size) + " bytes it declares"
-                        : "the member inflates past " + MegaBytes(memberLimitBytes) + ", more than any disk image");
+                    declared ? "the member inflates past the " + std::to_string(size) + " bytes it declares"
+                             : "the member inflates past " + MegaBytes(limit) + ", more than any " + KindOf(format));
     }
     if (declared && content.size() < limit) {
       return Refuse(walk, std::move(name), "the member ends before the " + std::to_string(size) + " bytes it declares");
@@ -207,8 +229,9 @@ bool EachZipMember(ZipFile& zip, Walk& walk) {
         if (!walk.only.empty() && entry.name != walk.only) return true;
         if (entry.encrypted) {
           Refuse(walk, entry.name, "the member is encrypted; Trovik reads no passwords");
-        } else if (entry.size > memberLimitBytes) {
-          Refuse(walk, entry.name, DeclaresTooMuch(static_cast<int64_t>(entry.size)));
+        } else if (DeclaredTooLarge(entry.name, entry.size)) {
+          Refuse(walk, entry.name,
+                 DeclaresTooMuch(static_cast<int64_t>(entry.size), image::FormatFromExtension(entry.name)));
         } else {
           ZipMemberReader reader(zip, entry);
           ReadMember(walk, entry.name, reader, static_cast<int64_t>(entry.size), &entry.crc);
@@ -293,8 +316,8 @@ void EachLibArchiveMember(const char* path, std::span<const uint8_t> bytes, std:
     int64_t size = declared ? Lib().entry_size(entry) : -1;
     if (Lib().entry_is_encrypted(entry)) {
       Refuse(walk, std::move(name), "the member is encrypted; Trovik reads no passwords");
-    } else if (declared && size > static_cast<int64_t>(memberLimitBytes)) {
-      Refuse(walk, std::move(name), DeclaresTooMuch(size));
+    } else if (declared && DeclaredTooLarge(name, static_cast<uint64_t>(size))) {
+      Refuse(walk, name, DeclaresTooMuch(size, image::FormatFromExtension(name)));
       if (size > streamedSkipLimit && !SkipsCheaply(a)) {
         summary.error =
             Broken("the rest of the archive lies behind a member of " + std::to_string(size) + " bytes: not read");
@@ -326,7 +349,7 @@ ArchiveSummary EachMember(const char* path, std::span<const uint8_t> bytes, std:
                           std::string_view only, image::Reading reading, const std::function<void(Member&&)>& found,
                           bool hash) {
   Walk walk{only, reading, hash, found, {}, {}, {}};
-  walk.content.reserve(probeBytes);
+  walk.content.reserve(ProbeBytes());
   // A zip through its central directory, each member only as far as it is
   // read; one that begins with anything else (a self-extracting stub) is
   // left to libarchive, as is one whose end a tar's last member may hold.

@@ -1,11 +1,11 @@
 // The disk images inside an archive (zip, 7z, rar, tar, cpio, each maybe
 // compressed) or inside one compressed file (.gz, .bz2, .xz, .zst, .lz4,
 // .lzma), read through libarchive, member after member, into memory alone:
-// nothing is unpacked to disk. What is unpacked is bounded: no disk image
-// is larger than a few MB, so a member that declares more than 8 MB, or
-// inflates past 8 MB or past what it declares, is refused after at most that
-// much, and the archive goes on with the next member. Archives inside an
-// archive are not opened: one level is.
+// nothing is unpacked to disk. What is unpacked is bounded by the member's
+// format (image/formattable.h: a disk image 8 MB, a tape 64 MB): a member
+// that declares more, or inflates past that or past what it declares, is
+// refused after at most that much, and the archive goes on with the next
+// member. Archives inside an archive are not opened: one level is.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -20,8 +20,6 @@
 #include "image/sha256.h"
 
 namespace archives {
-
-constexpr std::size_t memberLimitBytes = 8u << 20;
 
 // Whether the bytes begin as an archive or a compressed file does: the
 // signatures of zip, 7z, rar, gzip, bzip2, xz, zstd, lz4, lzma, and tar's
@@ -50,7 +48,8 @@ struct ArchiveSummary {
 // only, when not empty, names the one member read (found once, or not at all
 // when the archive holds none of that name). A member is read as its name's
 // extension says, and by its content when the name says nothing; with
-// Reading::CatalogOnly a TRD is read only as far as its system track. A
+// Reading::CatalogOnly a member of a declared size is unpacked only as far
+// as its format's catalog reading fetches (a TRD's system track). A
 // single compressed file has one member, named as the file without the
 // extension of its compression.
 // With hash set every image member is read whole and its SHA-256 given.

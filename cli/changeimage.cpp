@@ -181,9 +181,7 @@ std::optional<ImageToChange> ReadImageToChange(const std::string& path, bool for
     return std::nullopt;
   }
   if (!image::WrittenInPlace(opened.disk.format)) {
-    Complain(NotWritten(
-        path, "a " + std::string(image::FormatName(opened.disk.format)) +
-                  " image is not written in place: trovik convert makes a TRD, SCL or FDI of it, which can be"));
+    Complain(NotWritten(path, image::NotWrittenInPlace(opened.disk.format)));
     return std::nullopt;
   }
   if ((image.stamp.mode & 0222) == 0 || access(image.target.c_str(), W_OK) != 0) {

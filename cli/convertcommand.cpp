@@ -28,26 +28,12 @@ namespace cli {
 
 namespace {
 
-// The formats convert writes, by the extension of OUT.
+// The formats convert writes (those the table gives a writer), by the
+// extension of OUT.
 std::optional<image::Format> OutputFormat(const std::string& path) {
   std::optional<image::Format> format = image::FormatFromExtension(path);
-  if (format == image::Format::Trd || format == image::Format::Scl || format == image::Format::Fdi ||
-      format == image::Format::Tap) {
-    return format;
-  }
+  if (format && image::RowOf(*format).write != nullptr) return format;
   return std::nullopt;
-}
-
-image::Written ImageBytes(const image::Disk& disk, image::Format format) {
-  switch (format) {
-    case image::Format::Scl: return image::SclBytes(disk);
-    case image::Format::Fdi: return image::FdiBytes(disk);
-    case image::Format::Tap: {
-      std::vector<int> files = FileNumbers(disk, false);
-      return image::TapOfFiles(disk, files);
-    }
-    default: return image::TrdBytes(disk);
-  }
 }
 
 // What the disk has that an image of the format has no room for, one clause
@@ -81,8 +67,8 @@ int RunConvert(const ConvertOptions& options) {
   const std::string input = platform::TerminalSafe(options.input);
   std::optional<image::Format> format = OutputFormat(options.output);
   if (!format) {
-    Complain("trovik: " + output +
-             ": the name ends in no extension of a format convert writes (.trd, .scl, .fdi, .tap)\n");
+    Complain("trovik: " + output + ": the name ends in no extension of a format convert writes (" +
+             image::ExtensionList(image::Listed::Written) + ")\n");
     return statusUsage;
   }
   std::optional<image::Disk> opened = OpenImageToRead(options.input);
@@ -99,7 +85,7 @@ int RunConvert(const ConvertOptions& options) {
       return statusFailed;
     }
   }
-  image::Written made = ImageBytes(*opened, *format);
+  image::Written made = image::RowOf(*format).write(*opened);
   if (!made.Ok()) {
     Complain("trovik: " + output + ": not written: " + made.error.detail + "\n");
     return statusFailed;
@@ -134,7 +120,10 @@ Run SetUpConvert(CLI::App& command) {
   auto options = std::make_shared<ConvertOptions>();
   command.add_flag("-f,--force", options->force, "replace OUT when it exists");
   command.add_option("IN", options->input, "the image to read")->required()->type_name("");
-  command.add_option("OUT", options->output, "the image to write, .trd, .scl, .fdi or .tap")->required()->type_name("");
+  command
+      .add_option("OUT", options->output, "the image to write, " + image::ExtensionList(image::Listed::Written, " or "))
+      ->required()
+      ->type_name("");
   command.footer(
       Wrapped("IN is never written; OUT is written under a temporary name and renamed into place when whole. "
               "Exit status: 0 written, 1 failed, 2 a usage error."));

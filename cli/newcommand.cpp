@@ -23,7 +23,8 @@ int RunNew(const NewOptions& options) {
   const std::string& path = options.image;
   std::optional<image::Format> format = image::FormatFromExtension(path);
   if (!format || !image::WrittenInPlace(*format)) {
-    Complain("trovik: " + path + ": the name ends in no extension of a format new writes (.trd, .scl, .fdi)\n");
+    Complain("trovik: " + path + ": the name ends in no extension of a format new writes (" +
+             image::ExtensionList(image::Listed::WrittenInPlace) + ")\n");
     return statusUsage;
   }
   std::string label = options.label.value_or("");
@@ -108,7 +109,11 @@ Run SetUpNew(CLI::App& command) {
   command.add_option("--sides", options->sides, "1 or 2 (default 2)")->check(CLI::IsMember({1, 2}))->type_name("N");
   command.add_flag("-f,--force", options->force, "replace a file of that name");
   AddQuietOption(command, options->quiet);
-  command.add_option("IMAGE", options->image, "the image to make: .trd, .scl or .fdi")->required()->type_name("");
+  command
+      .add_option("IMAGE", options->image,
+                  "the image to make: " + image::ExtensionList(image::Listed::WrittenInPlace, " or "))
+      ->required()
+      ->type_name("");
   command.footer(Wrapped(
       "A disk as TR-DOS's FORMAT leaves it: an empty catalog, the disk information (disk type 0x16 for 80 tracks on two sides, 0x17 for 40 on two, 0x18 for 80 on one, 0x19 for 40 on one; (tracks x sides - 1) x 16 free sectors), every other byte 0. "
       "An SCL archive holds no label and no shape. "

@@ -54,7 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           ++found;
           if (member.opened.Ok()) {
             if (reading == image::Reading::Whole) fuzzcheck::CheckDisk(member.opened.disk);
-            fuzzcheck::Check(member.opened.disk.fileSize <= static_cast<int64_t>(archives::memberLimitBytes));
+            fuzzcheck::Check(member.opened.disk.fileSize <=
+                             static_cast<int64_t>(image::RowOf(member.opened.disk.format).bound));
           } else {
             fuzzcheck::Check(!member.opened.error.detail.empty());
           }

@@ -450,9 +450,8 @@ void RunInput(const uint8_t* data, std::size_t size) {
   // Without the FDI signature the size alone decides.
   bool signature = fdi && imageSize >= 3 && std::memcmp(imageBytes, "FDI", 3) == 0;
   // Content of another format than the name says is refused whatever its size.
-  std::optional<image::Format> found = image::OtherFormatByContent(fdi ? image::Format::Fdi : image::Format::Trd,
-                                                                   std::span<const uint8_t>(imageBytes, imageSize));
-  bool otherFormat = found && *found != image::Format::Hobeta;
+  image::Format named = fdi ? image::Format::Fdi : image::Format::Trd;
+  bool otherFormat = image::FormatOf(named, std::span<const uint8_t>(imageBytes, imageSize)) != named;
   if (otherFormat) {
     Check(!started && platform::trappedStatus == 1, "content of another format was not refused",
           started ? 0 : platform::trappedStatus);

@@ -6,11 +6,8 @@
 #include <string>
 
 #include "image/fdi.h"
-#include "image/hobeta.h"
+#include "image/formattable.h"
 #include "image/scl.h"
-#include "image/pzx.h"
-#include "image/tap.h"
-#include "image/tzx.h"
 #include "image/td0.h"
 #include "image/trd.h"
 #include "image/udi.h"
@@ -120,44 +117,53 @@ bool FetchUdi(ByteSource& source) {
   return source.Fetch(first, record);
 }
 
+Opened FetchFailed() {
+  int error = errno;
+  return Failed(Problem::ReadFailed, std::strerror(error), -1, error);
+}
+
 }  // namespace
 
-Opened ReadCatalog(Format format, ByteSource& source) {
-  uint64_t size = source.Size();
+Opened TrdCatalog(ByteSource& source) {
+  if (!source.Fetch(0, systemTrackBytes)) return FetchFailed();
+  return ReadTrdCatalog(source.Bytes(), source.Size());
+}
+
+Opened SclCatalog(ByteSource& source) {
   std::span<const uint8_t> bytes = source.Bytes();
-  bool fetched = true;
-  switch (format) {
-    case Format::Trd: fetched = source.Fetch(0, systemTrackBytes); break;
-    case Format::Scl:
-      fetched = source.Fetch(0, sclHeadersOffset) &&
-                (size <= static_cast<uint64_t>(sclCountOffset) ||
-                 source.Fetch(sclHeadersOffset, uint64_t{bytes[sclCountOffset]} * sclHeaderBytes));
-      break;
-    case Format::Fdi: fetched = FetchFdi(source); break;
-    case Format::Udi: fetched = FetchUdi(source); break;
-    case Format::Td0:
-    case Format::Hobeta:
-    case Format::Tap:
-    case Format::Tzx:
-    case Format::Pzx: fetched = source.Fetch(0, size); break;
-  }
-  if (!fetched) {
-    int error = errno;
-    return Failed(Problem::ReadFailed, std::strerror(error), -1, error);
-  }
+  bool fetched = source.Fetch(0, sclHeadersOffset) &&
+                 (source.Size() <= static_cast<uint64_t>(sclCountOffset) ||
+                  source.Fetch(sclHeadersOffset, uint64_t{bytes[sclCountOffset]} * sclHeaderBytes));
+  if (!fetched) return FetchFailed();
+  return ReadScl(bytes, Reading::CatalogOnly);
+}
+
+Opened FdiCatalog(ByteSource& source) {
+  if (!FetchFdi(source)) return FetchFailed();
+  return ReadFdi(source.Bytes(), Reading::CatalogOnly);
+}
+
+Opened UdiCatalog(ByteSource& source) {
+  if (!FetchUdi(source)) return FetchFailed();
+  return ReadUdi(source.Bytes(), Reading::CatalogOnly);
+}
+
+Opened Td0Catalog(ByteSource& source) {
+  if (!source.Fetch(0, source.Size())) return FetchFailed();
+  return ReadTd0(source.Bytes(), Reading::CatalogOnly);
+}
+
+Opened ReadCatalog(Format format, ByteSource& source) {
+  const FormatRow& row = RowOf(format);
   Opened opened;
-  switch (format) {
-    case Format::Trd: opened = ReadTrdCatalog(bytes, size); break;
-    case Format::Scl: opened = ReadScl(bytes, Reading::CatalogOnly); break;
-    case Format::Fdi: opened = ReadFdi(bytes, Reading::CatalogOnly); break;
-    case Format::Udi: opened = ReadUdi(bytes, Reading::CatalogOnly); break;
-    case Format::Td0: opened = ReadTd0(bytes, Reading::CatalogOnly); break;
-    case Format::Hobeta: opened = ReadHobeta(bytes); break;
-    case Format::Tap: opened = ReadTap(bytes); break;
-    case Format::Tzx: opened = ReadTzx(bytes); break;
-    case Format::Pzx: opened = ReadPzx(bytes); break;
+  if (row.catalog != nullptr) {
+    opened = row.catalog(source);
+  } else if (!source.Fetch(0, source.Size())) {
+    opened = FetchFailed();
+  } else {
+    opened = row.read(source.Bytes());
   }
-  opened.disk.fileSize = static_cast<int64_t>(size);
+  opened.disk.fileSize = static_cast<int64_t>(source.Size());
   return opened;
 }
 

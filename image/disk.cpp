@@ -5,24 +5,7 @@
 
 namespace image {
 
-std::string_view FormatName(Format format) {
-  switch (format) {
-    case Format::Trd: return "TRD";
-    case Format::Fdi: return "FDI";
-    case Format::Scl: return "SCL";
-    case Format::Hobeta: return "Hobeta";
-    case Format::Td0: return "TD0";
-    case Format::Udi: return "UDI";
-    case Format::Tap: return "TAP";
-    case Format::Tzx: return "TZX";
-    case Format::Pzx: return "PZX";
-  }
-  return "?";
-}
-
-bool IsTape(const Disk& disk) {
-  return disk.format == Format::Tap || disk.format == Format::Tzx || disk.format == Format::Pzx;
-}
+bool IsTape(const Disk& disk) { return RowOf(disk.format).kind == tapeKind; }
 
 Disk EmptyDisk(Format format, Geometry geometry, int tracks, Reading reading) {
   Disk disk;

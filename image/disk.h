@@ -12,12 +12,11 @@
 #include <string_view>
 #include <vector>
 
+#include "image/formattable.h"
 #include "image/records.h"
 #include "image/tapeblocks.h"
 
 namespace image {
-
-enum class Format : uint8_t { Trd, Fdi, Scl, Hobeta, Td0, Udi, Tap, Tzx, Pzx };
 
 // How much of an image a reader reads.
 enum class Reading : uint8_t {
@@ -25,9 +24,6 @@ enum class Reading : uint8_t {
   CatalogOnly,  // the catalog, the disk information and the container's own description, no sums:
                 // the data area holds track 0 only (logicalTracks still counts every track)
 };
-
-// "TRD", "FDI", "SCL", "Hobeta", "TD0", "UDI", "TAP", "TZX", "PZX".
-std::string_view FormatName(Format format);
 
 enum class Problem : uint8_t {
   None,

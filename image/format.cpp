@@ -34,11 +34,6 @@ Written Refusal(std::string why) {
   return written;
 }
 
-std::string NotInPlace(Format format) {
-  return "a " + std::string(FormatName(format)) +
-         " image is not written in place: trovik convert makes a TRD, SCL or FDI of it, which can be";
-}
-
 // Whether the edit changed the sector: what it holds, or how much of it.
 bool SectorChanged(const Disk& edited, std::span<const uint8_t> before, const std::vector<uint16_t>& heldBefore,
                    std::size_t sector) {
@@ -89,6 +84,8 @@ bool PlaceFdiSectors(const std::vector<uint8_t>& bytes, std::vector<std::size_t>
   }
   return true;
 }
+
+}  // namespace
 
 Written RewrittenTrd(const Disk& edited, std::span<const uint8_t> original) {
   Written written;
@@ -150,8 +147,6 @@ Written RewrittenFdi(const Disk& edited, std::span<const uint8_t> original) {
   return written;
 }
 
-}  // namespace
-
 uint8_t DiskTypeOf(int cylinders, int sides) {
   if (cylinders == 80 && sides == 2) return 0x16;
   if (cylinders == 40 && sides == 2) return 0x17;
@@ -174,24 +169,21 @@ Disk FormattedDisk(Format format, int cylinders, int sides, std::string_view lab
   return disk;
 }
 
-bool WrittenInPlace(Format format) { return format == Format::Trd || format == Format::Scl || format == Format::Fdi; }
+std::string NotWrittenInPlace(Format format) {
+  return std::string(RowOf(format).described) + " is not written in place: trovik convert makes a " +
+         NameList(Listed::WrittenInPlace, " or ") + " of it, which can be changed";
+}
 
 Written ImageBytes(const Disk& disk, Format format) {
-  switch (format) {
-    case Format::Trd: return TrdBytes(disk);
-    case Format::Scl: return SclBytes(disk);
-    case Format::Fdi: return FdiBytes(disk);
-    default: return Refusal(NotInPlace(format));
-  }
+  const FormatRow& row = RowOf(format);
+  if (row.rewrite == nullptr || row.write == nullptr) return Refusal(NotWrittenInPlace(format));
+  return row.write(disk);
 }
 
 Written RewrittenImage(const Disk& edited, std::span<const uint8_t> original) {
-  switch (edited.format) {
-    case Format::Trd: return RewrittenTrd(edited, original);
-    case Format::Scl: return SclBytes(edited);
-    case Format::Fdi: return RewrittenFdi(edited, original);
-    default: return Refusal(NotInPlace(edited.format));
-  }
+  const FormatRow& row = RowOf(edited.format);
+  if (row.rewrite == nullptr) return Refusal(NotWrittenInPlace(edited.format));
+  return row.rewrite(edited, original);
 }
 
 }  // namespace image

@@ -2,6 +2,8 @@
 // leaves it, and the image bytes of a disk in a format written in place.
 #pragma once
 #include <cstdint>
+#include <span>
+#include <string>
 #include <string_view>
 
 #include "image/disk.h"
@@ -21,21 +23,27 @@ uint8_t DiskTypeOf(int cylinders, int sides);
 // ASCII characters (the caller has checked them).
 Disk FormattedDisk(Format format, int cylinders, int sides, std::string_view label);
 
-// The bytes of the disk as a fresh file of format: TRD, SCL or FDI; any
-// other format fails with Refused.
+// The bytes of the disk as a fresh file of a format written in place (its
+// row's writer); any other format fails with Refused.
 Written ImageBytes(const Disk& disk, Format format);
 
-// Whether images of the format are written in place: TRD, SCL, FDI.
-bool WrittenInPlace(Format format);
+// A TRD's bytes after an edit: the length it had (longer when a file now
+// reaches past its end) and every byte the edit did not change.
+Written RewrittenTrd(const Disk& edited, std::span<const uint8_t> original);
 
-// The image file's bytes after an edit, from the bytes it held before:
-// a TRD keeps its length (longer when a file now reaches past its end) and
-// every byte the edit did not change; an SCL is the archive of the live
-// files; an FDI keeps its header, description and tables as they are and
-// takes the new bytes into the sectors they list, a sector changed marked
-// as read with a good CRC. Fails (Refused) for an FDI that lists no place
-// for a sector the edit changed, and for TD0, UDI and Hobeta, which are not
-// written in place.
+// An FDI's bytes after an edit: its header, description and tables as they
+// are, the new bytes in the sectors they list, a sector changed marked as
+// read with a good CRC. Fails (Refused) when it lists no place for a
+// sector the edit changed.
+Written RewrittenFdi(const Disk& edited, std::span<const uint8_t> original);
+
+// The refusal of a format not written in place, naming the formats convert
+// makes that are.
+std::string NotWrittenInPlace(Format format);
+
+// The image file's bytes after an edit, from the bytes it held before, as
+// its format's row rewrites them (an SCL is the archive of the live files).
+// Fails (Refused) for a format not written in place.
 Written RewrittenImage(const Disk& edited, std::span<const uint8_t> original);
 
 }  // namespace image

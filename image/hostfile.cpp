@@ -42,7 +42,7 @@ HostFile TakeHobeta(std::span<const uint8_t> bytes, const HostFileOptions& optio
 }  // namespace
 
 bool IsHobetaFile(std::string_view path, std::span<const uint8_t> bytes) {
-  return FormatFromExtension(path) == Format::Hobeta || FormatFromContent(bytes) == Format::Hobeta;
+  return FormatFromExtension(path) == Format::Hobeta || PassesContentTest(Format::Hobeta, bytes);
 }
 
 HostFile TakeHostFile(std::string_view path, std::span<const uint8_t> bytes, const HostFileOptions& options) {

@@ -139,6 +139,41 @@ TEST(Archives, ReadOnlyTheSystemTrackOfATrdForTheCatalog) {
   }
 }
 
+// The catalog and the disk information as the system track holds them.
+Bytes SystemTrack(const image::Disk& disk) {
+  Bytes bytes(image::catalogBytes + image::sectorBytes, 0);
+  for (std::size_t k = 0; k < disk.catalog.size(); ++k) {
+    image::EncodeCatalogEntry(disk.catalog[k], bytes.data() + k * image::catalogEntryBytes);
+  }
+  image::EncodeDiskInfo(disk.info, bytes.data() + image::catalogBytes);
+  return bytes;
+}
+
+// Every format's catalog reading, not a TRD's alone: the catalog and disk
+// information of the whole image, and of a disk image no data area past
+// track 0, from a zip (which skips) and a tar.gz (which unpacks on).
+TEST(Archives, ReadEachFormatOnlyAsFarAsItsCatalogForAListing) {
+  std::vector<ArchiveMember> images = ImagesOfEveryFormat();
+  for (ArchiveKind kind : {ArchiveKind::Zip, ArchiveKind::TarGz}) {
+    SCOPED_TRACE(diskbuilder::ArchiveExtension(kind));
+    std::map<std::string, image::Opened> read;
+    archives::EachMember(nullptr, diskbuilder::ArchiveBytes(kind, images), "all.x", "", image::Reading::CatalogOnly,
+                         [&](archives::Member&& member) { read[member.name] = std::move(member.opened); });
+    ASSERT_EQ(read.size(), images.size());
+    for (const ArchiveMember& image : images) {
+      const image::Opened& member = read[image.name];
+      image::Opened whole = image::ReadImage(image.bytes, image.name);
+      ASSERT_TRUE(member.Ok()) << image.name << ": " << member.error.detail;
+      EXPECT_EQ(member.disk.fileSize, static_cast<int64_t>(image.bytes.size())) << image.name;
+      EXPECT_EQ(SystemTrack(member.disk), SystemTrack(whole.disk)) << image.name;
+      bool diskImage = member.disk.format != image::Format::Tap && member.disk.format != image::Format::Hobeta;
+      if (diskImage) {
+        EXPECT_EQ(member.disk.data.size(), 16u * 256u) << image.name;
+      }
+    }
+  }
+}
+
 // ---------------------------------------------------------------- refused
 
 // Sets the uncompressed size of every member of a zip, in its local header
@@ -202,6 +237,24 @@ TEST(Archives, RefuseWhatNoImageIsAndGoOn) {
   // An archive in an archive, by its name or its content.
   EXPECT_EQ(refused["inner.zip"], "an archive inside the archive: one level is opened; unpack this one first");
   EXPECT_EQ(refused["inner.tgz.bin"], refused["inner.zip"]);
+}
+
+// A member is bounded by its format: a disk image by 8 MB, a tape by 64 MB.
+TEST(Archives, BoundEachMemberByItsFormat) {
+  Bytes block = diskbuilder::TapBlock(0xFF, Bytes(60000, 0x11));
+  Bytes longTape;
+  while (longTape.size() < (9u << 20)) longTape.insert(longTape.end(), block.begin(), block.end());
+  Bytes zip = diskbuilder::ArchiveBytes(
+      ArchiveKind::Zip, {{"big.trd", Bytes(9u << 20, 0)}, {"long.tap", longTape}, {"huge.tap", Bytes(65u << 20, 0)}});
+  std::map<std::string, std::string> read;
+  archives::EachMember(nullptr, zip, "x.zip", "", image::Reading::Whole, [&](archives::Member&& member) {
+    read[member.name] = member.opened.Ok() ? std::string(image::FormatName(member.opened.disk.format)) + " of " +
+                                                 std::to_string(member.opened.disk.fileSize) + " bytes"
+                                           : member.opened.error.detail;
+  });
+  EXPECT_EQ(read["big.trd"], "the member declares 9437184 bytes, more than any disk image (at most 8 MB are read)");
+  EXPECT_EQ(read["long.tap"], "TAP of " + std::to_string(longTape.size()) + " bytes");
+  EXPECT_EQ(read["huge.tap"], "the member declares 68157440 bytes, more than any tape (at most 64 MB are read)");
 }
 
 TEST(Archives, RefuseAMemberOfTwoGigabytesDeclaredAndOneThatInflatesPastItsSize) {

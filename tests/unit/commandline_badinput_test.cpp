@@ -90,7 +90,7 @@ const std::vector<BadImage>& BadImages() {
       {"fifo", "pipe.trd", [](const std::string& d) { mkfifo((d + "/pipe.trd").c_str(), 0644); },
        "it is a named pipe, not a file"},
       {"noextension", "image.bin", [](const std::string& d) { PutBytes(d, "image.bin", Bytes(2304, 0)); },
-       "neither its name (.trd, .fdi, .scl, .td0, .udi, .tap, .tzx, .pzx, .$ and a letter) nor its content is of a "
+       "neither its name (.trd, .scl, .fdi, .td0, .udi, .tap, .tzx, .pzx, .$ and a letter) nor its content is of a "
        "disk image or a "
        "tape"},
       {"empty", "empty.trd", [](const std::string& d) { PutBytes(d, "empty.trd", {}); },

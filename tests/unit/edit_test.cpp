@@ -632,7 +632,7 @@ TEST(RewrittenImage, SclHoldsTheLiveFiles) {
 TEST(RewrittenImage, OtherFormatsNameConvert) {
   image::Disk disk = image::FormattedDisk(image::Format::Td0, 80, 2, "");
   EXPECT_EQ(image::RewrittenImage(disk, {}).error.detail,
-            "a TD0 image is not written in place: trovik convert makes a TRD, SCL or FDI of it, which can be");
+            "a TD0 image is not written in place: trovik convert makes a TRD, SCL or FDI of it, which can be changed");
 }
 
 }  // namespace

@@ -225,13 +225,13 @@ TEST(HobetaName, DollarAndOneCharacterInAnyCase) {
 
 TEST(HobetaName, OpensByNameAndContent) {
   Bytes bytes = diskbuilder::HobetaBytes(Code());
-  EXPECT_EQ(image::FormatFromContent(bytes), image::Format::Hobeta);
+  EXPECT_TRUE(image::PassesContentTest(image::Format::Hobeta, bytes));
   image::Opened opened = image::ReadImage(bytes, "code.$C");
   ASSERT_TRUE(opened.Ok()) << opened.error.detail;
   EXPECT_EQ(opened.disk.format, image::Format::Hobeta);
   // A header whose checksum is wrong is no signature; the name decides.
   Bytes wrong = diskbuilder::HobetaBytes(Code(), Wrong());
-  EXPECT_EQ(image::FormatFromContent(wrong), std::nullopt);
+  EXPECT_FALSE(image::PassesContentTest(image::Format::Hobeta, wrong));
   EXPECT_TRUE(image::ReadImage(wrong, "code.$C").Ok());
   // An SCL named as a Hobeta file is not read as one.
   Bytes scl = diskbuilder::SclBytes({Code()});

@@ -403,7 +403,7 @@ TEST(Scl, ANameBeginningWithByte0EndsTheCatalog) {
 
 TEST(Scl, OpensByNameAndContent) {
   Bytes scl = SclOf(Crossing());
-  EXPECT_EQ(image::FormatFromContent(scl), image::Format::Scl);
+  EXPECT_EQ(image::FormatByContent(scl), image::Format::Scl);
   for (const char* name : {"game.scl", "GAME.SCL", "a.b.Scl"}) {
     image::Opened opened = image::ReadImage(scl, name);
     ASSERT_TRUE(opened.Ok()) << name;

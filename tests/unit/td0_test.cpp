@@ -315,7 +315,7 @@ TEST_P(WholeDisks, Read) {
     Bytes bytes = diskbuilder::Td0Bytes(disk, layout);
     ASSERT_GE(bytes.size(), 12u);
     EXPECT_EQ(bytes[0], c.packing == Td0Packing::None ? 'T' : 't');
-    EXPECT_EQ(image::FormatFromContent(bytes), image::Format::Td0);
+    EXPECT_EQ(image::FormatByContent(bytes), image::Format::Td0);
     image::Opened opened = Read(bytes);
     ExpectWholeDisk(opened, disk);
     EXPECT_EQ(opened.disk.geometry.cylinders, static_cast<int>(disk.dataArea.size() / 8192));
@@ -597,7 +597,7 @@ TEST(Td0, WrongHeaderCrcIsToldOf) {
   layout.wrongHeaderCrc = true;
   diskbuilder::Disk disk = SmallDisk();
   Bytes bytes = diskbuilder::Td0Bytes(disk, layout);
-  EXPECT_EQ(image::FormatFromContent(bytes), std::nullopt);
+  EXPECT_EQ(image::FormatByContent(bytes), std::nullopt);
   unsigned stored = bytes[10] | (bytes[11] << 8);
   unsigned computed = diskbuilder::Td0Crc(std::span<const uint8_t>(bytes).first(10));
   image::Opened opened = Read(bytes);

@@ -444,7 +444,7 @@ const std::vector<BadCase>& BadCases() {
        [](const std::string& dir) { PutDisk(dir, diskbuilder::Td0Bytes(TwoFiles()), "disk.td0"); },
        {"rm", "disk.td0", "code.C"},
        "trovik: disk.td0: not written: a TD0 image is not written in place: trovik convert makes a TRD, SCL or FDI "
-       "of it, which can be\n"},
+       "of it, which can be changed\n"},
       {"a name a live file has",
        Standard,
        {"rename", "disk.trd", "code.C", "boot.B"},
