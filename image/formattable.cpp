@@ -171,16 +171,6 @@ const FormatRow formatRows[] = {
      .bound = diskImageBound,
      .read = WholeUdi,
      .catalog = UdiCatalog},
-    {.format = Format::Hobeta,
-     .name = "Hobeta",
-     .described = "a Hobeta file",
-     .kind = "disk image",
-     .extensions = {".$?"},
-     .extensionsShown = ".$ and a letter",
-     .content = IsHobeta,
-     .contentBytes = hobetaHeaderBytes,
-     .bound = diskImageBound,
-     .read = ReadHobeta},
     // A header block is whole within the first 4 KB, and so is a short data
     // block.
     {.format = Format::Tap,
@@ -211,6 +201,16 @@ const FormatRow formatRows[] = {
      .contentBytes = 8,
      .bound = tapeBound,
      .read = ReadPzx},
+    {.format = Format::Hobeta,
+     .name = "Hobeta",
+     .described = "a Hobeta file",
+     .kind = "disk image",
+     .extensions = {".$?"},
+     .extensionsShown = ".$ and a letter",
+     .content = IsHobeta,
+     .contentBytes = hobetaHeaderBytes,
+     .bound = diskImageBound,
+     .read = ReadHobeta},
 };
 
 bool IsListed(const FormatRow& row, Listed listed) {

@@ -59,7 +59,7 @@ struct FormatRow {
   // compared (GAME.TRDX is a TRD).
   std::array<std::string_view, 3> extensions{};
   // How the messages that list extensions name them, when not as they are.
-  std::string_view extensionsShown;
+  std::string_view extensionsShown{};
   // What the leading bytes (as many as there are, up to contentBytes) say of
   // this format; null for a format known by its name alone.
   Content (*content)(std::span<const uint8_t> leading) = nullptr;
