@@ -28,8 +28,8 @@ constexpr std::string_view topHelp = R"(Usage: trovik IMAGE
        trovik --help | --version
 
 Trovik reads ZX Spectrum TR-DOS disk images (TRD, SCL, FDI, TD0, UDI, and
-Hobeta files: .$B, .$C, ...) and TAP tapes, shows their catalogs and takes
-their files out.
+Hobeta files: .$B, .$C, ...) and TAP, TZX and PZX tapes, shows their catalogs
+and takes their files out.
 The viewer and list, extract, check, convert and view never write to an
 image; new, add, rm, rename, label, move and copy make or change TRD, SCL and
 FDI images in place, whole or not at all, as TR-DOS's own commands do.
@@ -62,7 +62,7 @@ two files of one request that would share a name, in any case, become
 name~2, name~3. Each file is written to a hidden temporary file and renamed
 into place only when whole.
 
-What IMAGE may name: a disk image or a .tap tape (without a known extension,
+What IMAGE may name: a disk image or a tape (without a known extension,
 read by its content); an archive (zip, 7z, rar, tar, tar.gz, .gz, .xz ...),
 whose members (a disk image of at most 8 MB, a tape of at most 64 MB) are
 read in memory, one level deep; ARCHIVE//MEMBER, one image of an archive;
