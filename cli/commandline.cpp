@@ -148,6 +148,10 @@ void AddQuietOption(CLI::App& command, bool& quiet) {
   command.add_flag("-q,--quiet", quiet, "print no line for what is written; errors are still said");
 }
 
+void AddLossyOption(CLI::App& command, bool& lossy) {
+  command.add_flag("--lossy", lossy, "write what the target can hold; name on stderr what is left out");
+}
+
 CLI::Validator NamesSomething(const std::string& what) {
   return CLI::Validator(
       [what](std::string& value) { return value.empty() ? "an empty name names no " + what.substr(2) : std::string(); },

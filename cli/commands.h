@@ -56,6 +56,7 @@ struct ExtractOptions {
   image::FileMode mode = image::FileMode::Raw;
   bool deleted = false;
   bool force = false;
+  bool lossy = false;             // what the image holds but cannot be written is left out, not refused
   bool plainNames = false;        // run.B rather than run_____.B
   bool toStandardOutput = false;  // -O: the files' bytes one after another on standard output
   std::string tap;                // --tap OUT: the files as one tape
@@ -72,6 +73,7 @@ struct CheckOptions {
 
 struct ConvertOptions {
   bool force = false;
+  bool lossy = false;  // what OUT cannot hold is left out, not refused
   std::string input;
   std::string output;
 };
@@ -149,6 +151,7 @@ struct MoveOptions {
 struct CopyOptions {
   bool force = false;
   bool quiet = false;  // -q: no line for what was written; errors are still said
+  bool lossy = false;  // what DEST cannot hold is left out, not refused
   std::string source;
   std::string destination;
   std::vector<std::string> patterns;
@@ -175,6 +178,11 @@ void AddColourOption(CLI::App& command, ColourWhen& when, const std::string& wha
 // -q/--quiet of a command that writes an image: it prints no line for what
 // it wrote (standard error still says what failed).
 void AddQuietOption(CLI::App& command, bool& quiet);
+
+// --lossy, for the commands that write what they read from an image
+// (convert, extract, copy): what the target cannot hold is left out, said
+// on standard error, rather than the whole refused.
+void AddLossyOption(CLI::App& command, bool& lossy);
 
 // The check of a path option: an empty one names nothing ("a file", "a
 // directory"), a usage error rather than the current directory or no file.

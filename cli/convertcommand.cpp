@@ -14,6 +14,7 @@
 #include "cli/catalog.h"
 #include "cli/commands.h"
 #include "cli/entrytext.h"
+#include "cli/leftoff.h"
 #include "cli/listing.h"
 #include "cli/output.h"
 #include "cli/sources.h"
@@ -73,6 +74,7 @@ int RunConvert(const ConvertOptions& options) {
   }
   std::optional<image::Disk> opened = OpenImageToRead(options.input);
   if (!opened) return statusFailed;
+  if (RefusedForLeftOff(*opened, input, options.lossy)) return statusFailed;
   struct stat status;
   if (stat(options.output.c_str(), &status) == 0) {
     if (image::IsImageFile(*opened, status)) {
@@ -119,6 +121,7 @@ int RunConvert(const ConvertOptions& options) {
 Run SetUpConvert(CLI::App& command) {
   auto options = std::make_shared<ConvertOptions>();
   command.add_flag("-f,--force", options->force, "replace OUT when it exists");
+  AddLossyOption(command, options->lossy);
   command.add_option("IN", options->input, "the image to read")->required()->type_name("");
   command
       .add_option("OUT", options->output, "the image to write, " + image::ExtensionList(image::Listed::Written, " or "))

@@ -7,6 +7,7 @@
 #include "cli/changeimage.h"
 #include "cli/commands.h"
 #include "cli/entrytext.h"
+#include "cli/leftoff.h"
 #include "cli/listing.h"
 #include "cli/output.h"
 #include "cli/selection.h"
@@ -30,8 +31,10 @@ int RunCopy(const CopyOptions& options) {
   Selection selection = SelectFiles(source.disk, options.patterns, false);
   if (!selection.unmatched.empty()) {
     Complain("trovik: " + options.source + ": no file matches " + selection.unmatched.front() + "\n");
+    RefusedForLeftOff(source.disk, options.source, true);
     return statusFailed;
   }
+  if (options.patterns.empty() && RefusedForLeftOff(source.disk, options.source, options.lossy)) return statusFailed;
   // Each file as its Hobeta form carries it: the header fields and its sectors.
   std::vector<image::NewFile> files;
   for (int number : selection.numbers) {
@@ -64,6 +67,7 @@ Run SetUpCopy(CLI::App& command) {
   auto options = std::make_shared<CopyOptions>();
   command.add_flag("-f,--force", options->force, "replace files of the same name; copy files held in part");
   AddQuietOption(command, options->quiet);
+  AddLossyOption(command, options->lossy);
   command.add_option("SRC", options->source, "any image trovik reads")->required()->type_name("");
   command.add_option("DEST", options->destination, "the image to add to")->required()->type_name("");
   command.add_option("PATTERN", options->patterns, "wildcards over SRC's names, or #N (none: all)")->type_name("");

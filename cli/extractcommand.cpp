@@ -13,6 +13,7 @@
 
 #include "cli/commands.h"
 #include "cli/entrytext.h"
+#include "cli/leftoff.h"
 #include "cli/listing.h"
 #include "cli/output.h"
 #include "cli/sources.h"
@@ -36,6 +37,11 @@ std::string PathIn(const std::string& directory, std::string_view name) {
   return directory + (directory.back() == '/' ? "" : "/") + std::string(name);
 }
 
+// A pattern matched nothing: the files the image could not take may be why.
+void NoteLeftOff(const image::Disk& disk, const std::string& shownImage, const Selection& selection) {
+  if (!selection.unmatched.empty()) RefusedForLeftOff(disk, shownImage, true);
+}
+
 std::string UnmatchedLine(const std::string& image, const std::string& pattern, int deletedMatches) {
   std::string line = "trovik: " + image + ": no file matches '" + platform::TerminalSafe(pattern) + "'";
   if (deletedMatches > 0) {
@@ -53,6 +59,7 @@ int ExtractToStandardOutput(const ExtractOptions& options, const image::Disk& di
     Complain(UnmatchedLine(shownImage, selection.unmatched[i], selection.deletedMatches[i]));
     failed = true;
   }
+  NoteLeftOff(disk, shownImage, selection);
   Output out(STDOUT_FILENO);
   for (const PlannedFile& file : PlanFiles(disk, selection.numbers, options.mode, options.plainNames)) {
     const image::CatalogEntry& entry = disk.catalog[static_cast<std::size_t>(file.number - 1)];
@@ -87,6 +94,7 @@ int ExtractToTape(const ExtractOptions& options, const image::Disk& disk, const 
     Complain(UnmatchedLine(shownImage, selection.unmatched[i], selection.deletedMatches[i]));
     failed = true;
   }
+  NoteLeftOff(disk, shownImage, selection);
   const std::string shownTape = platform::TerminalSafe(options.tap);
   if (selection.numbers.empty()) {
     Complain("trovik: " + shownTape + ": not written: no file to put on it\n");
@@ -137,6 +145,8 @@ int RunExtract(const ExtractOptions& options) {
   // The paths as a terminal may be shown them.
   const std::string shownDirectory = platform::TerminalSafe(directoryPath);
   const std::string shownImage = platform::TerminalSafe(name);
+  // Every file is asked for, and some the image holds cannot be written.
+  if (options.patterns.empty() && RefusedForLeftOff(disk, shownImage, options.lossy)) return statusFailed;
   if (options.toStandardOutput) return ExtractToStandardOutput(options, disk, shownImage);
   if (!options.tap.empty()) return ExtractToTape(options, disk, shownImage);
   int directory = open(directoryPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -163,6 +173,7 @@ int RunExtract(const ExtractOptions& options) {
     complain(UnmatchedLine(shownImage, selection.unmatched[i], selection.deletedMatches[i]));
     failed = true;
   }
+  NoteLeftOff(disk, shownImage, selection);
   for (const PlannedFile& file : PlanFiles(disk, selection.numbers, options.mode, options.plainNames)) {
     const image::CatalogEntry& entry = disk.catalog[static_cast<std::size_t>(file.number - 1)];
     std::string path = platform::TerminalSafe(PathIn(directoryPath, file.name.View()));
@@ -212,6 +223,7 @@ Run SetUpExtract(CLI::App& command) {
       ->type_name("DIR")
       ->check(NamesSomething("a directory"));
   command.add_flag("-f,--force", options->force, "replace files that exist");
+  AddLossyOption(command, options->lossy);
   command.add_flag("--plain-names", options->plainNames,
                    "run.B, not run_____.B: leave out the blanks that fill a name");
   CLI::Option* toOutput = command.add_flag("-O,--to-stdout", options->toStandardOutput,

@@ -93,6 +93,11 @@ struct Disk {
                                // catalog reading); 0 where not held
   std::vector<uint16_t> held;  // per sector of data: how many of its bytes the container holds, 0..256
   std::vector<Warning> warnings;
+  // What the container holds that a disk has no place for (a tape's block too
+  // long for a TR-DOS file, the files past the catalog's 128), one clause
+  // each naming it: a command that writes from this disk writes without them
+  // only when asked to. Each is among the warnings as well.
+  std::vector<Warning> leftOff;
   std::array<CatalogEntry, catalogEntries> catalog{};  // track 0, sectors 0..7, all 128 entries
   DiskInfo info{};                                     // track 0, sector 8, bytes 0xE1..0xFF
   std::vector<TapeFacts> tapeFiles;  // of a tape: catalog entries 1, 2, ... as the tape has them; else empty

@@ -84,10 +84,11 @@ Opened LaidDisk(Format format, std::span<const LaidFile> files, Reading reading)
   }
   if (kept < files.size()) {
     std::size_t left = files.size() - kept;
-    disk.warnings.push_back(
+    disk.leftOff.push_back(
         Warning{(left == 1 ? "the last file would begin" : "the last " + Numbered(left) + " files would begin") +
-                    std::string(" past track 255, where no catalog entry can point: left out"),
+                    std::string(" past track 255, where no catalog entry can point"),
                 -1});
+    disk.warnings.push_back(Warning{disk.leftOff.back().text + ": left out", -1});
   }
   for (std::size_t k = 0; k < kept; ++k) {
     if (!IsCatalogEnd(files[k].entry)) continue;

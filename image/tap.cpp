@@ -312,6 +312,7 @@ std::vector<uint8_t> TrdosBytesOf(const TapeFile& file) {
 
 Opened DiskOfTape(Format format, Tape tape, std::span<const uint8_t> bytes) {
   std::vector<Warning> warnings = std::move(tape.warnings);
+  std::vector<Warning> notOnDisk;  // each file left off, for Disk::leftOff
   std::vector<std::vector<uint8_t>> contents;
   std::vector<const TapeFile*> kept;
   int leftOff = 0;
@@ -320,14 +321,17 @@ Opened DiskOfTape(Format format, Tape tape, std::span<const uint8_t> bytes) {
     int block = file.facts.dataBlock;
     if (TrdosBytesOf(file).size() > trdosFileMaxBytes) {
       ++leftOff;
-      warnings.push_back(Warning{
+      notOnDisk.push_back(Warning{
           Block(block) + " (" + Quoted(file.facts.name) + "): its " + std::to_string(TrdosBytesOf(file).size()) +
-              " bytes are more than a TR-DOS file holds (" + std::to_string(trdosFileMaxBytes) + "): left off the disk",
+              " bytes are more than a TR-DOS file holds (" + std::to_string(trdosFileMaxBytes) + ")",
           -1});
+      warnings.push_back(Warning{notOnDisk.back().text + ": left off the disk", -1});
       continue;
     }
     if (kept.size() == static_cast<std::size_t>(catalogEntries)) {
       leftOff += static_cast<int>(tape.files.size() - f);
+      notOnDisk.push_back(
+          Warning{Block(block) + " and the files after it: the tape holds more files than a disk's catalog (128)", -1});
       warnings.push_back(Warning{"the tape holds more files than a disk's catalog (128): " + Block(block) +
                                      " and the files after it are left off the disk",
                                  -1});
@@ -353,6 +357,7 @@ Opened DiskOfTape(Format format, Tape tape, std::span<const uint8_t> bytes) {
   disk.tapeInfo = std::move(tape.info);
   disk.tapeBytes = std::make_shared<const std::vector<uint8_t>>(bytes.begin(), bytes.end());
   disk.tapeFilesLeftOff = leftOff;
+  disk.leftOff.insert(disk.leftOff.begin(), notOnDisk.begin(), notOnDisk.end());
   disk.tapeCut = tape.cut;
   return opened;
 }
