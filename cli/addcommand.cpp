@@ -14,6 +14,7 @@
 #include "image/hostfile.h"
 #include "platform/printable.h"
 #include "platform/wholefile.h"
+#include "platform/printable.h"
 
 namespace cli {
 
@@ -47,7 +48,8 @@ int RunAdd(const AddOptions& options) {
   if (options.name) {
     image::ParsedName parsed = image::ParseEntryName(*options.name);
     if (!parsed.Ok()) {
-      Complain("trovik: --name " + *options.name + ": " + parsed.why + "\n");
+      Complain("trovik: --name " + platform::TerminalSafe(*options.name) + ": " + platform::TerminalSafe(parsed.why) +
+               "\n");
       return statusFailed;
     }
     taking.name = parsed.name;
@@ -61,18 +63,28 @@ int RunAdd(const AddOptions& options) {
   if (!image) return statusFailed;
   std::vector<image::NewFile> files;
   for (const std::string& path : options.files) {
+    const std::string shown = platform::TerminalSafe(path);
     if (IsTheImage(*image, path)) {
-      Complain("trovik: " + path + ": not added: it is the image itself\n");
+      Complain("trovik: " + shown + ": not added: it is the image itself\n");
       return statusFailed;
     }
     platform::WholeFile whole = platform::ReadWholeFile(path.c_str());
     if (!whole.Ok()) {
-      Complain("trovik: " + path + ": " + std::string(whole.operation) + ": " + std::strerror(whole.errnoValue) + "\n");
+      Complain("trovik: " + shown + ": " + std::string(whole.operation) + ": " + std::strerror(whole.errnoValue) +
+               "\n");
       return statusFailed;
     }
     image::HostFile taken = image::TakeHostFile(path, whole.bytes, taking);
     if (!taken.Ok()) {
-      Complain("trovik: " + path + ": not added: " + taken.why + "\n");
+      Complain("trovik: " + shown + ": not added: " + platform::TerminalSafe(taken.why) + "\n");
+      return statusFailed;
+    }
+    // Two files given that come to one name would both be added, and TR-DOS finds only the first.
+    for (std::size_t k = 0; k < files.size(); ++k) {
+      if (!image::SameEntryName(files[k].entry, taken.file.entry)) continue;
+      Complain(NotWritten(options.image, options.files[k] + " and " + path + " both come to the name " +
+                                             DisplayName(taken.file.entry) +
+                                             ": give one of them another name (add --name NAME.T FILE)"));
       return statusFailed;
     }
     files.push_back(std::move(taken.file));
@@ -88,7 +100,8 @@ int RunAdd(const AddOptions& options) {
   if (options.quiet) return statusDone;
   Output out(STDOUT_FILENO);
   for (std::size_t k = 0; k < files.size(); ++k) {
-    out.Add(options.files[k] + " -> " + options.image + ": " + DisplayName(files[k].entry) + "\n");
+    out.Add(platform::TerminalSafe(options.files[k]) + " -> " + platform::TerminalSafe(options.image) + ": " +
+            DisplayName(files[k].entry) + "\n");
   }
   return ReportOutputError(out) ? statusFailed : statusDone;
 }

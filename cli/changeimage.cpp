@@ -14,6 +14,7 @@
 #include "image/format.h"
 #include "image/open.h"
 #include "platform/filewriter.h"
+#include "platform/printable.h"
 
 namespace cli {
 
@@ -81,8 +82,9 @@ const std::string* waitedFor = nullptr;
 
 void SayWaiting() {
   if (waitedFor == nullptr) return;
-  Complain("trovik: " + *waitedFor + ": waiting for another program that is writing the image (at most " +
-           std::to_string(lockWaitSeconds) + " s)\n");
+  Complain("trovik: " + platform::TerminalSafe(*waitedFor) +
+           ": waiting for another program that is writing the image (at most " + std::to_string(lockWaitSeconds) +
+           " s)\n");
 }
 
 // The directory part of a path: "." when it has none.
@@ -109,7 +111,8 @@ const char* const changeHelp =
     "Exit status: 0 written, 1 refused or failed, 2 a usage error.";
 
 std::string NotWritten(const std::string& path, const std::string& reason) {
-  return "trovik: " + path + ": not written: " + reason + "\n";
+  // Paths and names typed by the user are shown as text, never as terminal commands.
+  return "trovik: " + platform::TerminalSafe(path) + ": not written: " + platform::TerminalSafe(reason) + "\n";
 }
 
 bool IsTheImage(const ImageToChange& image, const std::string& path) {
@@ -127,7 +130,8 @@ std::optional<platform::FileLock> LockImage(const std::string& path, const std::
     return std::nullopt;
   }
   if (!locked.Ok()) {
-    Complain("trovik: " + path + ": " + std::string(locked.operation) + ": " + std::strerror(locked.errnoValue) + "\n");
+    Complain("trovik: " + platform::TerminalSafe(path) + ": " + std::string(locked.operation) + ": " +
+             std::strerror(locked.errnoValue) + "\n");
     return std::nullopt;
   }
   return std::move(locked.lock);
@@ -149,8 +153,8 @@ bool DirectoryWritable(const std::string& path, const std::string& target) {
 
 void NoteOtherLinks(const std::string& path, const platform::FileStamp& stamp) {
   if (stamp.links <= 1) return;
-  Complain("trovik: " + path + ": written as a new file: the image's " + std::to_string(stamp.links - 1) +
-           " other hard link(s) still hold the old image\n");
+  Complain("trovik: " + platform::TerminalSafe(path) + ": written as a new file: the image's " +
+           std::to_string(stamp.links - 1) + " other hard link(s) still hold the old image\n");
 }
 
 std::optional<ImageToChange> ReadImageToChange(const std::string& path, bool force) {
@@ -158,7 +162,7 @@ std::optional<ImageToChange> ReadImageToChange(const std::string& path, bool for
   image.path = path;
   char resolved[PATH_MAX];
   if (realpath(path.c_str(), resolved) == nullptr) {
-    Complain("trovik: " + path + ": " + std::strerror(errno) + "\n");
+    Complain("trovik: " + platform::TerminalSafe(path) + ": " + std::strerror(errno) + "\n");
     return std::nullopt;
   }
   image.target = resolved;
@@ -167,7 +171,8 @@ std::optional<ImageToChange> ReadImageToChange(const std::string& path, bool for
   image.lock = std::move(*lock);
   platform::WholeFile whole = platform::ReadWholeFile(image.lock.Descriptor());
   if (!whole.Ok()) {
-    Complain("trovik: " + path + ": " + std::string(whole.operation) + ": " + std::strerror(whole.errnoValue) + "\n");
+    Complain("trovik: " + platform::TerminalSafe(path) + ": " + std::string(whole.operation) + ": " +
+             std::strerror(whole.errnoValue) + "\n");
     return std::nullopt;
   }
   image.stamp = whole.stamp;

@@ -82,6 +82,7 @@ struct ViewOptions {
   std::optional<views::ViewKind> as;          // --as; none: the view the file's type and bytes call for
   std::string png;                            // --png OUT: the SCREEN$ as a 256 x 192 PNG file
   bool force = false;                         // OUT may replace a file
+  bool deleted = false;                       // NAME may name a deleted file
   int waitMs = 200;                           // how long the terminal may take to answer the graphics query
   ColourWhen colour = ColourWhen::automatic;  // --color: of a SCREEN$ as character art
   std::optional<uint16_t> org;                // --org: of asm, the address of the file's first byte

@@ -12,11 +12,51 @@
 #include "cli/output.h"
 #include "cli/selection.h"
 #include "image/edit.h"
+#include "image/entryname.h"
 #include "image/open.h"
+#include "platform/printable.h"
 
 namespace cli {
 
+namespace {
+
+// "#3 and #5", "#3, #5 and #7".
+std::string NumbersText(const std::vector<int>& numbers) {
+  std::string text;
+  for (std::size_t k = 0; k < numbers.size(); ++k) {
+    if (k > 0) text += k + 1 == numbers.size() ? " and " : ", ";
+    text += "#" + std::to_string(numbers[k]);
+  }
+  return text;
+}
+
+// The files of the selection that share a name with another of it, one line
+// per name: a real disk may hold two files of one name, and tape names cut
+// to 8 bytes may meet. Each is copied, as the source holds them.
+std::vector<std::string> SameNameNotes(const image::Disk& disk, const std::vector<int>& numbers) {
+  std::vector<std::string> notes;
+  std::vector<bool> told(numbers.size(), false);
+  for (std::size_t a = 0; a < numbers.size(); ++a) {
+    if (told[a]) continue;
+    std::vector<int> same = {numbers[a]};
+    for (std::size_t b = a + 1; b < numbers.size(); ++b) {
+      if (told[b] || !image::SameEntryName(Entry(disk, numbers[a]), Entry(disk, numbers[b]))) continue;
+      told[b] = true;
+      same.push_back(numbers[b]);
+    }
+    if (same.size() < 2) continue;
+    notes.push_back(NumbersText(same) + (same.size() == 2 ? " are both named " : " are all named ") +
+                    DisplayName(Entry(disk, numbers[a])) + ": each is copied, as the source holds them");
+  }
+  return notes;
+}
+
+}  // namespace
+
 int RunCopy(const CopyOptions& options) {
+  // The paths as a terminal may be shown them.
+  const std::string shownSource = platform::TerminalSafe(options.source);
+  const std::string shownDestination = platform::TerminalSafe(options.destination);
   image::Opened source = image::OpenImage(options.source.c_str());
   if (!source.Ok()) {
     Complain(ImageErrorLine(options.source, source.error));
@@ -25,16 +65,17 @@ int RunCopy(const CopyOptions& options) {
   std::optional<ImageToChange> image = ReadImageToChange(options.destination, options.force);
   if (!image) return statusFailed;
   if (IsTheImage(*image, options.source)) {
-    Complain(NotWritten(options.destination, "it is the image copied from (" + options.source + ")"));
+    Complain(NotWritten(options.destination, "it is the image copied from (" + shownSource + ")"));
     return statusFailed;
   }
   Selection selection = SelectFiles(source.disk, options.patterns, false);
   if (!selection.unmatched.empty()) {
-    Complain("trovik: " + options.source + ": no file matches " + selection.unmatched.front() + "\n");
-    RefusedForLeftOff(source.disk, options.source, true);
+    Complain("trovik: " + shownSource + ": no file matches " + platform::TerminalSafe(selection.unmatched.front()) +
+             "\n");
+    RefusedForLeftOff(source.disk, shownSource, true);
     return statusFailed;
   }
-  if (options.patterns.empty() && RefusedForLeftOff(source.disk, options.source, options.lossy)) return statusFailed;
+  if (options.patterns.empty() && RefusedForLeftOff(source.disk, shownSource, options.lossy)) return statusFailed;
   // Each file as its Hobeta form carries it: the header fields and its sectors.
   std::vector<image::NewFile> files;
   for (int number : selection.numbers) {
@@ -43,7 +84,7 @@ int RunCopy(const CopyOptions& options) {
     uint32_t bytes = static_cast<uint32_t>(entry.sectorCount) * image::sectorBytes;
     uint32_t held = image::HeldRun(source.disk, at, bytes);
     if (held < bytes && !options.force) {
-      Complain("trovik: " + options.source + ": " + DisplayName(entry) + " is not whole in the image, " +
+      Complain("trovik: " + shownSource + ": " + DisplayName(entry) + " is not whole in the image, " +
                std::to_string(held) + " of its " + std::to_string(bytes) +
                " bytes: nothing copied (--force copies what there is)\n");
       return statusFailed;
@@ -58,9 +99,13 @@ int RunCopy(const CopyOptions& options) {
   if (options.quiet) return statusDone;
   Output out(STDOUT_FILENO);
   for (const image::NewFile& file : files) {
-    out.Add(options.source + ": " + DisplayName(file.entry) + " -> " + options.destination + "\n");
+    out.Add(shownSource + ": " + DisplayName(file.entry) + " -> " + shownDestination + "\n");
   }
-  return ReportOutputError(out) ? statusFailed : statusDone;
+  if (ReportOutputError(out)) return statusFailed;
+  for (const std::string& note : SameNameNotes(source.disk, selection.numbers)) {
+    Complain("trovik: " + shownSource + ": " + note + "\n");
+  }
+  return statusDone;
 }
 
 Run SetUpCopy(CLI::App& command) {

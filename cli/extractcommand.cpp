@@ -61,14 +61,8 @@ int ExtractToStandardOutput(const ExtractOptions& options, const image::Disk& di
   }
   NoteLeftOff(disk, shownImage, selection);
   Output out(STDOUT_FILENO);
-  for (const PlannedFile& file : PlanFiles(disk, selection.numbers, options.mode, options.plainNames)) {
+  for (const PlannedFile& file : PlanFiles(disk, selection.inPatternOrder, options.mode, options.plainNames)) {
     const image::CatalogEntry& entry = disk.catalog[static_cast<std::size_t>(file.number - 1)];
-    if (file.Empty()) {
-      out.Flush();
-      Complain("trovik: " + shownImage + ": " + file.display + ": no bytes to write\n");
-      failed = true;
-      continue;
-    }
     if (options.mode == image::FileMode::Hobeta) {
       image::HobetaHeader header = image::MakeHobetaHeader(entry);
       out.Add(std::string_view(reinterpret_cast<const char*>(header.bytes), image::hobetaHeaderBytes));
@@ -100,7 +94,8 @@ int ExtractToTape(const ExtractOptions& options, const image::Disk& disk, const 
     Complain("trovik: " + shownTape + ": not written: no file to put on it\n");
     return statusFailed;
   }
-  image::Written tape = image::TapOfFiles(disk, selection.numbers);
+  // A tape loads in its order: the files go on it in the order the patterns name them.
+  image::Written tape = image::TapOfFiles(disk, selection.inPatternOrder);
   std::size_t slash = options.tap.rfind('/');
   std::string directoryPath = slash == std::string::npos ? "." : slash == 0 ? "/" : options.tap.substr(0, slash);
   std::string name = slash == std::string::npos ? options.tap : options.tap.substr(slash + 1);
@@ -122,7 +117,7 @@ int ExtractToTape(const ExtractOptions& options, const image::Disk& disk, const 
     return statusFailed;
   }
   Output out(STDOUT_FILENO);
-  for (int number : selection.numbers) {
+  for (int number : selection.inPatternOrder) {
     out.Add(DisplayName(disk.catalog[static_cast<std::size_t>(number - 1)]) + " -> " + shownTape + "\n");
   }
   if (ReportOutputError(out)) return statusFailed;
@@ -177,12 +172,6 @@ int RunExtract(const ExtractOptions& options) {
   for (const PlannedFile& file : PlanFiles(disk, selection.numbers, options.mode, options.plainNames)) {
     const image::CatalogEntry& entry = disk.catalog[static_cast<std::size_t>(file.number - 1)];
     std::string path = platform::TerminalSafe(PathIn(directoryPath, file.name.View()));
-    if (file.Empty()) {
-      complain("trovik: " + shownImage + ": " + file.display + ": no bytes to write (length " +
-               std::to_string(entry.length) + ", " + std::to_string(entry.sectorCount) + " sectors)\n");
-      failed = true;
-      continue;
-    }
     if (image::NamesImageFile(disk, directory, file.name.text)) {
       complain("trovik: " + path + ": not written: it is the image itself\n");
       failed = true;

@@ -8,6 +8,7 @@
 #include "cli/entrytext.h"
 #include "cli/output.h"
 #include "image/edit.h"
+#include "platform/printable.h"
 
 namespace cli {
 
@@ -23,7 +24,7 @@ int RunLabel(const LabelOptions& options) {
   if (status != statusDone) return status;
   if (options.quiet) return statusDone;
   Output out(STDOUT_FILENO);
-  out.Add(options.image + ": label \"" + LabelText(edited.disk.info) + "\"\n");
+  out.Add(platform::TerminalSafe(options.image) + ": label \"" + LabelText(edited.disk.info) + "\"\n");
   return ReportOutputError(out) ? statusFailed : statusDone;
 }
 

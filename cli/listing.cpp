@@ -490,7 +490,6 @@ std::string ExtfsListing(const image::Disk& disk, const ExtfsStamp& stamp) {
     bool hobeta = mode == image::FileMode::Hobeta;
     if (hobeta) text += directoryLead + "0" + dateText + "hobeta\n";
     for (const PlannedFile& file : PlanFiles(disk, files, mode)) {
-      if (file.Empty()) continue;
       uint32_t size = file.held + (hobeta ? image::hobetaHeaderBytes : 0);
       text +=
           fileLead + std::to_string(size) + dateText + (hobeta ? "hobeta/" : "") + std::string(file.name.View()) + "\n";

@@ -8,6 +8,7 @@
 #include "cli/commands.h"
 #include "cli/output.h"
 #include "image/edit.h"
+#include "platform/printable.h"
 
 namespace cli {
 
@@ -17,7 +18,8 @@ int RunMove(const MoveOptions& options) {
   Output out(STDOUT_FILENO);
   if (image->disk.format == image::Format::Scl) {
     // An archive keeps its files one after another and no deleted ones.
-    if (!options.quiet) out.Add(options.image + ": an SCL archive has no gaps to close: nothing written\n");
+    if (!options.quiet)
+      out.Add(platform::TerminalSafe(options.image) + ": an SCL archive has no gaps to close: nothing written\n");
     return ReportOutputError(out) ? statusFailed : statusDone;
   }
   int deleted = static_cast<int>(FileNumbers(image->disk, true).size() - FileNumbers(image->disk, false).size());
@@ -26,7 +28,7 @@ int RunMove(const MoveOptions& options) {
   if (status != statusDone) return status;
   if (options.quiet) return statusDone;
   int files = edited.disk.info.fileCount;
-  out.Add(options.image + ": " + std::to_string(files) + (files == 1 ? " file" : " files") +
+  out.Add(platform::TerminalSafe(options.image) + ": " + std::to_string(files) + (files == 1 ? " file" : " files") +
           " from track 1 sector 0, " + std::to_string(deleted) + " deleted cleared, " +
           std::to_string(edited.disk.info.freeSectors) + " free sectors\n");
   return ReportOutputError(out) ? statusFailed : statusDone;

@@ -16,6 +16,7 @@
 #include "image/format.h"
 #include "image/open.h"
 #include "platform/filewriter.h"
+#include "platform/printable.h"
 
 namespace cli {
 
@@ -23,7 +24,7 @@ int RunNew(const NewOptions& options) {
   const std::string& path = options.image;
   std::optional<image::Format> format = image::FormatFromExtension(path);
   if (!format || !image::WrittenInPlace(*format)) {
-    Complain("trovik: " + path + ": the name ends in no extension of a format new writes (" +
+    Complain("trovik: " + platform::TerminalSafe(path) + ": the name ends in no extension of a format new writes (" +
              image::ExtensionList(image::Listed::WrittenInPlace) + ")\n");
     return statusUsage;
   }
@@ -45,7 +46,7 @@ int RunNew(const NewOptions& options) {
   std::optional<platform::FileLock> lock;
   std::string target = path;
   if (platform::StampOf(path.c_str())) {
-    std::string taken = TakenOutputLine(path, path.c_str(), options.force);
+    std::string taken = TakenOutputLine(platform::TerminalSafe(path), path.c_str(), options.force);
     if (!taken.empty()) {
       Complain(taken);
       return statusFailed;
@@ -80,7 +81,7 @@ int RunNew(const NewOptions& options) {
   }
   if (!outcome.Ok()) {
     if (outcome.errnoValue == EEXIST || outcome.errnoValue == EISDIR) {
-      Complain(OutputFailureLine(path, outcome));
+      Complain(OutputFailureLine(platform::TerminalSafe(path), outcome));
     } else {
       Complain(NotWritten(path, WriteFailure(path, target, outcome.operation, outcome.errnoValue)));
     }
@@ -90,7 +91,7 @@ int RunNew(const NewOptions& options) {
   if (options.quiet) return statusDone;
   Output out(STDOUT_FILENO);
   const image::DiskInfo& info = labelled.disk.info;
-  out.Add(path + ": " + std::string(image::FormatName(*format)) + ", " +
+  out.Add(platform::TerminalSafe(path) + ": " + std::string(image::FormatName(*format)) + ", " +
           (*format == image::Format::Scl
                ? std::string("no files")
                : std::to_string(options.tracks.value_or(80)) + " tracks, " + std::to_string(options.sides.value_or(2)) +

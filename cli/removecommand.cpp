@@ -12,6 +12,7 @@
 #include "cli/output.h"
 #include "cli/selection.h"
 #include "image/edit.h"
+#include "platform/printable.h"
 
 namespace cli {
 
@@ -28,7 +29,7 @@ Selection ExtfsSelection(const image::Disk& disk, const std::vector<std::string>
     std::string name = hobeta ? given.substr(7) : given;
     int found = 0;
     for (const PlannedFile& file : PlanFiles(disk, live, hobeta ? image::FileMode::Hobeta : image::FileMode::Raw)) {
-      if (!file.Empty() && file.name.View() == name) found = file.number;
+      if (file.name.View() == name) found = file.number;
     }
     if (found == 0) {
       selection.unmatched.push_back(given);
@@ -57,8 +58,8 @@ int RunRemove(const RemoveOptions& options) {
   Output out(STDOUT_FILENO);
   bool archive = image->disk.format == image::Format::Scl;
   for (int number : selection.numbers) {
-    out.Add(options.image + ": " + (archive ? "removed " : "deleted ") + DisplayName(Entry(image->disk, number)) +
-            "\n");
+    out.Add(platform::TerminalSafe(options.image) + ": " + (archive ? "removed " : "deleted ") +
+            DisplayName(Entry(image->disk, number)) + "\n");
   }
   return ReportOutputError(out) ? statusFailed : statusDone;
 }

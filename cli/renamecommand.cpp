@@ -11,8 +11,24 @@
 #include "cli/selection.h"
 #include "image/edit.h"
 #include "image/entryname.h"
+#include "platform/printable.h"
 
 namespace cli {
+
+namespace {
+
+// The deleted files to choose from, as list --deleted numbers them.
+std::string DeletedFilesText(const image::Disk& disk) {
+  std::string text;
+  for (int number : FileNumbers(disk, true)) {
+    const image::CatalogEntry& entry = Entry(disk, number);
+    if (!image::IsDeleted(entry)) continue;
+    text += (text.empty() ? "; the deleted files: #" : ", #") + std::to_string(number) + " " + DisplayName(entry);
+  }
+  return text.empty() ? " (the disk holds no deleted file)" : text;
+}
+
+}  // namespace
 
 int RunRename(const RenameOptions& options) {
   image::ParsedName parsed = image::ParseEntryName(options.newName);
@@ -27,6 +43,8 @@ int RunRename(const RenameOptions& options) {
     std::string why = "no file matches " + options.oldName;
     if (!options.deleted && !selection.deletedMatches.empty() && selection.deletedMatches.front() > 0) {
       why += " (a deleted one does: --deleted renames it)";
+    } else if (options.deleted) {
+      why += DeletedFilesText(image->disk);
     }
     Complain(NotWritten(options.image, why));
     return statusFailed;
@@ -43,7 +61,7 @@ int RunRename(const RenameOptions& options) {
   if (status != statusDone) return status;
   if (options.quiet) return statusDone;
   Output out(STDOUT_FILENO);
-  out.Add(options.image + ": " + before + " -> " + DisplayName(Entry(edited.disk, number)) +
+  out.Add(platform::TerminalSafe(options.image) + ": " + before + " -> " + DisplayName(Entry(edited.disk, number)) +
           (image::IsDeleted(Entry(image->disk, number)) ? " (undeleted)" : "") + "\n");
   return ReportOutputError(out) ? statusFailed : statusDone;
 }

@@ -75,9 +75,31 @@ struct Pattern {
   int number;
 };
 
+// The bytes of the first UTF-8 character of text (one byte for a stray one).
+std::size_t FirstCharacterBytes(const std::string& text) {
+  if (text.empty()) return 0;
+  std::size_t length = 1;
+  while (length < text.size() && length < 4 && (static_cast<uint8_t>(text[length]) & 0xC0) == 0x80) ++length;
+  return length;
+}
+
+// A deleted file as it was named: ERASE overwrote its first name byte, so
+// the pattern's own first character (when it is one, not a wildcard) takes
+// that place.
+std::string AsItWasNamed(const std::string& pattern, const std::string& display) {
+  if (pattern.empty() || std::string_view("*?[\\").find(pattern[0]) != std::string_view::npos) return display;
+  return pattern.substr(0, FirstCharacterBytes(pattern)) + display.substr(FirstCharacterBytes(display));
+}
+
 bool Names(const Pattern& pattern, int number, const image::CatalogEntry& entry, const std::string& display) {
   if (pattern.number != 0) return pattern.number == number;
-  return Matches(pattern.text, display) || Matches(pattern.text, ListName(entry)) || Matches(pattern.unpadded, display);
+  if (Matches(pattern.text, display) || Matches(pattern.text, ListName(entry)) || Matches(pattern.unpadded, display)) {
+    return true;
+  }
+  if (!image::IsDeleted(entry)) return false;
+  return Matches(pattern.text, AsItWasNamed(pattern.text, display)) ||
+         Matches(pattern.text, AsItWasNamed(pattern.text, ListName(entry))) ||
+         Matches(pattern.unpadded, AsItWasNamed(pattern.unpadded, display));
 }
 
 }  // namespace
@@ -90,6 +112,8 @@ Selection SelectFiles(const image::Disk& disk, const std::vector<std::string>& p
     readings.push_back({pattern, WithoutPadding(pattern), CatalogNumber(pattern)});
   std::vector<bool> matched(patterns.size(), false);
   std::vector<int> deletedMatches(patterns.size(), 0);
+  // Per pattern, the files it is the first to name.
+  std::vector<std::vector<int>> firstNamedBy(patterns.size());
   for (int number : FileNumbers(disk, true)) {
     const image::CatalogEntry& entry = Entry(disk, number);
     bool usable = withDeleted || !image::IsDeleted(entry);
@@ -99,12 +123,17 @@ Selection SelectFiles(const image::Disk& disk, const std::vector<std::string>& p
       if (!Names(readings[p], number, entry, display)) continue;
       if (usable) {
         matched[p] = true;
+        if (!taken) firstNamedBy[p].push_back(number);
         taken = true;
       } else {
         ++deletedMatches[p];
       }
     }
     if (taken) selection.numbers.push_back(number);
+  }
+  if (patterns.empty()) selection.inPatternOrder = selection.numbers;
+  for (const std::vector<int>& named : firstNamedBy) {
+    selection.inPatternOrder.insert(selection.inPatternOrder.end(), named.begin(), named.end());
   }
   for (std::size_t p = 0; p < patterns.size(); ++p) {
     if (matched[p]) continue;
@@ -125,12 +154,10 @@ std::vector<PlannedFile> PlanFiles(const image::Disk& disk, const std::vector<in
     file.display = DisplayName(entry);
     image::HeldFile held = image::FileBytes(disk, entry, mode);
     file.extent = held.extent;
-    if (!file.Empty()) {
-      file.name = image::ChooseStoredName(image::MakeOutputName(entry, mode), taken, plainNames);
-      taken.push_back(file.name);
-      file.held = static_cast<uint32_t>(held.bytes.size());
-      file.bytes = held.bytes;
-    }
+    file.name = image::ChooseStoredName(image::MakeOutputName(entry, mode), taken, plainNames);
+    taken.push_back(file.name);
+    file.held = static_cast<uint32_t>(held.bytes.size());
+    file.bytes = held.bytes;
     plan.push_back(file);
   }
   return plan;

@@ -232,9 +232,12 @@ int RunView(const ViewOptions& options) {
   std::optional<image::Disk> opened = OpenImageToRead(options.image, &shownImage);
   if (!opened) return statusFailed;
   const image::Disk& disk = *opened;
-  std::vector<int> numbers = SelectFiles(disk, {options.name}, false).numbers;
+  Selection selection = SelectFiles(disk, {options.name}, options.deleted);
+  std::vector<int> numbers = selection.numbers;
   if (numbers.empty()) {
-    ComplainAbout(shownImage, "no file matches '" + platform::TerminalSafe(options.name) + "'");
+    bool deletedMatch = !selection.deletedMatches.empty() && selection.deletedMatches.front() > 0;
+    ComplainAbout(shownImage, "no file matches '" + platform::TerminalSafe(options.name) + "'" +
+                                  (deletedMatch ? " (a deleted one does: --deleted takes it)" : ""));
     return statusFailed;
   }
   if (numbers.size() > 1) {
@@ -300,6 +303,7 @@ Run SetUpView(CLI::App& command) {
       ->type_name("OUT")
       ->check(NamesSomething("a file"));
   command.add_flag("-f,--force", options->force, "replace OUT when it exists");
+  command.add_flag("--deleted", options->deleted, "NAME may name a deleted file, by its number or the name it had");
   AddColourOption(command, options->colour, "a SCREEN$");
   command.add_option("--wait", options->waitMs, "ms a terminal may take to answer the picture query (200)")
       ->type_name("MS")

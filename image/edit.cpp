@@ -80,7 +80,54 @@ bool Erase(Disk& disk, int index) {
   return true;
 }
 
-Edited AddOne(Edited edited, const NewFile& file, bool replace) {
+// The sectors after the last live file, from the first of the data area
+// on: where a file laid after it cannot fall on a file that lives.
+int EndOfLiveFiles(const Disk& disk) {
+  int end = sectorsPerTrack;
+  for (int k = 0; k < InUse(disk); ++k) {
+    const CatalogEntry& entry = disk.catalog[static_cast<std::size_t>(k)];
+    if (IsDeleted(entry) || entry.sectorCount == 0) continue;
+    end = std::max(end, FirstSectorOf(entry) + entry.sectorCount);
+  }
+  return end;
+}
+
+// The live file that the sectors first..first+count-1 would fall on, or -1.
+int LiveFileUnder(const Disk& disk, int first, int count) {
+  for (int k = 0; k < InUse(disk); ++k) {
+    const CatalogEntry& entry = disk.catalog[static_cast<std::size_t>(k)];
+    if (IsDeleted(entry) || entry.sectorCount == 0) continue;
+    int from = std::max(first, FirstSectorOf(entry));
+    int to = std::min(first + count, FirstSectorOf(entry) + entry.sectorCount);
+    if (from < to) return k;
+  }
+  return -1;
+}
+
+std::string SectorsText(int count) { return std::to_string(count) + (count == 1 ? " sector" : " sectors"); }
+
+// What a disk with too little room says: what the file needs, what is
+// free, and what MOVE would free when that makes room.
+std::string NoRoom(const Disk& disk, const CatalogEntry& given, int first) {
+  int count = given.sectorCount;
+  int diskSectors = DiskSectors(disk);
+  int left = std::clamp(std::min<int>(disk.info.freeSectors, diskSectors - first), 0, 65535);
+  std::string why = "no room for " + Quoted(given) + ": it needs " + SectorsText(count) + ", " + std::to_string(left) +
+                    (left == 1 ? " is free" : " are free");
+  // MOVE lays the live files one after another from track 1.
+  int packed = sectorsPerTrack;
+  for (int k = 0; k < InUse(disk); ++k) {
+    const CatalogEntry& entry = disk.catalog[static_cast<std::size_t>(k)];
+    if (!IsDeleted(entry)) packed += entry.sectorCount;
+  }
+  int afterMove = std::min(diskSectors, lastNamedSector) - packed;
+  if (afterMove > left && afterMove >= count) {
+    why += "; `trovik move` would free " + std::to_string(afterMove - left) + " more";
+  }
+  return why;
+}
+
+Edited AddOne(Edited edited, const NewFile& file, bool replace, int before) {
   Disk& disk = edited.disk;
   const CatalogEntry& given = file.entry;
   int count = given.sectorCount;
@@ -97,7 +144,8 @@ Edited AddOne(Edited edited, const NewFile& file, bool replace) {
                    ", too few for its length of " + std::to_string(given.length) + " bytes");
   }
   int inUse = InUse(disk);
-  for (int k = 0; k < inUse; ++k) {
+  // Only the files the disk held before: the files given may share a name.
+  for (int k = 0; k < before; ++k) {
     const CatalogEntry& entry = disk.catalog[static_cast<std::size_t>(k)];
     if (IsDeleted(entry) || !SameEntryName(entry, given)) continue;
     if (!replace) {
@@ -119,12 +167,13 @@ Edited AddOne(Edited edited, const NewFile& file, bool replace) {
     return Refusal("no place for " + Quoted(given) + ": the disk information's first free sector is sector " +
                    std::to_string(first) + " of the system track");
   }
+  // A disk information that names a sector inside a live file (taken with
+  // --force) would have the file laid over it: it goes after the last file.
+  if (LiveFileUnder(disk, first, count) >= 0) first = EndOfLiveFiles(disk);
   int end = first + count;
   int diskSectors = DiskSectors(disk);
   if (disk.info.freeSectors < count || end > diskSectors || end > lastNamedSector) {
-    int left = std::clamp(std::min<int>(disk.info.freeSectors, diskSectors - first), 0, 65535);
-    return Refusal("no room for " + Quoted(given) + ": it needs " + std::to_string(count) +
-                   (count == 1 ? " sector" : " sectors") + ", the disk has " + std::to_string(left) + " free");
+    return Refusal(NoRoom(disk, given, first));
   }
   CatalogEntry entry = given;
   entry.firstSector = static_cast<uint8_t>(first % sectorsPerTrack);
@@ -178,8 +227,9 @@ int DiskSectors(const Disk& disk) {
 
 Edited AddFiles(const Disk& disk, std::span<const NewFile> files, bool replace) {
   Edited edited{disk, {}};
+  int before = InUse(disk);
   for (const NewFile& file : files) {
-    edited = AddOne(std::move(edited), file, replace);
+    edited = AddOne(std::move(edited), file, replace, before);
     if (!edited.Ok()) return edited;
   }
   StoreSystemTrack(edited.disk);

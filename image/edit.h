@@ -39,8 +39,14 @@ int DiskSectors(const Disk& disk);
 // SAVE for each file in turn: the entry after the last in use, the data
 // from the disk information's first free sector, then file count, free
 // sectors and first free sector brought up to date. A live file of the same
-// name is refused, or with replace erased first as EraseFiles does. Refused
-// when the catalog has 128 entries or the free sectors are too few.
+// name that the disk held before is refused, or with replace erased first
+// as EraseFiles does; the files given may share a name with one another (a
+// disk may hold two files of one name), and none of them replaces another.
+// A first free sector that falls inside a live file (a damaged disk
+// information) lays the file after the last live file instead, so that no
+// file is written over. Refused when the catalog has 128 entries or the
+// free sectors are too few: then the reason says how many are free and how
+// many more MOVE would free, when that would make room.
 Edited AddFiles(const Disk& disk, std::span<const NewFile> files, bool replace);
 
 // ERASE: first name byte 0x01, the deleted count one up; the sectors stay.

@@ -480,7 +480,8 @@ Written TapOfFiles(const Disk& disk, std::span<const int> numbers) {
     HeldFile raw = FileBytes(disk, entry, FileMode::Raw);
     HeldFile viewed = FileBytes(disk, entry, FileMode::Viewed);
     std::string named = "file " + std::to_string(number) + " (" + EntryTitle(entry) + ")";
-    if (raw.bytes.empty()) {
+    // A file of no bytes is a tape file of no bytes, as SAVE "x" CODE 0,0 makes one.
+    if (raw.bytes.empty() && raw.extent.byteCount > 0) {
       written.warnings.push_back(Warning{named + " has no bytes the disk holds: left off the tape", -1});
       continue;
     }

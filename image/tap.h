@@ -122,10 +122,11 @@ std::vector<uint8_t> TapBytes(std::span<const TapeFile> files);
 // files left off. Empty for a disk of no tape.
 std::vector<std::string> LeftOnDisk(const Disk& disk);
 
-// The disk's files of the catalog numbers given (1..128) as a tape. A file
-// the disk holds in part is written with what it holds, a file of no bytes
-// left out; each with a warning naming it (offset -1). A disk read from a
-// tape gives its files as the tape has them: the whole name, the flag.
+// The disk's files of the catalog numbers given (1..128), in that order, as
+// a tape. A file of length 0 is a header and a data block of no bytes. A
+// file the disk holds in part is written with what it holds, one it holds
+// none of left out; each with a warning naming it (offset -1). A disk read
+// from a tape gives its files as the tape has them: the whole name, the flag.
 Written TapOfFiles(const Disk& disk, std::span<const int> numbers);
 
 }  // namespace image

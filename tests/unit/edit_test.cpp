@@ -171,6 +171,31 @@ TEST(AddFiles, SameNameRefusedOrReplaced) {
   EXPECT_EQ(Findings(replaced.disk), "");
 }
 
+// Files given in one call may share a name, as two files of a real disk
+// do: each is laid, and replace erases only the file the disk held before.
+TEST(AddFiles, FilesOfOneCallKeepEachOther) {
+  diskbuilder::Disk built = diskbuilder::DiskOfPattern("L");
+  image::Disk disk = Read(diskbuilder::TrdBytes(built));
+  image::NewFile twins[] = {File("twin", 'B', 10, 10, Bytes(10, 1)), File("twin", 'B', 20, 20, Bytes(20, 2))};
+  image::Edited both = image::AddFiles(disk, twins, false);
+  ASSERT_TRUE(both.Ok()) << both.error.detail;
+  diskbuilder::AddFile(built, "twin", 'B', 10, 10, Bytes(10, 1));
+  diskbuilder::AddFile(built, "twin", 'B', 20, 20, Bytes(20, 2));
+  EXPECT_EQ(FirstDifference(DataOf(both.disk), diskbuilder::TrdBytes(built)), "");
+
+  // Over the disk that holds them: refused naming the disk's first, or with
+  // replace both erased and both laid anew.
+  EXPECT_EQ(image::AddFiles(both.disk, twins, false).error.detail,
+            "a file named \"twin.B\" is on the disk, entry 2 (--force replaces it)");
+  image::Edited replaced = image::AddFiles(both.disk, twins, true);
+  ASSERT_TRUE(replaced.Ok()) << replaced.error.detail;
+  diskbuilder::DeleteFile(built, 2);
+  diskbuilder::DeleteFile(built, 3);
+  diskbuilder::AddFile(built, "twin", 'B', 10, 10, Bytes(10, 1));
+  diskbuilder::AddFile(built, "twin", 'B', 20, 20, Bytes(20, 2));
+  EXPECT_EQ(FirstDifference(DataOf(replaced.disk), diskbuilder::TrdBytes(built)), "");
+}
+
 TEST(AddFiles, RefusedWhenNoRoom) {
   struct RoomCase {
     const char* name;
@@ -182,8 +207,8 @@ TEST(AddFiles, RefusedWhenNoRoom) {
   } cases[] = {
       // 40 x 1: 624 free sectors; two files of 255 leave 114.
       {"fits exactly", 40, 1, 2, 114, ""},
-      {"one sector short", 40, 1, 2, 115, "no room for \"last.C\": it needs 115 sectors, the disk has 114 free"},
-      {"80 x 2 full", 80, 2, 9, 250, "no room for \"last.C\": it needs 250 sectors, the disk has 249 free"},
+      {"one sector short", 40, 1, 2, 115, "no room for \"last.C\": it needs 115 sectors, 114 are free"},
+      {"80 x 2 full", 80, 2, 9, 250, "no room for \"last.C\": it needs 250 sectors, 249 are free"},
   };
   for (const RoomCase& room : cases) {
     SCOPED_TRACE(room.name);
@@ -204,6 +229,61 @@ TEST(AddFiles, RefusedWhenNoRoom) {
       EXPECT_EQ(edited.error.detail, room.why);
     }
   }
+}
+
+// Deleted files whose sectors MOVE would give back: the refusal says how
+// many more it would free when that makes room, and nothing of MOVE when it
+// would not. 40 x 1: 624 sectors after track 0.
+TEST(AddFiles, NoRoomSaysWhatMoveWouldFree) {
+  struct MoveCase {
+    const char* name;
+    int deletedSectors;  // a deleted file first, then live files of 255 and restSectors sectors
+    int restSectors;
+    const char* why;
+  } cases[] = {
+      {"move makes room", 200, 55,
+       "no room for \"big3.C\": it needs 255 sectors, 114 are free; `trovik move` would free 200 more"},
+      {"move falls short", 50, 255, "no room for \"big3.C\": it needs 255 sectors, 64 are free"},
+      {"no deleted file", 0, 255, "no room for \"big3.C\": it needs 255 sectors, 114 are free"},
+  };
+  for (const MoveCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    diskbuilder::Disk built = diskbuilder::EmptyDisk("MOVE", 40);
+    built.info.diskType = 0x19;
+    if (c.deletedSectors > 0)
+      diskbuilder::AddFile(built, "gone", 'C', 0, static_cast<uint16_t>(c.deletedSectors * 256));
+    diskbuilder::AddFile(built, "big1", 'C', 0, 65280);
+    diskbuilder::AddFile(built, "rest", 'C', 0, static_cast<uint16_t>(c.restSectors * 256));
+    if (c.deletedSectors > 0) diskbuilder::DeleteFile(built, 1);
+    image::Disk disk = Read(diskbuilder::TrdBytes(built));
+    image::NewFile big = File("big3", 'C', 0, 65280);
+    EXPECT_EQ(image::AddFiles(disk, std::span(&big, 1), false).error.detail, c.why);
+  }
+}
+
+// A damaged disk information whose first free sector lies inside a live
+// file (add --force takes such a disk): the new file goes after the last
+// live file, and every live file keeps its bytes.
+TEST(AddFiles, NeverLaysAFileOverALiveOne) {
+  diskbuilder::Disk built = diskbuilder::EmptyDisk("OVER");
+  diskbuilder::AddFile(built, "one", 'C', 0, 1000);
+  diskbuilder::AddFile(built, "two", 'C', 0, 3000);
+  diskbuilder::AddFile(built, "three", 'C', 0, 500);
+  // Track 1 sector 2: inside "one" (sectors 16-19), before "two" and "three".
+  built.info.firstFreeTrack = 1;
+  built.info.firstFreeSector = 2;
+  Bytes before = diskbuilder::TrdBytes(built);
+  image::Disk disk = Read(before);
+  image::NewFile file = File("new", 'C', 0, 2000);
+  image::Edited edited = image::AddFiles(disk, std::span(&file, 1), false);
+  ASSERT_TRUE(edited.Ok()) << edited.error.detail;
+  // The files take 4 + 12 + 2 sectors from sector 16: the new one begins at 34.
+  const image::CatalogEntry& added = edited.disk.catalog[3];
+  EXPECT_EQ(added.firstTrack * 16 + added.firstSector, 34);
+  EXPECT_EQ(Bytes(edited.disk.data.begin() + 4096, edited.disk.data.begin() + 34 * 256),
+            Bytes(before.begin() + 4096, before.begin() + 34 * 256));
+  EXPECT_EQ(Bytes(edited.disk.data.begin() + 34 * 256, edited.disk.data.begin() + 34 * 256 + 2000), file.bytes);
+  EXPECT_EQ(edited.disk.info.firstFreeTrack * 16 + edited.disk.info.firstFreeSector, 34 + 8);
 }
 
 // A damaged disk information (taken with --force) that names a sector of

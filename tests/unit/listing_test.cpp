@@ -219,18 +219,22 @@ TEST(Listing, ExtfsLinesNameTheFilesAsExtractWritesThem) {
   EXPECT_EQ(cli::ExtfsListing(disk),
             "-r--r--r-- 1 0 0 200 01-01-1980 00:00 boot____.B\n"
             "-r--r--r-- 1 0 0 276 01-01-1980 00:00 BOOT____~2.B\n"
+            "-r--r--r-- 1 0 0 0 01-01-1980 00:00 empty___.C\n"
             "dr-xr-xr-x 1 0 0 0 01-01-1980 00:00 hobeta\n"
             "-r--r--r-- 1 0 0 273 01-01-1980 00:00 hobeta/boot____.$B\n"
-            "-r--r--r-- 1 0 0 293 01-01-1980 00:00 hobeta/BOOT____~2.$B\n");
+            "-r--r--r-- 1 0 0 293 01-01-1980 00:00 hobeta/BOOT____~2.$B\n"
+            "-r--r--r-- 1 0 0 17 01-01-1980 00:00 hobeta/empty___.$C\n");
   // With the image's bits and time (2026-12-24 18:30:00 UTC).
   setenv("TZ", "UTC", 1);
   tzset();
   EXPECT_EQ(cli::ExtfsListing(disk, cli::ExtfsStamp{0604, 1798137000}),
             "-rw----r-- 1 0 0 200 12-24-2026 18:30 boot____.B\n"
             "-rw----r-- 1 0 0 276 12-24-2026 18:30 BOOT____~2.B\n"
+            "-rw----r-- 1 0 0 0 12-24-2026 18:30 empty___.C\n"
             "drwx---r-x 1 0 0 0 12-24-2026 18:30 hobeta\n"
             "-rw----r-- 1 0 0 273 12-24-2026 18:30 hobeta/boot____.$B\n"
-            "-rw----r-- 1 0 0 293 12-24-2026 18:30 hobeta/BOOT____~2.$B\n");
+            "-rw----r-- 1 0 0 293 12-24-2026 18:30 hobeta/BOOT____~2.$B\n"
+            "-rw----r-- 1 0 0 17 12-24-2026 18:30 hobeta/empty___.$C\n");
 }
 
 // A path given on the command line reaches the terminal as text: its

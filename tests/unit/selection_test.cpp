@@ -59,6 +59,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, Selections,
                                          SelectCase{"nothing", {"*.X", "boot.B"}, false, {1}, {"*.X"}, {0}},
                                          SelectCase{"onlydeleted", {"?ld.B"}, false, {}, {"?ld.B"}, {1}},
                                          SelectCase{"deletedtaken", {"?ld.B"}, true, {4}, {}, {}},
+                                         // ERASE overwrote the first letter: any first letter names it.
+                                         SelectCase{"asitwas", {"old.B"}, true, {4}, {}, {}},
+                                         SelectCase{"asitwasanother", {"bld.B"}, true, {4}, {}, {}},
+                                         SelectCase{"asitwashidden", {"old.B"}, false, {}, {"old.B"}, {1}},
+                                         SelectCase{"asitwaswild", {"o*"}, true, {4}, {}, {}},
                                          // The names the viewer's list shows, blanks and all, as view takes them.
                                          SelectCase{"padded", {"boot    .B"}, false, {1}, {}, {}},
                                          SelectCase{"aslisted", {"screen  .C  "}, false, {2}, {}, {}},
@@ -75,6 +80,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, Selections,
                                          SelectCase{"numberwithmore", {"#1x"}, false, {}, {"#1x"}, {0}}),
                          [](const testing::TestParamInfo<SelectCase>& info) { return std::string(info.param.name); });
 
+// A tape's order is its load order: the patterns' order, each pattern's
+// files in catalog order, each file at the first pattern that names it.
+TEST(Selection, InThePatternsOrder) {
+  EXPECT_EQ(cli::SelectFiles(Disk(), {"*.C", "#3", "boot.B", "*"}, false).inPatternOrder,
+            (std::vector<int>{2, 5, 6, 7, 3, 1}));
+  EXPECT_EQ(cli::SelectFiles(Disk(), {}, false).inPatternOrder, (std::vector<int>{1, 2, 3, 5, 6, 7}));
+}
+
 TEST(Plans, NameEachFileOnceWithoutRegardToCase) {
   image::Disk disk = Disk();
   std::vector<cli::PlannedFile> plan = cli::PlanFiles(disk, {1, 2, 3, 4, 5, 6, 7}, image::FileMode::Raw);
@@ -84,9 +97,9 @@ TEST(Plans, NameEachFileOnceWithoutRegardToCase) {
     names.push_back(std::string(file.name.View()));
     counts.push_back(file.extent.byteCount);
   }
-  // "a*b" and "a_b" come to one name; a file of no bytes takes none.
+  // "a*b" and "a_b" come to one name; a file of no bytes is named as any other.
   EXPECT_EQ(names, (std::vector<std::string>{"boot____.B", "screen__.C", "Boot____~2.B", "_ld_____.B", "a_b_____.C",
-                                             "a_b_____~2.C", ""}));
+                                             "a_b_____~2.C", "none____.C"}));
   EXPECT_EQ(counts, (std::vector<uint32_t>{200, 6912, 100, 50, 10, 10, 0}));
   EXPECT_TRUE(plan[6].Empty());
   EXPECT_EQ(plan[2].display, "Boot.B");
@@ -99,7 +112,7 @@ TEST(Plans, PlainNamesLeaveOutTheFillingBlanks) {
   for (const cli::PlannedFile& file : cli::PlanFiles(Disk(), {1, 2, 3, 4, 5, 6, 7}, image::FileMode::Raw, true)) {
     names.push_back(std::string(file.name.View()));
   }
-  EXPECT_EQ(names, (std::vector<std::string>{"boot.B", "screen.C", "Boot~2.B", "_ld.B", "a_b.C", "a_b~2.C", ""}));
+  EXPECT_EQ(names, (std::vector<std::string>{"boot.B", "screen.C", "Boot~2.B", "_ld.B", "a_b.C", "a_b~2.C", "none.C"}));
 
   diskbuilder::Disk built = diskbuilder::EmptyDisk("PLAIN");
   diskbuilder::AddFile(built, "run", 'B', 10, 100);

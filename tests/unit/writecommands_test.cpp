@@ -308,7 +308,22 @@ const std::vector<BadCase>& BadCases() {
          Put(dir + "/two.C", Bytes(257, 1));
        },
        {"add", "disk.trd", "two.C"},
-       "trovik: disk.trd: not written: no room for \"two.C\": it needs 2 sectors, the disk has 1 free\n"},
+       "trovik: disk.trd: not written: no room for \"two.C\": it needs 2 sectors, 1 is free\n"},
+      {"a full disk that move would make room on",
+       [](const std::string& dir) {
+         // 40 x 1: 624 sectors; a deleted file of 200, live files of 255 and 55.
+         diskbuilder::Disk disk = diskbuilder::EmptyDisk("FULL", 40);
+         disk.info.diskType = 0x19;
+         diskbuilder::AddFile(disk, "old", 'C', 0, 200 * 256);
+         diskbuilder::AddFile(disk, "big1", 'C', 0, 65280);
+         diskbuilder::AddFile(disk, "rest", 'C', 0, 55 * 256);
+         diskbuilder::DeleteFile(disk, 1);
+         PutDisk(dir, diskbuilder::TrdBytes(disk));
+         Put(dir + "/big3.C", Bytes(65280, 3));
+       },
+       {"add", "disk.trd", "big3.C"},
+       "trovik: disk.trd: not written: no room for \"big3.C\": it needs 255 sectors, 114 are free; `trovik move` "
+       "would free 200 more\n"},
       {"full catalog",
        [](const std::string& dir) {
          diskbuilder::Disk disk = diskbuilder::EmptyDisk("FULL");
@@ -345,7 +360,7 @@ const std::vector<BadCase>& BadCases() {
          Put(dir + "/x.C", Bytes(1, 1));
        },
        {"add", "--name", "x.\x7F", "disk.trd", "x.C"},
-       "trovik: --name x.\x7F: the type byte 0x7F is outside the printable range 0x20 to 0x7E\n"},
+       "trovik: --name x.\\x7F: the type byte 0x7F is outside the printable range 0x20 to 0x7E\n"},
       {"autostart on code",
        [](const std::string& dir) {
          Standard(dir);
