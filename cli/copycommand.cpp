@@ -96,16 +96,15 @@ int RunCopy(const CopyOptions& options) {
   }
   int status = WriteChangedImage(*image, image::AddFiles(image->disk, files, options.force), options.force);
   if (status != statusDone) return status;
+  for (const std::string& note : SameNameNotes(source.disk, selection.numbers)) {
+    Complain("trovik: " + shownSource + ": " + note + "\n");
+  }
   if (options.quiet) return statusDone;
   Output out(STDOUT_FILENO);
   for (const image::NewFile& file : files) {
     out.Add(shownSource + ": " + DisplayName(file.entry) + " -> " + shownDestination + "\n");
   }
-  if (ReportOutputError(out)) return statusFailed;
-  for (const std::string& note : SameNameNotes(source.disk, selection.numbers)) {
-    Complain("trovik: " + shownSource + ": " + note + "\n");
-  }
-  return statusDone;
+  return ReportOutputError(out) ? statusFailed : statusDone;
 }
 
 Run SetUpCopy(CLI::App& command) {
