@@ -14,7 +14,6 @@
 #include "image/hostfile.h"
 #include "platform/printable.h"
 #include "platform/wholefile.h"
-#include "platform/printable.h"
 
 namespace cli {
 

@@ -13,6 +13,12 @@ std::string Padded(std::string text, std::size_t width) {
   return text;
 }
 
+std::vector<uint8_t> CountingBytes(std::size_t size, int seed) {
+  std::vector<uint8_t> bytes(size);
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>(i * 7 + static_cast<std::size_t>(seed));
+  return bytes;
+}
+
 std::vector<std::string> NamesIn(const std::string& directory) {
   std::vector<std::string> names;
   DIR* listing = opendir(directory.c_str());

@@ -4,7 +4,6 @@
 // builders of tools/, and what is written is compared with what they put in.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <cstring>
@@ -12,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "files.h"
 #include "headless.h"
 #include "imagebuilder.h"
 #include "run.h"
@@ -24,23 +24,14 @@ using Bytes = std::vector<uint8_t>;
 using testsupport::RunProgram;
 using testsupport::RunResult;
 
-Bytes Counting(std::size_t size, int seed = 0) {
-  Bytes bytes(size);
-  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>(i * 7 + seed);
-  return bytes;
-}
+Bytes Counting(std::size_t size, int seed = 0) { return testsupport::CountingBytes(size, seed); }
 
 void Append(Bytes& to, const Bytes& more) { to.insert(to.end(), more.begin(), more.end()); }
 
+// What the directory holds, sorted.
 std::set<std::string> Names(const std::string& directory) {
-  std::set<std::string> names;
-  DIR* dir = opendir(directory.c_str());
-  while (dirent* entry = readdir(dir)) {
-    std::string name = entry->d_name;
-    if (name != "." && name != "..") names.insert(name);
-  }
-  closedir(dir);
-  return names;
+  std::vector<std::string> names = testsupport::NamesIn(directory);
+  return {names.begin(), names.end()};
 }
 
 // ------------------------------------------------- a block too long for a disk

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "files.h"
 #include "image/disk.h"
 #include "image/open.h"
 #include "tools/diskbuilder.h"
@@ -33,11 +34,7 @@ Bytes Header(uint8_t type, const std::string& name, uint16_t length, uint16_t pa
   return diskbuilder::TapHeader(type, name, length, param1, param2);
 }
 
-Bytes Pattern(std::size_t count, int seed) {
-  Bytes bytes(count);
-  for (std::size_t i = 0; i < count; ++i) bytes[i] = static_cast<uint8_t>(i * 7 + seed);
-  return bytes;
-}
+Bytes Pattern(std::size_t count, int seed) { return testsupport::CountingBytes(count, seed); }
 
 void Append(Bytes& to, const Bytes& more) { to.insert(to.end(), more.begin(), more.end()); }
 

@@ -33,11 +33,7 @@ using testsupport::FirstDifference;
 using testsupport::RunProgram;
 using testsupport::RunResult;
 
-Bytes Counting(std::size_t size, int seed = 0) {
-  Bytes bytes(size);
-  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>(i * 7 + seed);
-  return bytes;
-}
+Bytes Counting(std::size_t size, int seed = 0) { return testsupport::CountingBytes(size, seed); }
 
 void Put(const std::string& path, const Bytes& bytes) { diskbuilder::WriteFileBytes(path, bytes); }
 
