@@ -66,6 +66,16 @@ std::string CompressedMemberName(std::string_view archiveName) {
   return std::string(name);
 }
 
+// Whether a member stored under the name is the one asked for: tar stores
+// "./dir/x.trd" when the archive was made of ".", and either may be named.
+bool SameMember(std::string_view stored, std::string_view asked) {
+  auto bare = [](std::string_view name) {
+    while (name.starts_with("./")) name.remove_prefix(2);
+    return name;
+  };
+  return bare(stored) == bare(asked);
+}
+
 bool SkipsCheaply(struct archive* handle) {
   int format = Lib().format(handle) & ARCHIVE_FORMAT_BASE_MASK;
   return format == ARCHIVE_FORMAT_ZIP && Lib().filter_code(handle, 0) == ARCHIVE_FILTER_NONE;
@@ -138,6 +148,7 @@ struct Walk {
   bool hash;
   const std::function<void(Member&&)>& found;
   ArchiveSummary summary;
+  bool compressedFile = false;   // the member read is the one of a compressed file
   std::vector<uint8_t> content;  // a member read whole; kept for the next
   image::FetchBuffer buffer;     // a member read for its catalog; kept for the next
 };
@@ -214,6 +225,7 @@ void ReadMember(Walk& walk, std::string name, MemberStream& stream, int64_t size
   }
   ++walk.summary.images;
   member.name = std::move(name);
+  member.compressedFile = walk.compressedFile;
   walk.found(std::move(member));
 }
 
@@ -226,7 +238,7 @@ bool EachZipMember(ZipFile& zip, Walk& walk) {
   bool walked = zip.EachEntry(
       [&](const ZipEntry& entry) {
         if (!entry.regular) return true;
-        if (!walk.only.empty() && entry.name != walk.only) return true;
+        if (!walk.only.empty() && !SameMember(entry.name, walk.only)) return true;
         if (entry.encrypted) {
           Refuse(walk, entry.name, "the member is encrypted; Trovik reads no passwords");
         } else if (DeclaredTooLarge(entry.name, entry.size)) {
@@ -311,7 +323,8 @@ void EachLibArchiveMember(const char* path, std::span<const uint8_t> bytes, std:
                        : utf8 != nullptr ? utf8
                        : raw != nullptr  ? raw
                                          : "";
-    if (!walk.only.empty() && name != walk.only) continue;
+    if (!walk.only.empty() && !SameMember(name, walk.only)) continue;
+    walk.compressedFile = compressedFile;
     bool declared = Lib().entry_size_is_set(entry) != 0;
     int64_t size = declared ? Lib().entry_size(entry) : -1;
     if (Lib().entry_is_encrypted(entry)) {
@@ -348,7 +361,7 @@ bool LooksLikeArchive(std::span<const uint8_t> bytes) {
 ArchiveSummary EachMember(const char* path, std::span<const uint8_t> bytes, std::string_view archiveName,
                           std::string_view only, image::Reading reading, const std::function<void(Member&&)>& found,
                           bool hash) {
-  Walk walk{only, reading, hash, found, {}, {}, {}};
+  Walk walk{only, reading, hash, found, {}, false, {}, {}};
   walk.content.reserve(ProbeBytes());
   // A zip through its central directory, each member only as far as it is
   // read; one that begins with anything else (a self-extracting stub) is

@@ -30,6 +30,7 @@ bool LooksLikeArchive(std::span<const uint8_t> bytes);
 // What an archive member came to.
 struct Member {
   std::string name;                           // its path inside the archive
+  bool compressedFile = false;                // the one member of a compressed file (.gz, .xz ...)
   image::Opened opened;                       // the image, or why the member is refused
   std::optional<image::Sha256Digest> sha256;  // of the member's bytes, when asked for
 };

@@ -131,7 +131,7 @@ StandardInput ReadStandardInput(std::size_t limit) {
 }
 
 Outcome EachImage(const std::string& argument, image::Reading reading, const std::function<void(Source&&)>& found,
-                  bool hash) {
+                  bool hash, image::FetchBuffer* buffer) {
   Outcome outcome;
   auto emit = [&](Source&& source) {
     if (source.opened.Ok()) {
@@ -163,7 +163,7 @@ Outcome EachImage(const std::string& argument, image::Reading reading, const std
                                                  : !image::FormatFromExtension(path) && FileLooksLikeArchive(path));
   if (!isArchive) {
     Source source =
-        Plain(path, fromInput ? image::ReadImage(input, "") : image::OpenImage(path.c_str(), reading, nullptr, true));
+        Plain(path, fromInput ? image::ReadImage(input, "") : image::OpenImage(path.c_str(), reading, buffer, true));
     if (hash && source.opened.Ok()) source.sha256 = fromInput ? image::Sha256Of(input) : FileSha256(path);
     emit(std::move(source));
     return outcome;
@@ -174,8 +174,9 @@ Outcome EachImage(const std::string& argument, image::Reading reading, const std
       [&](Member&& found) {
         Source source;
         source.path = path;
-        source.member = std::move(found.name);
-        source.inArchive = true;
+        // The one member of a compressed standard input is standard input.
+        source.inArchive = !(fromInput && found.compressedFile);
+        if (source.inArchive) source.member = std::move(found.name);
         source.opened = std::move(found.opened);
         source.sha256 = found.sha256;
         // The archive's own file stands for the image: nothing is written over it.

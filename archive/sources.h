@@ -45,8 +45,9 @@ struct Outcome {
 // refused member for an archive, and one more when the archive breaks off or
 // holds no image.
 // With hash set each image's SHA-256 is taken over its whole file.
+// A plain image's pieces are fetched into buffer when one is given.
 Outcome EachImage(const std::string& argument, image::Reading reading, const std::function<void(Source&&)>& found,
-                  bool hash = false);
+                  bool hash = false, image::FetchBuffer* buffer = nullptr);
 
 // The one image an argument names, or an error: an archive must hold exactly
 // one (the error lists them and how to name one). byContent false keeps the

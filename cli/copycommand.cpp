@@ -11,6 +11,7 @@
 #include "cli/listing.h"
 #include "cli/output.h"
 #include "cli/selection.h"
+#include "cli/sources.h"
 #include "image/edit.h"
 #include "image/entryname.h"
 #include "image/open.h"
@@ -55,13 +56,15 @@ std::vector<std::string> SameNameNotes(const image::Disk& disk, const std::vecto
 
 int RunCopy(const CopyOptions& options) {
   // The paths as a terminal may be shown them.
-  const std::string shownSource = platform::TerminalSafe(options.source);
+  // Read as every command that reads takes it: a plain file, an archive of
+  // one image, ARCHIVE//MEMBER, or - for standard input.
+  std::string sourceName;
+  std::optional<image::Disk> read = OpenImageToRead(options.source, &sourceName);
+  if (!read) return statusFailed;
+  const std::string shownSource = platform::TerminalSafe(sourceName);
+  image::Opened source;
+  source.disk = std::move(*read);
   const std::string shownDestination = platform::TerminalSafe(options.destination);
-  image::Opened source = image::OpenImage(options.source.c_str());
-  if (!source.Ok()) {
-    Complain(ImageErrorLine(options.source, source.error));
-    return statusFailed;
-  }
   std::optional<ImageToChange> image = ReadImageToChange(options.destination, options.force);
   if (!image) return statusFailed;
   if (IsTheImage(*image, options.source)) {

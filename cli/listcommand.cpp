@@ -43,39 +43,28 @@ int RunList(const ListOptions& options) {
   ReportEach(
       options.images,
       [&](const std::string& path) {
-        // A plain image by its extension takes the shared buffer's way.
-        if (!options.hash && image::FormatFromExtension(path) && path != archives::standardInput) {
-          image::Opened opened = image::OpenImage(path.c_str(), reading, &buffer);
-          if (!opened.Ok()) {
-            ++failed;
-            return ImageReport{"", ImageErrorLine(path, opened.error)};
-          }
-          if (options.extfs) return ImageReport{ExtfsListing(opened.disk, StampOf(path)), ""};
-          if (TapeIsCut(opened.disk)) ++failed;
-          return ImageReport{options.json     ? ListingJson(path, opened.disk, options.deleted)
-                             : options.blocks ? BlocksText(path, opened.disk)
-                                              : ListingText(path, opened.disk, options.deleted, forPeople),
-                             HobetaDoubtLine(path, opened.disk) + TapeComplaints(path, opened.disk)};
-        }
         std::string doubts;
         std::string complaints;
-        ImageReport report = ReportSources(path, reading, options.hash, failed, [&](const archives::Source& source) {
-          if (options.extfs) return ExtfsListing(source.opened.disk, StampOf(source.path));
-          doubts += HobetaDoubtLine(source.Name(), source.opened.disk);
-          ListingExtras extras;
-          if (source.inArchive) {
-            extras.archive = source.path;
-            extras.member = source.member;
-          }
-          extras.imageSha256 = source.sha256;
-          extras.fileHashes = options.hash;
-          std::string name = source.Name();
-          if (TapeIsCut(source.opened.disk)) ++failed;
-          complaints += TapeComplaints(name, source.opened.disk);
-          return options.json     ? ListingJson(name, source.opened.disk, options.deleted, extras)
-                 : options.blocks ? BlocksText(name, source.opened.disk)
-                                  : ListingText(name, source.opened.disk, options.deleted, forPeople, extras);
-        });
+        ImageReport report = ReportSources(
+            path, reading, options.hash, failed,
+            [&](const archives::Source& source) {
+              if (options.extfs) return ExtfsListing(source.opened.disk, StampOf(source.path));
+              doubts += HobetaDoubtLine(source.Name(), source.opened.disk);
+              ListingExtras extras;
+              if (source.inArchive) {
+                extras.archive = source.path;
+                extras.member = source.member;
+              }
+              extras.imageSha256 = source.sha256;
+              extras.fileHashes = options.hash;
+              std::string name = source.Name();
+              if (TapeIsCut(source.opened.disk)) ++failed;
+              complaints += TapeComplaints(name, source.opened.disk);
+              return options.json     ? ListingJson(name, source.opened.disk, options.deleted, extras)
+                     : options.blocks ? BlocksText(name, source.opened.disk)
+                                      : ListingText(name, source.opened.disk, options.deleted, forPeople, extras);
+            },
+            &buffer);
         report.err = complaints + report.err + doubts;
         return report;
       },

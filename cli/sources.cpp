@@ -14,7 +14,7 @@ bool StandardInputOnce(const std::vector<std::string>& images) {
 }
 
 ImageReport ReportSources(const std::string& argument, image::Reading reading, bool hash, int& failed,
-                          const std::function<std::string(const archives::Source&)>& work) {
+                          const std::function<std::string(const archives::Source&)>& work, image::FetchBuffer* buffer) {
   ImageReport report;
   archives::Outcome outcome = archives::EachImage(
       argument, reading,
@@ -25,7 +25,7 @@ ImageReport ReportSources(const std::string& argument, image::Reading reading, b
         }
         report.out += work(source);
       },
-      hash);
+      hash, buffer);
   failed += outcome.failed;
   if (outcome.skipped > 0) {
     report.err += "trovik: " + archives::Source{argument, "", false, {}, {}}.Name() + ": " +

@@ -18,8 +18,11 @@ bool StandardInputOnce(const std::vector<std::string>& images);
 // What one argument comes to: work's text for each image it names, the line
 // "trovik: NAME: reason" for each that cannot be read (counted in failed),
 // and a note of the archive's members that are neither images nor tapes.
+// A plain image's catalog is fetched into buffer when one is given, which
+// the images of a batch share.
 ImageReport ReportSources(const std::string& argument, image::Reading reading, bool hash, int& failed,
-                          const std::function<std::string(const archives::Source&)>& work);
+                          const std::function<std::string(const archives::Source&)>& work,
+                          image::FetchBuffer* buffer = nullptr);
 
 // The one image a command that reads one (extract, convert, view) opens,
 // or none after its error line on standard error: a file of its own, read
