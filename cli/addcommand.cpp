@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "base/hex.h"
+#include "cli/basicsource.h"
 #include "cli/changeimage.h"
 #include "cli/commands.h"
 #include "cli/entrytext.h"
@@ -67,6 +68,12 @@ int RunAdd(const AddOptions& options) {
       Complain("trovik: " + shown + ": not added: it is the image itself\n");
       return statusFailed;
     }
+    if (options.basic) {
+      std::optional<image::HostFile> text = TakeBasicText(path, taking, options.spectrum128);
+      if (!text) return statusFailed;
+      files.push_back(std::move(text->file));
+      continue;
+    }
     platform::WholeFile whole = platform::ReadWholeFile(path.c_str());
     if (!whole.Ok()) {
       Complain("trovik: " + shown + ": " + std::string(whole.operation) + ": " + std::strerror(whole.errnoValue) +
@@ -115,6 +122,8 @@ Run SetUpAdd(CLI::App& command) {
       .add_option("--program-length", options->programLength,
                   "a BASIC file's program without its variables (default: all of it)")
       ->type_name("N");
+  command.add_flag("--basic", options->basic, "each FILE is a BASIC text, made into a program (see trovik basic)");
+  command.add_flag("--128", options->spectrum128, "with --basic: read SPECTRUM and PLAY as keywords");
   command.add_flag("-f,--force", options->force,
                    "replace a file of the same name; take a damaged Hobeta file or image");
   AddQuietOption(command, options->quiet);

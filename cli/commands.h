@@ -109,6 +109,8 @@ struct NewOptions {
 };
 
 struct AddOptions {
+  bool basic = false;        // each FILE is a BASIC text, tokenised into a program
+  bool spectrum128 = false;  // --128: SPECTRUM and PLAY are keywords
   std::optional<std::string> name;
   std::optional<uint16_t> start;
   std::optional<int> autoStart;
@@ -158,7 +160,15 @@ struct CopyOptions {
   std::vector<std::string> patterns;
 };
 
+struct BasicOptions {
+  bool spectrum128 = false;
+  bool force = false;
+  std::string input;
+  std::string output;
+};
+
 int RunNew(const NewOptions& options);
+int RunBasic(const BasicOptions& options);
 int RunAdd(const AddOptions& options);
 int RunRemove(const RemoveOptions& options);
 int RunRename(const RenameOptions& options);

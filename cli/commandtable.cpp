@@ -19,6 +19,7 @@ Run SetUpRename(CLI::App& command);
 Run SetUpLabel(CLI::App& command);
 Run SetUpMove(CLI::App& command);
 Run SetUpCopy(CLI::App& command);
+Run SetUpBasic(CLI::App& command);
 
 namespace {
 
@@ -35,6 +36,7 @@ constexpr Command commands[] = {
     {"label", "set an image's disk label", SetUpLabel},
     {"move", "close up the gaps deleted files leave, as TR-DOS's MOVE does", SetUpMove},
     {"copy", "copy files of any image onto another", SetUpCopy},
+    {"basic", "make a BASIC program's bytes from its text", SetUpBasic},
 };
 
 }  // namespace

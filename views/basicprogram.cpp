@@ -6,6 +6,9 @@
 #include <cstdio>
 
 #include "views/basictext.h"
+#include "views/basictokeniser.h"
+#include "views/numberentry.h"
+#include "views/numbersites.h"
 #include "views/number.h"
 
 namespace views {
@@ -14,7 +17,6 @@ namespace {
 
 constexpr uint8_t enterCode = 0x0D;
 constexpr uint8_t remToken = 0xEA;
-constexpr uint8_t binToken = 0xC4;
 constexpr int lastLineNumber = 16383;
 // A line: number (big-endian), length of the rest (little-endian), the rest.
 constexpr std::size_t lineHeaderBytes = 4;
@@ -23,139 +25,129 @@ constexpr std::size_t lineHeaderBytes = 4;
 // the 32-bit mantissa's last place (2^-32 relative).
 constexpr double sameNumberTolerance = 1e-8;
 
-// The number written in the line just before a hidden one: the characters
-// since a digit or point began it, where it does not continue a name (a1).
-struct Literal {
-  std::string text;
-  bool active = false;
-  bool inName = false;
-  bool binaryNext = false;  // just behind BIN: digits 0 and 1
-  bool binary = false;
-};
-
-void EndLiteral(Literal& literal) {
-  literal.active = false;
-  literal.text.clear();
-  literal.binary = false;
-}
-
-void LiteralToken(Literal& literal, uint8_t token) {
-  EndLiteral(literal);
-  literal.inName = false;
-  literal.binaryNext = token == binToken;
-}
-
-bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
-bool IsLetter(uint8_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
-void LiteralCharacter(Literal& literal, uint8_t c) {
-  if (c == ' ') {
-    return;  // the ROM skips spaces inside numbers and names
-  }
-  bool hasExponent = literal.text.find_first_of("eE") != std::string::npos;
-  if (IsDigit(c) || c == '.') {
-    if (literal.active) {
-      literal.text += static_cast<char>(c);
-    } else if (!literal.inName) {
-      literal.active = true;
-      literal.text = static_cast<char>(c);
-      literal.binary = literal.binaryNext;
-    }
-    literal.binaryNext = false;
-    return;
-  }
-  if ((c == 'e' || c == 'E') && literal.active && !literal.binary && !hasExponent) {
-    literal.text += static_cast<char>(c);
-    return;
-  }
-  if ((c == '+' || c == '-') && literal.active && !literal.text.empty() &&
-      (literal.text.back() == 'e' || literal.text.back() == 'E')) {
-    literal.text += static_cast<char>(c);
-    return;
-  }
-  EndLiteral(literal);
-  literal.inName = IsLetter(c) || (literal.inName && c == '$');
-  literal.binaryNext = false;
-}
-
-// The value of the written number, when the text is a whole number.
-bool LiteralValue(const Literal& literal, double& value) {
-  if (!literal.active || literal.text.empty()) {
-    return false;
-  }
-  if (literal.binary) {
-    value = 0;
-    for (char c : literal.text) {
-      if (c != '0' && c != '1') {
-        return false;
-      }
-      value = value * 2 + (c - '0');
-    }
-    return true;
-  }
-  const char* first = literal.text.data();
-  const char* last = first + literal.text.size();
-  auto [end, error] = std::from_chars(first, last, value);
-  return error == std::errc() && end == last;
-}
-
 bool SameNumber(double written, double hidden) {
   double scale = std::max(std::fabs(written), std::fabs(hidden));
   return std::fabs(written - hidden) <= sameNumberTolerance * scale;
 }
 
+std::string HexText(std::span<const uint8_t> bytes) {
+  std::string text;
+  char hex[4];
+  for (uint8_t b : bytes) {
+    std::snprintf(hex, sizeof hex, text.empty() ? "%02X" : " %02X", b);
+    text += hex;
+  }
+  return text;
+}
+
+// What the listing shows for the hidden number at a site: nothing when it
+// is the one the ROM would make of the text; its value when that differs
+// from the text and the ROM makes these very bytes of the value written
+// out; else the bytes themselves.
+std::string HiddenAside(const NumberSite& site, std::span<const uint8_t, numberBytes> hidden) {
+  std::optional<std::vector<uint8_t>> expected = SiteBytes(site);
+  std::vector<uint8_t> six{hiddenNumberCode};
+  six.insert(six.end(), hidden.begin(), hidden.end());
+  if (expected && *expected == six) return "";
+  if (!site.slot) {
+    double value = NumberValue(hidden);
+    double written = 0;
+    const char* first = site.text.data();
+    auto [end, error] = std::from_chars(first, first + site.text.size(), written);
+    bool readable = !site.binary && error == std::errc() && end == first + site.text.size();
+    std::string text = NumberText(value);
+    EnteredNumber entered = EnterDecimal(text);
+    bool valueGivesBytes =
+        value >= 0 && entered.Ok() && std::equal(entered.bytes.begin(), entered.bytes.end(), hidden.begin());
+    if (valueGivesBytes && (!readable || !SameNumber(written, value))) return "=" + text;
+  }
+  return "#" + HexText(six);
+}
+
 std::string LineName(unsigned number) { return "line " + std::to_string(number); }
 
-Line ListLine(unsigned number, std::span<const uint8_t> body, std::vector<std::string>& notes) {
+// stored: the line's bytes after its length field as far as the program
+// holds them; body: those without the ENTER that ends them. cut: the
+// program ends inside the line.
+Line ListLine(unsigned number, std::span<const uint8_t> body, std::span<const uint8_t> stored, bool cut,
+              std::vector<std::string>& notes) {
   BasicText text;
   char numberText[16];
   std::snprintf(numberText, sizeof numberText, "%4u", number);
   for (const char* p = numberText; *p != '\0'; ++p) {
     text.line += static_cast<char32_t>(*p);
   }
+  std::size_t statementStart = text.line.size();
+  std::vector<NumberSite> sites = NumberSites(body);
+  std::size_t nextSite = 0;
   bool quote = false;
   bool rem = false;
-  Literal literal;
-  for (std::size_t i = 0; i < body.size(); ++i) {
+  bool keywords128 = false;
+  // A lone blank just written where the listing writes none of its own: a
+  // keyword after it needs the mark that says the blank is a byte.
+  bool loneBlank = false;
+  for (std::size_t i = 0; i <= body.size(); ++i) {
+    bool hiddenHere = false;
+    while (nextSite < sites.size() && sites[nextSite].at == i) {
+      const NumberSite& site = sites[nextSite++];
+      if (i + numberBytes < body.size() && body[i] == hiddenNumberCode) {
+        std::string aside = HiddenAside(site, body.subspan(i + 1).first<numberBytes>());
+        if (!aside.empty()) WriteAside(text, aside);
+        hiddenHere = true;
+      } else if (!(i < body.size() && body[i] == hiddenNumberCode)) {
+        WriteAside(text, "#");
+      }
+    }
+    if (i == body.size()) break;
     uint8_t c = body[i];
     std::size_t rest = body.size() - i - 1;
     if (c == hiddenNumberCode) {
       if (rest < numberBytes) {
         notes.push_back(LineName(number) + ": the number hidden at its end is cut short (" + std::to_string(rest) +
                         " of 5 bytes)");
-        break;
       }
-      double hidden = NumberValue(body.subspan(i + 1).first<numberBytes>());
-      double written = 0;
-      if (!quote && !rem && LiteralValue(literal, written) && !SameNumber(written, hidden)) {
-        WriteAside(text, "=" + NumberText(hidden));
-      }
-      EndLiteral(literal);
-      literal.inName = false;
-      i += numberBytes;
+      std::size_t count = std::min(rest, numberBytes);
+      if (!hiddenHere) WriteAside(text, "#" + HexText(body.subspan(i, count + 1)));
+      i += count;
+      loneBlank = false;
       continue;
     }
     if (c < 0x20) {
       std::size_t count = std::min(static_cast<std::size_t>(ControlOperandCount(c)), rest);
       WriteControl(text, c, body.subspan(i + 1, count));
       i += count;
+      loneBlank = false;
       continue;
     }
     if (c == '"' && !rem) {
       quote = !quote;
     }
-    WriteCharacter(text, c, quote);
-    if (quote || rem) {
-      EndLiteral(literal);
-      literal.inName = false;
-    } else if (IsToken(c)) {
-      LiteralToken(literal, c);
-    } else {
-      LiteralCharacter(literal, c);
+    bool keyword = IsToken(c) && !(quote && c <= 0xA4);
+    if (keyword && (quote || rem)) {
+      WriteAside(text, "");
+    } else if (keyword && loneBlank && KeywordOf(c).spaceBefore) {
+      WriteAside(text, "");
     }
+    if (keyword && !quote && !rem && c <= 0xA4) keywords128 = true;
+    bool blankAfterNone = c == ' ' && !text.endsInSpace;
+    if (c == '\\') {
+      text.line += U"\\\\";
+      text.endsInSpace = false;
+    } else {
+      WriteCharacter(text, c, quote);
+    }
+    loneBlank = blankAfterNone;
     if (c == remToken) {
       rem = true;
     }
+  }
+  if (cut) return text.line;
+  // The line as the tokeniser reads it back; when that is not the line's
+  // own bytes, the bytes follow, and the tokeniser takes them instead.
+  std::optional<std::vector<uint8_t>> back =
+      TokeniseLineText(std::u32string_view(text.line).substr(statementStart), keywords128);
+  if (!back || !std::equal(back->begin(), back->end(), stored.begin(), stored.end())) {
+    WriteAside(text, "bytes: " + HexText(stored));
   }
   return text.line;
 }
@@ -185,6 +177,7 @@ ProgramListing ListProgram(std::span<const uint8_t> program) {
     std::size_t length = program[at + 2] | (program[at + 3] << 8);
     std::size_t taken = std::min(length, left - lineHeaderBytes);
     std::span<const uint8_t> body = program.subspan(at + lineHeaderBytes, taken);
+    std::span<const uint8_t> stored = body;
     if (taken < length) {
       listing.notes.push_back(LineName(number) + " is cut off: the program ends after " + std::to_string(taken) +
                               " of its " + std::to_string(length) + " bytes");
@@ -193,7 +186,7 @@ ProgramListing ListProgram(std::span<const uint8_t> program) {
     } else {
       listing.notes.push_back(LineName(number) + " does not end with ENTER (0x0D)");
     }
-    listing.lines.push_back(ListLine(number, body, listing.notes));
+    listing.lines.push_back(ListLine(number, body, stored, taken < length, listing.notes));
     at += lineHeaderBytes + taken;
   }
   return listing;

@@ -125,4 +125,27 @@ void WriteAside(BasicText& text, std::string_view aside) {
   text.line += U'\u00BB';
 }
 
+std::optional<uint8_t> CodeOfGlyph(char32_t glyph) {
+  if (glyph >= 0x20 && glyph < 0x7F) return glyph == U'`' ? 0x60 : static_cast<uint8_t>(glyph);
+  if (glyph == U'\u00A3') return 0x60;
+  if (glyph == U'\u00A9') return 0x7F;
+  for (int k = 0; k < 16; ++k) {
+    if (blockGlyphs[k] == glyph) return static_cast<uint8_t>(firstBlock + k);
+  }
+  if (glyph >= circledA && glyph <= circledA + (0xA4 - firstGraphic)) {
+    return static_cast<uint8_t>(firstGraphic + (glyph - circledA));
+  }
+  for (int code = 0; code < 0x20; ++code) {
+    if (ByteGlyph(static_cast<uint8_t>(code)) == glyph) return static_cast<uint8_t>(code);
+  }
+  return std::nullopt;
+}
+
+std::optional<uint8_t> ControlOfWord(std::string_view word) {
+  for (int k = 0; k < 8; ++k) {
+    if (controlWords[k] == word) return static_cast<uint8_t>(inkCode + k);
+  }
+  return std::nullopt;
+}
+
 }  // namespace views

@@ -3,6 +3,7 @@
 // Shared by the program lines and the string variables of the BASIC view.
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -47,5 +48,14 @@ void WriteControl(BasicText& text, uint8_t code, std::span<const uint8_t> operan
 
 // Text of our own inside a line (a hidden number's value): between guillemets.
 void WriteAside(BasicText& text, std::string_view aside);
+
+// The byte a glyph of the listing stands for, the other way from
+// WriteCharacter and WriteControl: printable ASCII (a backquote too, as the
+// pound sign), the pound and copyright signs, the block graphics, the
+// user-defined graphics and the glyphs ByteGlyph gives 0x00..0x1F.
+std::optional<uint8_t> CodeOfGlyph(char32_t glyph);
+
+// The control code an aside names by its word: INK 0x10 .. TAB 0x17.
+std::optional<uint8_t> ControlOfWord(std::string_view word);
 
 }  // namespace views
