@@ -10,6 +10,7 @@
 #include "cli/commands.h"
 #include "cli/entrytext.h"
 #include "cli/output.h"
+#include "cli/tapechange.h"
 #include "image/edit.h"
 #include "image/entryname.h"
 #include "image/hostfile.h"
@@ -39,6 +40,7 @@ std::string UnusualTypeNote(const std::string& path, const image::NewFile& file)
 }  // namespace
 
 int RunAdd(const AddOptions& options) {
+  if (IsTapeImage(options.image)) return AddToTape(options);
   if (options.name && options.files.size() > 1) {
     Complain("trovik: --name names one file, and " + std::to_string(options.files.size()) +
              " are given\nTry 'trovik add --help'.\n");
@@ -127,13 +129,17 @@ Run SetUpAdd(CLI::App& command) {
   command.add_flag("-f,--force", options->force,
                    "replace a file of the same name; take a damaged Hobeta file or image");
   AddQuietOption(command, options->quiet);
-  command.add_option("IMAGE", options->image, "the image to add to")->required()->type_name("");
-  command.add_option("FILE", options->files, "Hobeta files, or raw files named NAME.T")->required()->type_name("");
+  command.add_option("IMAGE", options->image, "the image (or TAP tape) to add to")->required()->type_name("");
+  command.add_option("FILE", options->files, "Hobeta files, raw files named NAME.T, or BASIC texts (--basic)")
+      ->required()
+      ->type_name("");
   command.footer(Wrapped(
       std::string(
           "Each FILE goes to the first free sector and a new catalog entry, as TR-DOS's SAVE puts it. "
           "A Hobeta file (.$B, .$C, ... or any file whose header checksum holds) brings its header; any other file takes its name and type from --name or its own name (boot.B, boot____.B, readme.txt). "
           "A BASIC file keeps its whole length in the start field; --autostart puts 0x80 0xAA and the line after it. "
+          "With --basic each FILE is a BASIC text, made into a program as trovik basic makes it and named by --name or by the text's own name without its extension (loader.bas gives loader.B). "
+          "On a TAP tape the files go at its end, a header and a data block each, a program's autostart line in its header. "
           "All files go in, or none. ") +
       changeHelp));
   return [options] { return RunAdd(*options); };

@@ -11,6 +11,7 @@
 #include "cli/entrytext.h"
 #include "cli/output.h"
 #include "cli/selection.h"
+#include "cli/tapechange.h"
 #include "image/edit.h"
 #include "platform/printable.h"
 
@@ -44,6 +45,7 @@ Selection ExtfsSelection(const image::Disk& disk, const std::vector<std::string>
 }  // namespace
 
 int RunRemove(const RemoveOptions& options) {
+  if (IsTapeImage(options.image)) return RemoveFromTape(options);
   std::optional<ImageToChange> image = ReadImageToChange(options.image, options.force);
   if (!image) return statusFailed;
   Selection selection =
@@ -78,7 +80,8 @@ Run SetUpRemove(CLI::App& command) {
   command.footer(Wrapped(
       std::string(
           "As TR-DOS's ERASE: the first name byte becomes 0x01 and the deleted count grows; the sectors stay until move, so that rename --deleted brings the file back. "
-          "From an SCL archive the entry is removed. ") +
+          "From an SCL archive the entry is removed. "
+          "From a TAP tape the file's header and data blocks are taken out. ") +
       changeHelp));
   return [options] { return RunRemove(*options); };
 }

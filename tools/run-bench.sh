@@ -11,7 +11,8 @@
 # what a catalog needs, list of one TRD beside a plain C program printing its
 # catalog, --version beside /bin/true, and the peak memory of both (interleaved
 # rounds, median and spread); and trovik add beside cp, onto a fresh disk and
-# onto a full one; and view --as asm of 48 KB of code beside z80dasm. Prints the tables, each
+# onto a full one; view --as asm of 48 KB of code beside z80dasm; and trovik basic beside
+# zmakebas on 9,999 lines. Prints the tables, each
 # figure beside its floor measured in the same run; asserts nothing.
 # Arguments go to the bench: --runs N (timing runs, 21), --extract-runs N (7),
 # --per-key (every key's bytes). TROVIK_BUILD_DIR builds elsewhere than build/.
@@ -23,7 +24,7 @@ trovik_needs $trovik_test_packages
 build="${TROVIK_BUILD_DIR:-build}"
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTROVIK_SANITIZE=OFF -DBUILD_TESTING=ON >/dev/null
 cmake --build "$build" -j"$(nproc)" --target trovikbench imagebench clibench archivebench speedbench writebench \
-  asmbench >/dev/null
+  asmbench basicbench >/dev/null
 "$build/bench/trovikbench" "$@"
 echo
 "$build/bench/imagebench"
@@ -37,3 +38,5 @@ echo
 "$build/bench/writebench"
 echo
 "$build/bench/asmbench"
+echo
+"$build/bench/basicbench"

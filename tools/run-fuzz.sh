@@ -67,6 +67,11 @@ make_seeds() {
       # a RST 0x28 with stk-one and end-calc; RST 0x08 with report B.
       printf '\000\200\001\004\200\076\002\030\000\357\241\070\317\012\311' >"$2/code"
       ;;
+    basictokeniser_fuzz)
+      # A flags byte (bit 0: the 128K keywords), then a text.
+      printf '\000 10 PRINT AT 1,2;"x=";0.5: GO TO 10\n20 DEF FN a(x)=x*2: REM \\a\\:.\n' >"$2/text"
+      printf '\001 10 PLAY "a"«INK 2»: LET a=1«=5»+BIN 101«#»\n' >"$2/forms"
+      ;;
     keydecoder_fuzz)
       printf '\003\033[A' >"$2/up"
       printf '\006\033[1;3B' >"$2/alt-down"

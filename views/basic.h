@@ -40,18 +40,29 @@ struct BasicListing {
 // between quotes (outside a REM) the graphics T and U. A line number above
 // 16383 ends the program, as on the Spectrum.
 //
-// The characters: ASCII, with 0x60 as the pound sign and 0x7F as the
-// copyright sign; block graphics 0x80..0x8F as Unicode quadrant glyphs;
-// user-defined graphics 0x90..0xA4 as the circled letters A..U (one cell
-// each, so that rows of graphics keep their width). The number hidden behind
-// 0x0E (five bytes) is not shown; when the value it holds differs from the
-// number written before it (beyond the rounding of writing it), the value is
-// shown right after the text between guillemets with an equals sign:
-// "USR 0«=23296»" runs USR 23296. The colour and position controls 0x10..0x17
-// are shown with their operands and not acted on: «INK 2», «PAPER 7»,
-// «FLASH 1», «BRIGHT 0», «INVERSE 1», «OVER 0», «AT 3,5», «TAB 10» (a missing
-// operand as ?). Other control bytes are shown as the glyphs ByteGlyph gives
-// them (0x0D in a REM as a note sign, 0x00 as a middle dot).
+// The characters: ASCII, with 0x60 as the pound sign, 0x7F as the
+// copyright sign and a backslash written twice (\\, as zmakebas reads it);
+// block graphics 0x80..0x8F as Unicode quadrant glyphs (the empty one as a
+// no-break space); user-defined graphics 0x90..0xA4 as the circled letters
+// A..U (one cell each, so that rows of graphics keep their width).
+//
+// Every byte the Spectrum's listing hides is shown between guillemets, so
+// that the listing tokenises back to the same bytes (views/basictokeniser.h
+// reads every form): the colour and position controls 0x10..0x17 with their
+// operands, not acted on: «INK 2», «PAPER 7», «FLASH 1», «BRIGHT 0»,
+// «INVERSE 1», «OVER 0», «AT 3,5», «TAB 10» (a missing operand as ?); other
+// control bytes as the glyphs ByteGlyph gives them (0x0D as a note sign,
+// 0x00 as a middle dot). The number hidden behind 0x0E (five bytes) is not
+// shown where it is the one the ROM makes of the number written before it
+// (views/numberentry.h); where the value it holds differs from the text, the
+// value follows the text: "USR 0«=23296»" runs USR 23296; other hidden bytes
+// as hex: "0.5«#0E 80 00 00 00 00»" (zmakebas's 0.5, not the ROM's), a hidden
+// number inside a REM or string, a DEF FN slot the ROM did not leave empty;
+// «#» where the ROM would have put a hidden number or a DEF FN slot and the
+// line has none. A keyword's token inside a string or REM has «» before it,
+// as does a keyword after a lone blank byte where the listing would write a
+// blank of its own ("a «»PRINT" is a, a blank, PRINT). A line that still
+// would not tokenise back ends with its bytes: «bytes: F5 22 ... 0D».
 //
 // Variables, one per line: "a = 1", "total = 2.5", "a$ = "text"" (a quote
 // inside written twice), a FOR control variable as "i = 3 (FOR loop: TO 10

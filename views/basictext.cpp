@@ -33,9 +33,10 @@ constexpr uint8_t piToken = 0xA7;
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 // Quadrants of a block graphic: bit 0 top right, bit 1 top left, bit 2
-// bottom right, bit 3 bottom left.
+// bottom right, bit 3 bottom left. The empty one is a no-break space, so
+// that it is not taken for a blank (0x20) when the listing is read back.
 constexpr char32_t blockGlyphs[16] = {
-    U' ',      U'\u259D', U'\u2598', U'\u2580', U'\u2597', U'\u2590', U'\u259A', U'\u259C',
+    U'\u00A0', U'\u259D', U'\u2598', U'\u2580', U'\u2597', U'\u2590', U'\u259A', U'\u259C',
     U'\u2596', U'\u259E', U'\u258C', U'\u259B', U'\u2584', U'\u259F', U'\u2599', U'\u2588',
 };
 constexpr uint8_t firstBlock = 0x80;

@@ -167,7 +167,7 @@ views::Line FromListbasic(const std::string& text) {
     } else if (c != '\\' || i + 1 >= text.size()) {
       line += static_cast<char32_t>(static_cast<unsigned char>(c));
     } else if (text[i + 1] == '\\') {
-      line += U'\\';
+      line += U"\\\\";  // the view too writes a backslash as zmakebas reads it
       ++i;
     } else if (text[i + 1] == '*') {
       line += U'\u00A9';
@@ -181,7 +181,7 @@ views::Line FromListbasic(const std::string& text) {
       int left = column(text[i + 1]);
       int right = column(text[i + 2]);
       int bits = (right & 1) | (left & 1) << 1 | (right & 2) << 1 | (left & 2) << 2;
-      static const char32_t blocks[16] = {U' ',      U'\u259D', U'\u2598', U'\u2580', U'\u2597', U'\u2590',
+      static const char32_t blocks[16] = {U'\u00A0', U'\u259D', U'\u2598', U'\u2580', U'\u2597', U'\u2590',
                                           U'\u259A', U'\u259C', U'\u2596', U'\u259E', U'\u258C', U'\u259B',
                                           U'\u2584', U'\u259F', U'\u2599', U'\u2588'};
       line += blocks[bits];
@@ -251,7 +251,8 @@ TEST(ListBasicOnRealPrograms, AgreesWithListbasic) {
 }
 
 // Every keyword once between letters, once behind a space, twice in a row
-// and once between quotes, so that listbasic checks the spacing of each.
+// and once between quotes, so that listbasic checks the spacing of each (our
+// marks between guillemets left out, as above).
 TEST(ListBasicOnBuiltPrograms, SpacesEveryKeywordAsListbasicDoes) {
   if (!HaveListbasic()) GTEST_SKIP() << "listbasic (Debian fuse-emulator-utils) is not installed";
   Bytes program;
@@ -266,7 +267,10 @@ TEST(ListBasicOnBuiltPrograms, SpacesEveryKeywordAsListbasicDoes) {
   ASSERT_TRUE(theirs.whole);
   ASSERT_EQ(theirs.lines.size(), listing.lines.size());
   for (std::size_t i = 0; i < listing.lines.size(); ++i) {
-    EXPECT_EQ(LeftTrimmed(views::Utf8(listing.lines[i])), LeftTrimmed(views::Utf8(FromListbasic(theirs.lines[i]))));
+    // The marks the listing adds for the tokeniser (a token in a string, the
+    // bytes of a line the text cannot give back) are ours alone.
+    EXPECT_EQ(LeftTrimmed(views::Utf8(WithoutControls(listing.lines[i]))),
+              LeftTrimmed(views::Utf8(FromListbasic(theirs.lines[i]))));
   }
   EXPECT_TRUE(listing.notes.empty());
 }
