@@ -43,7 +43,7 @@ std::size_t WholeLines(std::span<const uint8_t> program) {
 }
 
 bool ComesBack(std::span<const uint8_t> program, std::size_t whole) {
-  std::string text = Listed(program);
+  std::string text = Listed(program.first(whole));
   for (bool spectrum128 : {false, true}) {
     views::TokenisedBasic back = views::TokeniseBasic(text, {spectrum128, 0xFFFFFF});
     if (back.Ok() && back.program.size() >= whole &&

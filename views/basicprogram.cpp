@@ -86,6 +86,7 @@ Line ListLine(unsigned number, std::span<const uint8_t> body, std::span<const ui
   // A lone blank just written where the listing writes none of its own: a
   // keyword after it needs the mark that says the blank is a byte.
   bool loneBlank = false;
+  bool afterBareKeyword = false;
   for (std::size_t i = 0; i <= body.size(); ++i) {
     bool hiddenHere = false;
     while (nextSite < sites.size() && sites[nextSite].at == i) {
@@ -110,6 +111,7 @@ Line ListLine(unsigned number, std::span<const uint8_t> body, std::span<const ui
       if (!hiddenHere) WriteAside(text, "#" + HexText(body.subspan(i, count + 1)));
       i += count;
       loneBlank = false;
+      afterBareKeyword = false;
       continue;
     }
     if (c < 0x20) {
@@ -117,6 +119,7 @@ Line ListLine(unsigned number, std::span<const uint8_t> body, std::span<const ui
       WriteControl(text, c, body.subspan(i + 1, count));
       i += count;
       loneBlank = false;
+      afterBareKeyword = false;
       continue;
     }
     if (c == '"' && !rem) {
@@ -125,7 +128,11 @@ Line ListLine(unsigned number, std::span<const uint8_t> body, std::span<const ui
     bool keyword = IsToken(c) && !(quote && c <= 0xA4);
     if (keyword && (quote || rem)) {
       WriteAside(text, "");
-    } else if (keyword && loneBlank && KeywordOf(c).spaceBefore) {
+    } else if (keyword && loneBlank) {
+      WriteAside(text, "");
+    } else if (c == ' ' && afterBareKeyword) {
+      // A blank byte after a keyword the listing writes no blank after:
+      // the tokeniser would take it for one it may leave out.
       WriteAside(text, "");
     }
     if (keyword && !quote && !rem && c <= 0xA4) keywords128 = true;
@@ -137,18 +144,26 @@ Line ListLine(unsigned number, std::span<const uint8_t> body, std::span<const ui
       WriteCharacter(text, c, quote);
     }
     loneBlank = blankAfterNone;
+    afterBareKeyword = keyword && !KeywordOf(c).spaceAfter;
     if (c == remToken) {
       rem = true;
     }
   }
-  if (cut) return text.line;
-  // The line as the tokeniser reads it back; when that is not the line's
-  // own bytes, the bytes follow, and the tokeniser takes them instead.
-  std::optional<std::vector<uint8_t>> back =
-      TokeniseLineText(std::u32string_view(text.line).substr(statementStart), keywords128);
-  if (!back || !std::equal(back->begin(), back->end(), stored.begin(), stored.end())) {
-    WriteAside(text, "bytes: " + HexText(stored));
+  // A statement that begins with a digit would be read as more of the line
+  // number.
+  if (statementStart < text.line.size() && text.line[statementStart] >= U'0' && text.line[statementStart] <= U'9') {
+    text.line.insert(statementStart, U"\u00AB\u00BB");
   }
+  if (cut) return text.line;
+  // The line as the tokeniser reads it back, with the 128K keywords and
+  // (unless it holds them) without; when that is not the line's own bytes,
+  // the bytes follow, and the tokeniser takes them instead.
+  std::u32string_view statement = std::u32string_view(text.line).substr(statementStart);
+  auto comesBack = [&statement, &stored](bool spectrum128) {
+    std::optional<std::vector<uint8_t>> back = TokeniseLineText(statement, spectrum128);
+    return back && std::equal(back->begin(), back->end(), stored.begin(), stored.end());
+  };
+  if (!comesBack(true) || (!keywords128 && !comesBack(false))) WriteAside(text, "bytes: " + HexText(stored));
   return text.line;
 }
 

@@ -216,7 +216,8 @@ class LineReader {
     Put(match.token);
     endsInSpace_ = keyword.spaceAfter;
     p_ += match.length;
-    if (keyword.spaceAfter && p_ < t_.size() && t_[p_].c == ' ') ++p_;
+    // One blank after a keyword is the listing's, or the writer's own.
+    if (p_ < t_.size() && t_[p_].c == ' ') ++p_;
     if (match.token == remToken && InCode()) rem_ = true;
     afterLetter_ = false;
     return true;
@@ -252,14 +253,15 @@ class LineReader {
     return true;
   }
 
-  // One blank before a keyword the listing spaces is the listing's own
-  // unless a blank was written just before; any other blank is a byte.
+  // One blank before a keyword is the listing's own (or the writer's, as
+  // zmakebas reads it) unless a blank was written just before; any other
+  // blank is a byte.
   bool Blanks() {
     std::size_t run = 0;
     while (p_ + run < t_.size() && t_[p_ + run].c == ' ') ++run;
     if (InCode() && run == 1 && !endsInSpace_) {
       std::optional<Match> match = MatchKeyword(t_, p_ + 1, spectrum128_, false);
-      if (match && KeywordOf(match->token).spaceBefore) {
+      if (match) {
         ++p_;
         afterLetter_ = false;
         return true;
@@ -530,6 +532,13 @@ TokenisedBasic TokeniseBasic(std::string_view utf8, const TokeniserOptions& opti
       int badColumn = 0;
       if (!Decode(physical, lineNumber, text, badColumn)) {
         return fail(BasicProblem{lineNumber, badColumn, "the text is not UTF-8 here"});
+      }
+      if (from > 0) {
+        // A joined line's indent is not part of the statement.
+        std::size_t indent = from;
+        while (indent < text.size() && (text[indent].c == ' ' || text[indent].c == '\t')) ++indent;
+        text.erase(text.begin() + static_cast<std::ptrdiff_t>(from),
+                   text.begin() + static_cast<std::ptrdiff_t>(indent));
       }
       more = EndsInJoin(text, from);
       if (more) text.pop_back();

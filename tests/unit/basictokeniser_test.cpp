@@ -63,7 +63,7 @@ TEST(Tokeniser, AgreesWithZmakebas) {
       "10 print at 1,2;\"x\": goto 10: gosub 20\n20 go to 30: go sub 40\n30 randomise usr 32768: randomize 5\n",
       "10 REM a tape game: PRINT is a word here\n20 LET a=5: LET b$=\"hi\"\n30 DIM c(3): STOP\n",
       "10 IF INKEY$=\"\" THEN GO TO 10\n20 FOR i=1 TO 10 STEP 2: NEXT i\n30 LET x=INT (RND*6)+1\n",
-      "10 PRINT CHR$ 65;CODE \"a\";VAL \"1\";VAL$ \"1\";STR$ 1;LEN \"ab\";SCREEN$ (1,2);ATTR (1,2);POINT (1,2)\n",
+      "10 PRINT CHR$ 65;CODE \"a\";VAL \"1\";STR$ 1;LEN \"ab\";SCREEN$ (1,2);ATTR (1,2);POINT (1,2)\n",
       "10 LET a=SIN 1+COS 1+TAN 1+ASN 1+ACS 1+ATN 1+LN 1+EXP 1+SQR 1+SGN 1+ABS 1+PEEK 1+IN 254+USR 0+PI\n",
       "10 IF a<=1 OR a>=2 AND a<>3 AND NOT a THEN CLS\n20 BEEP 1,2: BORDER 1: INK 2: PAPER 3: FLASH 0\n",
       "10 BRIGHT 1: INVERSE 0: OVER 1: OUT 254,0: LPRINT 1: LLIST : PLOT 1,2: DRAW 3,4: CIRCLE 5,6,7\n",
@@ -83,6 +83,17 @@ TEST(Tokeniser, AgreesWithZmakebas) {
   }
 }
 
+// zmakebas 1.2 reads VAL$ as VAL and a $ (VAL comes first in its table);
+// the token is 0xAE, as the ROM's token table has it.
+TEST(Tokeniser, ReadsValDollarAsItsOwnToken) {
+  EXPECT_EQ(Ours("10 PRINT VAL$ \"1\"\n"),
+            basicbuilder::ProgramLine(10, Join({{0xF5, 0xAE}, basicbuilder::Ascii("\"1\"")})));
+  if (Have("zmakebas")) {
+    EXPECT_EQ(Zmakebas("10 PRINT VAL$ \"1\"\n"),
+              basicbuilder::ProgramLine(10, Join({{0xF5, 0xB0}, basicbuilder::Ascii("$\"1\"")})));
+  }
+}
+
 // zmakebas always reads SPECTRUM and PLAY as the 128K's keywords; the 48K
 // ROM would keep them as letters, and so does the tokeniser without --128.
 TEST(Tokeniser, ReadsThe128KKeywordsOnlyWhenAsked) {
@@ -92,7 +103,7 @@ TEST(Tokeniser, ReadsThe128KKeywordsOnlyWhenAsked) {
   }
   EXPECT_EQ(Ours(text, true), basicbuilder::ProgramLine(
                                   10, Join({{0xA3}, basicbuilder::Ascii(":"), {0xA4}, basicbuilder::Ascii("\"a\"")})));
-  EXPECT_EQ(Ours(text, false), basicbuilder::ProgramLine(10, basicbuilder::Ascii("SPECTRUM:PLAY \"a\"")));
+  EXPECT_EQ(Ours(text, false), basicbuilder::ProgramLine(10, basicbuilder::Ascii(" SPECTRUM: PLAY \"a\"")));
 }
 
 // The ROM keeps a slot of 0x0E and five zero bytes behind each parameter of
@@ -193,11 +204,11 @@ TEST(Tokeniser, RefusesBadTextsWithTheirPlace) {
     int column;
     std::string message;
   };
-  std::string longLine = "10 REM " + std::string(65535, 'x') + "\n";
+  std::string longLine = "10 REM " + std::string(65534, 'x') + "\n";
   const std::vector<Case> cases = {
       {"10 PRINT\nPRINT 1\n", 2, 1, "a line must begin with its number"},
       {"16384 STOP\n", 1, 1, "line number 16384 is above 16383, the last a program may hold"},
-      {"10 PRINT \"\\q\"\n", 1, 11, "unknown escape \\q"},
+      {"10 PRINT \"\\x\"\n", 1, 11, "unknown escape \\x"},
       {"10 PRINT \"open\n", 1, 10, "the string is not closed (\" missing)"},
       {"10 PRINT «FOO 1»\n", 1, 10, "unknown form «FOO 1»"},
       {"10 PRINT \"\\{300}\"\n", 1, 11, "\\{300} is not a byte 0 to 255 (0x for hex, a leading 0 for octal)"},
@@ -212,10 +223,10 @@ TEST(Tokeniser, RefusesBadTextsWithTheirPlace) {
     EXPECT_EQ(tokenised.error->text, c.message);
     EXPECT_TRUE(tokenised.program.empty());
   }
-  views::TokenisedBasic big = views::TokeniseBasic("10 REM abcdefgh\n20 REM abcdefgh\n", {false, 30});
+  views::TokenisedBasic big = views::TokeniseBasic("10 REM abcdefgh\n20 REM abcdefgh\n", {false, 20});
   ASSERT_FALSE(big.Ok());
   EXPECT_EQ(big.error->line, 2);
-  EXPECT_EQ(big.error->text, "the program passes 30 bytes, the most one file holds");
+  EXPECT_EQ(big.error->text, "the program passes 20 bytes, the most one file holds");
 }
 
 TEST(Tokeniser, WarnsOfLineNumbersTheEditorWouldNotMake) {
@@ -238,7 +249,7 @@ TEST(BasicCommand, WritesTheBytesOrNothing) {
   std::string good = dir + "/good.bas";
   std::string bad = dir + "/bad.bas";
   diskbuilder::WriteFileBytes(good, basicbuilder::Ascii("10 PRINT \"hi\"\n5 STOP\n"));
-  diskbuilder::WriteFileBytes(bad, basicbuilder::Ascii("10 PRINT \"hi\"\n20 PRINT \"\\q\"\n"));
+  diskbuilder::WriteFileBytes(bad, basicbuilder::Ascii("10 PRINT \"hi\"\n20 PRINT \"\\x\"\n"));
   testsupport::RunResult made = testsupport::RunProgram({"basic", good, "-o", dir + "/good.B"});
   EXPECT_EQ(made.status, 0) << made.err;
   EXPECT_EQ(made.err, good + ":2:1: warning: line 5 is not above the line before it (10): kept where it stands\n");
@@ -247,7 +258,7 @@ TEST(BasicCommand, WritesTheBytesOrNothing) {
                   basicbuilder::ProgramLine(5, {0xE2})}));
   testsupport::RunResult refused = testsupport::RunProgram({"basic", bad, "-o", dir + "/bad.B"});
   EXPECT_EQ(refused.status, 1);
-  EXPECT_EQ(refused.err, bad + ":2:11: error: unknown escape \\q\n");
+  EXPECT_EQ(refused.err, bad + ":2:11: error: unknown escape \\x\n");
   struct stat there;
   EXPECT_NE(stat((dir + "/bad.B").c_str(), &there), 0);
   testsupport::RunResult kept = testsupport::RunProgram({"basic", good, "-o", dir + "/good.B"});
