@@ -5,7 +5,7 @@
 
 #include "cli/output.h"
 #include "platform/printable.h"
-#include "platform/replacefile.h"
+#include "platform/wholefile.h"
 
 namespace cli {
 

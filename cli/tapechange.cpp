@@ -1,7 +1,9 @@
 #include "cli/tapechange.h"
 
+#include <fcntl.h>
+
+#include <cerrno>
 #include <climits>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
@@ -18,7 +20,8 @@
 #include "image/open.h"
 #include "image/tap.h"
 #include "platform/printable.h"
-#include "platform/replacefile.h"
+#include "platform/filewriter.h"
+#include "platform/wholefile.h"
 
 namespace cli {
 
@@ -28,12 +31,12 @@ struct TapeToChange {
   std::string path;
   std::string target;
   platform::FileStamp stamp;
+  platform::FileLock lock;  // held from before the read until the new tape is in place
   std::vector<uint8_t> bytes;
   image::Tape tape;
 };
 
 std::optional<TapeToChange> ReadTapeToChange(const std::string& path, bool force) {
-  std::signal(SIGXFSZ, SIG_IGN);
   TapeToChange tape;
   tape.path = path;
   char resolved[PATH_MAX];
@@ -42,7 +45,10 @@ std::optional<TapeToChange> ReadTapeToChange(const std::string& path, bool force
     return std::nullopt;
   }
   tape.target = resolved;
-  platform::WholeFile whole = platform::ReadWholeFile(tape.target.c_str());
+  std::optional<platform::FileLock> lock = LockImage(path, tape.target);
+  if (!lock) return std::nullopt;
+  tape.lock = std::move(*lock);
+  platform::WholeFile whole = platform::ReadWholeFile(tape.lock.Descriptor());
   if (!whole.Ok()) {
     Complain("trovik: " + path + ": " + std::string(whole.operation) + ": " + std::strerror(whole.errnoValue) + "\n");
     return std::nullopt;
@@ -56,6 +62,7 @@ std::optional<TapeToChange> ReadTapeToChange(const std::string& path, bool force
     Complain(NotWritten(path, "the tape is read-only"));
     return std::nullopt;
   }
+  if (!DirectoryWritable(path, tape.target)) return std::nullopt;
   tape.bytes = std::move(whole.bytes);
   tape.tape = image::ReadTape(tape.bytes);
   if (!tape.tape.warnings.empty() && !force) {
@@ -81,21 +88,24 @@ bool ReadsBackAs(const std::vector<uint8_t>& bytes, const std::vector<image::Tap
   return true;
 }
 
-int WriteTape(const TapeToChange& tape, const std::vector<uint8_t>& bytes, const std::vector<image::TapeFile>& meant) {
+int WriteTape(TapeToChange& tape, const std::vector<uint8_t>& bytes, const std::vector<image::TapeFile>& meant) {
   if (!ReadsBackAs(bytes, meant)) {
     Complain(NotWritten(tape.path, "the new tape does not read back as the change meant it (a fault of trovik's)"));
     return statusFailed;
   }
   if (bytes == tape.bytes) return statusDone;
-  platform::Replaced replaced = platform::ReplaceFileAtomically(tape.target, bytes, tape.stamp);
-  if (replaced.changedMeanwhile) {
+  platform::WriteOutcome outcome =
+      platform::WriteImage(AT_FDCWD, tape.target.c_str(), bytes, platform::Existing::ReplaceIfUnchanged, &tape.stamp);
+  tape.lock.Release();
+  if (outcome.changedMeanwhile) {
     Complain(NotWritten(tape.path, "another program changed the tape since trovik read it"));
     return statusFailed;
   }
-  if (!replaced.Ok()) {
-    Complain(NotWritten(tape.path, std::string(replaced.operation) + ": " + std::strerror(replaced.errnoValue)));
+  if (!outcome.Ok()) {
+    Complain(NotWritten(tape.path, WriteFailure(tape.path, tape.target, outcome.operation, outcome.errnoValue)));
     return statusFailed;
   }
+  NoteOtherLinks(tape.path, tape.stamp);
   return statusDone;
 }
 
@@ -169,7 +179,7 @@ int AddToTape(const AddOptions& options) {
   std::vector<image::TapeFile> meant = tape->tape.files;
   meant.insert(meant.end(), added.begin(), added.end());
   int status = WriteTape(*tape, bytes, meant);
-  if (status != statusDone) return status;
+  if (status != statusDone || options.quiet) return status;
   Output out(STDOUT_FILENO);
   for (std::size_t k = 0; k < added.size(); ++k) {
     out.Add(options.files[k] + " -> " + options.image + ": " + TapeName(added[k]) + "\n");
@@ -182,9 +192,9 @@ int RemoveFromTape(const RemoveOptions& options) {
   if (!tape) return statusFailed;
   image::Opened opened = image::ReadTap(tape->bytes);
   if (!opened.Ok() || image::EntriesInUse(opened.disk) != static_cast<int>(tape->tape.files.size())) {
-    Complain(NotWritten(options.image,
-                        "the tape holds files a disk's catalog cannot list (more than 128, or "
-                        "longer than 255 sectors), which rm cannot name"));
+    Complain(NotWritten(
+        options.image,
+        "the tape holds files a disk's catalog cannot list (more than 128, or longer than 255 sectors), which rm cannot name"));
     return statusFailed;
   }
   Selection selection = SelectFiles(opened.disk, options.patterns, false);
@@ -219,7 +229,7 @@ int RemoveFromTape(const RemoveOptions& options) {
   }
   bytes.insert(bytes.end(), tape->bytes.begin() + static_cast<std::ptrdiff_t>(at), tape->bytes.end());
   int status = WriteTape(*tape, bytes, meant);
-  if (status != statusDone) return status;
+  if (status != statusDone || options.quiet) return status;
   Output out(STDOUT_FILENO);
   for (int number : selection.numbers) {
     out.Add(options.image + ": removed " + TapeName(tape->tape.files[static_cast<std::size_t>(number - 1)]) + "\n");
