@@ -40,7 +40,6 @@ std::string UnusualTypeNote(const std::string& path, const image::NewFile& file)
 }  // namespace
 
 int RunAdd(const AddOptions& options) {
-  if (IsTapeImage(options.image)) return AddToTape(options);
   if (options.name && options.files.size() > 1) {
     Complain("trovik: --name names one file, and " + std::to_string(options.files.size()) +
              " are given\nTry 'trovik add --help'.\n");
@@ -60,6 +59,7 @@ int RunAdd(const AddOptions& options) {
   taking.autoStart = options.autoStart;
   taking.programLength = options.programLength;
   taking.takeDamaged = options.force;
+  if (IsTapeImage(options.image)) return AddToTape(options, taking);
 
   std::optional<ImageToChange> image = ReadImageToChange(options.image, options.force);
   if (!image) return statusFailed;

@@ -131,29 +131,16 @@ bool IsTapeImage(const std::string& path) {
   return whole.Ok() && image::FormatByContent(whole.bytes) == image::Format::Tap;
 }
 
-int AddToTape(const AddOptions& options) {
-  if (options.name && options.files.size() > 1) {
-    Complain("trovik: --name names one file, and " + std::to_string(options.files.size()) +
-             " are given\nTry 'trovik add --help'.\n");
-    return statusUsage;
-  }
-  image::HostFileOptions taking;
-  if (options.name) {
-    image::ParsedName parsed = image::ParseEntryName(*options.name);
-    if (!parsed.Ok()) {
-      Complain("trovik: --name " + *options.name + ": " + parsed.why + "\n");
-      return statusFailed;
-    }
-    taking.name = parsed.name;
-  }
-  taking.start = options.start;
-  taking.autoStart = options.autoStart;
-  taking.programLength = options.programLength;
-  taking.takeDamaged = options.force;
+int AddToTape(const AddOptions& options, const image::HostFileOptions& taking) {
   std::optional<TapeToChange> tape = ReadTapeToChange(options.image, options.force);
   if (!tape) return statusFailed;
   std::vector<image::TapeFile> added;
   for (const std::string& path : options.files) {
+    std::optional<platform::FileStamp> stamp = platform::StampOf(path.c_str());
+    if (stamp && stamp->SameFile(tape->stamp)) {
+      Complain("trovik: " + path + ": not added: it is the tape itself\n");
+      return statusFailed;
+    }
     std::optional<image::HostFile> taken;
     if (options.basic) {
       taken = TakeBasicText(path, taking, options.spectrum128);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "cli/commands.h"
+#include "image/hostfile.h"
 
 namespace cli {
 
@@ -15,7 +16,8 @@ namespace cli {
 // or, without one of any format, its content.
 bool IsTapeImage(const std::string& path);
 
-int AddToTape(const AddOptions& options);
+// taking: the options as add reads them for every file.
+int AddToTape(const AddOptions& options, const image::HostFileOptions& taking);
 int RemoveFromTape(const RemoveOptions& options);
 
 }  // namespace cli

@@ -213,7 +213,7 @@ std::vector<std::string> HelpOptions(const std::string& command) {
 TEST(Completion, OffersEveryOptionOfEveryCommandAndNoHiddenOne) {
   Place place = MakePlace();
   std::vector<std::string> commands = HelpCommands();
-  ASSERT_EQ(commands.size(), 12u);
+  ASSERT_EQ(commands.size(), 13u);
   for (const std::string& command : commands) {
     std::vector<std::string> options = HelpOptions(command);
     ASSERT_FALSE(options.empty()) << command;
