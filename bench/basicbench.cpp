@@ -3,53 +3,27 @@
 // alternating runs; the medians and their ratio. Nothing is asserted.
 //
 //   basicbench [--runs N]
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "bench/timing.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-int Run(const std::vector<std::string>& argv) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  std::vector<std::string> copies = argv;
-  std::vector<char*> pointers;
-  for (std::string& argument : copies) pointers.push_back(argument.data());
-  pointers.push_back(nullptr);
-  pid_t child = 0;
-  int status = -1;
-  if (posix_spawnp(&child, pointers[0], &actions, nullptr, pointers.data(), environ) == 0) waitpid(child, &status, 0);
-  posix_spawn_file_actions_destroy(&actions);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
-}
-
+// One run of the program, its output thrown away; the bench stops when it fails.
 double Timed(const std::vector<std::string>& argv) {
-  Clock::time_point start = Clock::now();
-  if (Run(argv) != 0) {
+  bench::Timed run = bench::TimeProgram(argv);
+  if (!run.Ok()) {
     std::fprintf(stderr, "basicbench: %s failed\n", argv[0].c_str());
     std::exit(1);
   }
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
+  return run.ms;
 }
 
 std::string Program() {
@@ -77,7 +51,7 @@ int main(int argc, char** argv) {
   for (int i = 1; i + 1 < argc; ++i) {
     if (std::strcmp(argv[i], "--runs") == 0) runs = std::max(1, std::atoi(argv[i + 1]));
   }
-  if (Run({"sh", "-c", "command -v zmakebas"}) != 0) {
+  if (std::system("command -v zmakebas >/dev/null 2>&1") != 0) {
     std::printf("basicbench: zmakebas is not installed: nothing to compare\n");
     return 0;
   }
@@ -94,10 +68,13 @@ int main(int argc, char** argv) {
     ours.push_back(Timed({TROVIK_BINARY, "basic", source, "-o", dir + "/ours.B", "--force"}));
     theirs.push_back(Timed({"zmakebas", "-r", "-o", dir + "/theirs.B", source}));
   }
-  double a = Median(ours);
-  double b = Median(theirs);
+  double a = bench::Median(ours);
+  double b = bench::Median(theirs);
   std::printf("Tokenising a 9,999-line BASIC text (%zu bytes), median of %d runs:\n", text.size(), runs);
   std::printf("  trovik basic %8.2f ms   zmakebas -r %8.2f ms   ratio %5.2fx\n", a, b, a / b);
-  Run({"rm", "-rf", dir});
+  unlink((dir + "/ours.B").c_str());
+  unlink((dir + "/theirs.B").c_str());
+  unlink(source.c_str());
+  rmdir(dir.c_str());
   return 0;
 }
