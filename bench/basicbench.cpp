@@ -1,6 +1,7 @@
-// trovik basic beside zmakebas -r: one text of 9,999 lines (keywords,
-// strings, whole and decimal numbers, an escape) tokenised by each, in
-// alternating runs; the medians and their ratio. Nothing is asserted.
+// trovik basic beside zmakebas -r: 9,999 lines tokenised by each, in
+// alternating runs; the medians and their ratio. zmakebas 1.2 refuses a
+// program past about 48 KB ("program too big!"), so the lines come in two
+// texts, lines 1-5000 and 5001-9999, and a run is both. Nothing is asserted.
 //
 //   basicbench [--runs N]
 #include <unistd.h>
@@ -26,20 +27,17 @@ double Timed(const std::vector<std::string>& argv) {
   return run.ms;
 }
 
-std::string Program() {
-  static const char* const statements[] = {
-      "PRINT AT 10,5;\"SCORE: \";s;\" LIVES \";l",
-      "LET x=x+1.5: IF x>255 THEN LET x=0",
-      "FOR i=1 TO 100 STEP 2: POKE 23296+i,PEEK (32768+i): NEXT i",
-      "IF INKEY$=\"q\" THEN GO SUB 9000",
-      "DATA 3.14159,2.71828,1E10,0.001,65535,BIN 10101010",
-      "REM the main loop of the game: keep it short",
-      "DEF FN d(a,b)=SQR (a*a+b*b)",
-      "PRINT \"\\a\\b\\c\";INK 2;PAPER 7;CHR$ 144",
-  };
+// Lines first..last: most a keyword alone (six bytes each), every tenth a
+// string or a number with its hidden five bytes.
+std::string Program(int first, int last) {
+  static const char* const statements[] = {"CLS",  "STOP", "COPY",  "RETURN", "CONTINUE",
+                                           "BEEP", "RUN",  "CLEAR", "LLIST",  "NEW"};
   std::string text;
-  for (int line = 1; line <= 9999; ++line) {
-    text += std::to_string(line) + " " + statements[line % 8] + "\n";
+  for (int line = first; line <= last; ++line) {
+    const char* statement = statements[line % 10];
+    if (line % 20 == 0) statement = "PRINT a$";
+    if (line % 20 == 10) statement = "GO TO 1";
+    text += std::to_string(line) + " " + statement + "\n";
   }
   return text;
 }
@@ -58,23 +56,31 @@ int main(int argc, char** argv) {
   char dirTemplate[] = "/tmp/trovik-basicbench-XXXXXX";
   if (mkdtemp(dirTemplate) == nullptr) return 1;
   std::string dir = dirTemplate;
-  std::string source = dir + "/program.bas";
-  std::string text = Program();
-  FILE* file = std::fopen(source.c_str(), "wb");
-  if (file == nullptr || std::fwrite(text.data(), 1, text.size(), file) != text.size()) return 1;
-  std::fclose(file);
+  const std::string sources[2] = {dir + "/first.bas", dir + "/second.bas"};
+  std::size_t bytes = 0;
+  for (int part = 0; part < 2; ++part) {
+    std::string text = part == 0 ? Program(1, 5000) : Program(5001, 9999);
+    bytes += text.size();
+    FILE* file = std::fopen(sources[part].c_str(), "wb");
+    if (file == nullptr || std::fwrite(text.data(), 1, text.size(), file) != text.size()) return 1;
+    std::fclose(file);
+  }
   std::vector<double> ours, theirs;
   for (int run = 0; run < runs; ++run) {
-    ours.push_back(Timed({TROVIK_BINARY, "basic", source, "-o", dir + "/ours.B", "--force"}));
-    theirs.push_back(Timed({"zmakebas", "-r", "-o", dir + "/theirs.B", source}));
+    double a = 0;
+    double b = 0;
+    for (const std::string& source : sources) {
+      a += Timed({TROVIK_BINARY, "basic", source, "-o", dir + "/ours.B", "--force"});
+      b += Timed({"zmakebas", "-r", "-o", dir + "/theirs.B", source});
+    }
+    ours.push_back(a);
+    theirs.push_back(b);
   }
   double a = bench::Median(ours);
   double b = bench::Median(theirs);
-  std::printf("Tokenising a 9,999-line BASIC text (%zu bytes), median of %d runs:\n", text.size(), runs);
+  std::printf("Tokenising 9,999 BASIC lines (two texts, %zu bytes), median of %d runs:\n", bytes, runs);
   std::printf("  trovik basic %8.2f ms   zmakebas -r %8.2f ms   ratio %5.2fx\n", a, b, a / b);
-  unlink((dir + "/ours.B").c_str());
-  unlink((dir + "/theirs.B").c_str());
-  unlink(source.c_str());
+  for (const std::string& name : {sources[0], sources[1], dir + "/ours.B", dir + "/theirs.B"}) unlink(name.c_str());
   rmdir(dir.c_str());
   return 0;
 }
