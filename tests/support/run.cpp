@@ -9,6 +9,8 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 
 #include "headless.h"
@@ -208,6 +210,21 @@ std::vector<RunResult> WaitForAll(const Started& started) {
 
 std::vector<RunResult> RunAtOnce(const std::vector<std::vector<std::string>>& runs, const std::string& directory) {
   return WaitForAll(StartAtOnce(runs, directory));
+}
+
+std::string ShellOutput(const std::string& command) {
+  std::string out;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[4096];
+    std::size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, got);
+    pclose(pipe);
+  }
+  return out;
+}
+
+bool HaveTool(const std::string& name) {
+  return std::system(("command -v '" + name + "' >/dev/null 2>&1").c_str()) == 0;
 }
 
 std::vector<std::string> Lines(const std::string& output) {

@@ -60,6 +60,13 @@ std::vector<RunResult> WaitForAll(const Started& started);
 // StartAtOnce, then WaitForAll.
 std::vector<RunResult> RunAtOnce(const std::vector<std::vector<std::string>>& runs, const std::string& directory);
 
+// What a shell command line writes on standard output (the independent
+// tools a test compares with run through it), read to its end.
+std::string ShellOutput(const std::string& command);
+
+// Whether a program of the name is found on PATH.
+bool HaveTool(const std::string& name);
+
 // Splits output into lines (without their line feeds).
 std::vector<std::string> Lines(const std::string& output);
 

@@ -38,18 +38,6 @@ struct Scratch {
   }
 };
 
-// The output of a shell command.
-std::string Shell(const std::string& command) {
-  std::string out;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[4096];
-    std::size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, got);
-    pclose(pipe);
-  }
-  return out;
-}
-
 diskbuilder::Disk SampleDisk() {
   diskbuilder::Disk disk = diskbuilder::EmptyDisk("ZIPPED");
   diskbuilder::AddFile(disk, "boot", 'B', 120, 100);
@@ -101,7 +89,7 @@ TEST(ArchivesOnTheCommandLine, ExtractFromAMemberWhatTheImageGives) {
   Scratch scratch;
   std::string trd = scratch.Put("game.trd", Images()[0].bytes);
   std::string zip = scratch.Put("two.zip", diskbuilder::ArchiveBytes(ArchiveKind::Zip, Images()));
-  Shell("mkdir '" + scratch.dir + "/a' '" + scratch.dir + "/b'");
+  testsupport::ShellOutput("mkdir '" + scratch.dir + "/a' '" + scratch.dir + "/b'");
   EXPECT_EQ(testsupport::RunProgram({"extract", "-C", scratch.dir + "/a", trd}).status, 0);
   testsupport::RunResult member = testsupport::RunProgram({"extract", "-C", scratch.dir + "/b", zip + "//game.trd"});
   EXPECT_EQ(member.status, 0) << member.err;
@@ -143,12 +131,13 @@ TEST(ArchivesOnTheCommandLine, HashWhatExtractWrites) {
   testsupport::RunResult listed = testsupport::RunProgram({"list", "--json", "--hash", trd});
   ASSERT_EQ(listed.status, 0) << listed.err;
   nlohmann::json image = nlohmann::json::parse(listed.out);
-  EXPECT_EQ(image["sha256"], Shell("sha256sum '" + trd + "' | cut -c1-64").substr(0, 64));
+  EXPECT_EQ(image["sha256"], testsupport::ShellOutput("sha256sum '" + trd + "' | cut -c1-64").substr(0, 64));
   EXPECT_EQ(testsupport::RunProgram({"extract", "-C", scratch.dir, trd}).status, 0);
   ASSERT_EQ(image["files"].size(), 2u);
   for (const nlohmann::json& file : image["files"]) {
     std::string stored = file["display"] == "boot.B" ? "boot____.B" : "screen__.C";
-    EXPECT_EQ(file["sha256"], Shell("sha256sum '" + scratch.dir + "/" + stored + "' | cut -c1-64").substr(0, 64));
+    EXPECT_EQ(file["sha256"],
+              testsupport::ShellOutput("sha256sum '" + scratch.dir + "/" + stored + "' | cut -c1-64").substr(0, 64));
   }
 }
 
@@ -167,8 +156,9 @@ TEST(TapesOnTheCommandLine, ListTheirTypesAndWriteWhatTzxlistReads) {
   // Through a disk and back to a tape.
   EXPECT_EQ(testsupport::RunProgram({"convert", tap, scratch.dir + "/game.trd"}).status, 0);
   EXPECT_EQ(testsupport::RunProgram({"convert", scratch.dir + "/game.trd", scratch.dir + "/back.tap"}).status, 0);
-  std::string ours = Shell("tzxlist '" + scratch.dir + "/back.tap' | grep -E 'Program|Bytes|Checksum'");
-  EXPECT_EQ(ours, Shell("tzxlist '" + tap + "' | grep -E 'Program|Bytes|Checksum'"));
+  std::string ours =
+      testsupport::ShellOutput("tzxlist '" + scratch.dir + "/back.tap' | grep -E 'Program|Bytes|Checksum'");
+  EXPECT_EQ(ours, testsupport::ShellOutput("tzxlist '" + tap + "' | grep -E 'Program|Bytes|Checksum'"));
 }
 
 }  // namespace

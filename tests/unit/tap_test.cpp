@@ -18,6 +18,7 @@
 
 #include "files.h"
 #include "image/disk.h"
+#include "run.h"
 #include "image/open.h"
 #include "tools/diskbuilder.h"
 #include "tools/tapbuilder.h"
@@ -40,24 +41,9 @@ void Append(Bytes& to, const Bytes& more) { to.insert(to.end(), more.begin(), mo
 
 // ---------------------------------------------------------------- tools
 
-bool Have(const char* tool) {
-  return std::system(("command -v " + std::string(tool) + " >/dev/null 2>&1").c_str()) == 0;
-}
-
 std::string TempDir() {
   char pattern[] = "/tmp/trovik-tap-XXXXXX";
   return mkdtemp(pattern) != nullptr ? pattern : "";
-}
-
-std::string Output(const std::string& command) {
-  std::string out;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[4096];
-    std::size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, got);
-    pclose(pipe);
-  }
-  return out;
 }
 
 // A block as tzxlist lists it.
@@ -74,7 +60,7 @@ std::vector<ListedBlock> Tzxlist(const Bytes& tap) {
   std::string dir = TempDir();
   std::string path = dir + "/t.tap";
   diskbuilder::WriteFileBytes(path, tap);
-  std::istringstream lines(Output("tzxlist '" + path + "' 2>&1"));
+  std::istringstream lines(testsupport::ShellOutput("tzxlist '" + path + "' 2>&1"));
   unlink(path.c_str());
   rmdir(dir.c_str());
   std::vector<ListedBlock> blocks;
@@ -180,7 +166,7 @@ std::string Listbasic(const Bytes& tap) {
   std::string dir = TempDir();
   std::string path = dir + "/l.tap";
   diskbuilder::WriteFileBytes(path, tap);
-  std::string out = Output("listbasic '" + path + "' 2>&1");
+  std::string out = testsupport::ShellOutput("listbasic '" + path + "' 2>&1");
   unlink(path.c_str());
   rmdir(dir.c_str());
   return out;
@@ -192,7 +178,8 @@ const char* const programText =
 // ---------------------------------------------------------------- reading
 
 TEST(TapReading, AgreesWithTzxlistOnZmakebasTapes) {
-  if (!Have("tzxlist") || !Have("zmakebas")) GTEST_SKIP() << "tzxlist or zmakebas (Debian) is not installed";
+  if (!testsupport::HaveTool("tzxlist") || !testsupport::HaveTool("zmakebas"))
+    GTEST_SKIP() << "tzxlist or zmakebas (Debian) is not installed";
   for (const char* options : {"-a 20 -n game", "-n noline", "-a 9999 -n \"ten chars!\""}) {
     SCOPED_TRACE(options);
     Bytes tap = Zmakebas(programText, options);
@@ -222,7 +209,7 @@ Bytes MixedTape() {
 }
 
 TEST(TapReading, AgreesWithTzxlistOnTheTestsOwnTapes) {
-  if (!Have("tzxlist")) GTEST_SKIP() << "tzxlist (Debian fuse-emulator-utils) is not installed";
+  if (!testsupport::HaveTool("tzxlist")) GTEST_SKIP() << "tzxlist (Debian fuse-emulator-utils) is not installed";
   ExpectAgreesWithTzxlist(MixedTape());
 }
 
@@ -340,7 +327,7 @@ TEST(TapAsDisk, LeavesOffWhatNoTrdosFileHolds) {
 // ---------------------------------------------------------------- writing
 
 TEST(TapWriting, IsReadByTzxlistAndListbasicAsZmakebasWroteIt) {
-  if (!Have("tzxlist") || !Have("zmakebas") || !Have("listbasic")) {
+  if (!testsupport::HaveTool("tzxlist") || !testsupport::HaveTool("zmakebas") || !testsupport::HaveTool("listbasic")) {
     GTEST_SKIP() << "tzxlist, listbasic or zmakebas (Debian) is not installed";
   }
   Bytes original = Zmakebas(programText, "-a 40 -n game");

@@ -29,24 +29,9 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 using namespace diskbuilder;
 
-bool Have(const char* tool) {
-  return std::system(("command -v " + std::string(tool) + " >/dev/null 2>&1").c_str()) == 0;
-}
-
 std::string TempDir() {
   char pattern[] = "/tmp/trovik-tzx-XXXXXX";
   return mkdtemp(pattern) != nullptr ? pattern : "";
-}
-
-std::string Output(const std::string& command) {
-  std::string out;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[4096];
-    std::size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, got);
-    pclose(pipe);
-  }
-  return out;
 }
 
 void Append(Bytes& to, const Bytes& more) { to.insert(to.end(), more.begin(), more.end()); }
@@ -77,7 +62,7 @@ std::vector<Listed> Tzxlist(const Bytes& tape, const char* extension) {
   std::string dir = TempDir();
   std::string path = dir + "/t." + extension;
   WriteFileBytes(path, tape);
-  std::istringstream lines(Output("tzxlist '" + path + "' 2>&1"));
+  std::istringstream lines(testsupport::ShellOutput("tzxlist '" + path + "' 2>&1"));
   unlink(path.c_str());
   rmdir(dir.c_str());
   std::vector<Listed> blocks;
@@ -146,7 +131,7 @@ Bytes EveryBlockTape() {
 }
 
 TEST(TzxReading, AgreesWithTzxlistOnEveryBlock) {
-  if (!Have("tzxlist")) GTEST_SKIP() << "tzxlist (Debian fuse-emulator-utils) is not installed";
+  if (!testsupport::HaveTool("tzxlist")) GTEST_SKIP() << "tzxlist (Debian fuse-emulator-utils) is not installed";
   Bytes tzx = EveryBlockTape();
   std::vector<Listed> listed = Tzxlist(tzx, "tzx");
   image::Tape tape = image::ReadTzxTape(tzx);
@@ -225,7 +210,7 @@ TEST(TzxReading, AgreesWithTzxlistOnEveryBlock) {
 }
 
 TEST(TzxReading, TapeconvsTapesGiveTheTapsFiles) {
-  if (!Have("tapeconv")) GTEST_SKIP() << "tapeconv (Debian fuse-emulator-utils) is not installed";
+  if (!testsupport::HaveTool("tapeconv")) GTEST_SKIP() << "tapeconv (Debian fuse-emulator-utils) is not installed";
   const std::string shared = std::string(TROVIK_SOURCE_DIR) + "/../shared/tapes";
   if (access(shared.c_str(), R_OK) != 0) GTEST_SKIP() << "../shared/tapes is absent";
   std::string dir = TempDir();
@@ -374,7 +359,7 @@ Bytes EveryPzxTape() {
 }
 
 TEST(PzxReading, AgreesWithTzxlist) {
-  if (!Have("tzxlist")) GTEST_SKIP() << "tzxlist (Debian fuse-emulator-utils) is not installed";
+  if (!testsupport::HaveTool("tzxlist")) GTEST_SKIP() << "tzxlist (Debian fuse-emulator-utils) is not installed";
   Bytes pzx = EveryPzxTape();
   std::vector<Listed> listed = Tzxlist(pzx, "pzx");
   image::Tape tape = image::ReadPzxTape(pzx);

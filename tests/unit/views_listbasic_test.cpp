@@ -26,6 +26,7 @@
 
 #include "basicbuilder.h"
 #include "imagebuilder.h"
+#include "run.h"
 #include "views/basic.h"
 #include "views/lines.h"
 
@@ -116,8 +117,6 @@ std::vector<BasicFile> AllBasicFiles() {
   }
   return files;
 }
-
-bool HaveListbasic() { return std::system("command -v listbasic >/dev/null 2>&1") == 0; }
 
 struct ListerRun {
   Strings lines;
@@ -214,7 +213,7 @@ bool HasTimexWord(const std::string& text) {
 }
 
 TEST(ListBasicOnRealPrograms, AgreesWithListbasic) {
-  if (!HaveListbasic()) GTEST_SKIP() << "listbasic (Debian fuse-emulator-utils) is not installed";
+  if (!testsupport::HaveTool("listbasic")) GTEST_SKIP() << "listbasic (Debian fuse-emulator-utils) is not installed";
   std::vector<BasicFile> files = AllBasicFiles();
   if (files.empty()) GTEST_SKIP() << "no BASIC files in " << folder;
   int compared = 0;
@@ -254,7 +253,7 @@ TEST(ListBasicOnRealPrograms, AgreesWithListbasic) {
 // and once between quotes, so that listbasic checks the spacing of each (our
 // marks between guillemets left out, as above).
 TEST(ListBasicOnBuiltPrograms, SpacesEveryKeywordAsListbasicDoes) {
-  if (!HaveListbasic()) GTEST_SKIP() << "listbasic (Debian fuse-emulator-utils) is not installed";
+  if (!testsupport::HaveTool("listbasic")) GTEST_SKIP() << "listbasic (Debian fuse-emulator-utils) is not installed";
   Bytes program;
   for (int token = 0xA3; token <= 0xFF; ++token) {
     uint8_t t = static_cast<uint8_t>(token);

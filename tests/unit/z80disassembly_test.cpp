@@ -17,15 +17,12 @@
 #include <string>
 #include <vector>
 
+#include "run.h"
 #include "views/z80disassembly.h"
 #include "views/z80instruction.h"
 #include "views/z80names.h"
 
 namespace {
-
-bool Have(const char* tool) {
-  return std::system(("command -v " + std::string(tool) + " >/dev/null 2>&1").c_str()) == 0;
-}
 
 // The tables, each opcode in a slot of eight bytes at slot * 8: the prefix,
 // the opcode and fixed operand bytes (a displacement of 5, a byte 0x34 or
@@ -204,7 +201,7 @@ std::map<int, std::string> Z80dasmLines(const std::vector<uint8_t>& bytes) {
 }
 
 TEST(Z80Decoding, EveryOpcodeOfEveryTableAsZ80dasmDecodesIt) {
-  if (!Have("z80dasm")) GTEST_SKIP() << "z80dasm (Debian package z80dasm) is not installed";
+  if (!testsupport::HaveTool("z80dasm")) GTEST_SKIP() << "z80dasm (Debian package z80dasm) is not installed";
   for (const Table& table : tables) {
     std::vector<uint8_t> bytes;
     for (int op = 0; op < 256; ++op) {
