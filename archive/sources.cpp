@@ -100,6 +100,36 @@ std::string Source::Name() const {
   return inArchive ? shown + "//" + member : shown;
 }
 
+namespace {
+
+// Reads on from standard input into bytes until they hold at least upTo
+// bytes or it ends.
+image::Error ReadInputOn(std::vector<uint8_t>& bytes, std::size_t upTo) {
+  constexpr std::size_t step = 256 * 1024;
+  while (bytes.size() < upTo) {
+    std::size_t at = bytes.size();
+    bytes.resize(at + std::min(step, upTo - at));
+    ssize_t count = read(STDIN_FILENO, bytes.data() + at, bytes.size() - at);
+    if (count < 0) {
+      int error = errno;
+      bytes.resize(at);
+      if (error == EINTR) continue;
+      return image::Error{image::Problem::ReadFailed, std::strerror(error), -1, error};
+    }
+    bytes.resize(at + static_cast<std::size_t>(count));
+    if (count == 0) break;
+  }
+  return {};
+}
+
+image::Error HoldsMore(std::size_t limit, std::string_view kind) {
+  return image::Error{image::Problem::Malformed, "it holds more than " + std::to_string(limit >> 20) +
+                                                     " MB, more than any " + std::string(kind) +
+                                                     ": save it to a file first"};
+}
+
+}  // namespace
+
 StandardInput ReadStandardInput(std::size_t limit) {
   StandardInput input;
   if (isatty(STDIN_FILENO) == 1) {
@@ -107,27 +137,44 @@ StandardInput ReadStandardInput(std::size_t limit) {
                                "it is a terminal: give an image through a pipe or a redirection (< IMAGE)"};
     return input;
   }
-  constexpr std::size_t step = 256 * 1024;
-  for (;;) {
-    std::size_t at = input.bytes.size();
-    if (at > limit) {
-      input.bytes.clear();
-      input.error = image::Error{image::Problem::Malformed,
-                                 "it holds more than " + std::to_string(limit >> 20) + " MB: save it to a file first"};
-      return input;
-    }
-    input.bytes.resize(at + step);
-    ssize_t count = read(STDIN_FILENO, input.bytes.data() + at, step);
-    if (count < 0) {
-      int error = errno;
-      input.bytes.resize(at);
-      if (error == EINTR) continue;
-      input.error = image::Error{image::Problem::ReadFailed, std::strerror(error), -1, error};
-      return input;
-    }
-    input.bytes.resize(at + static_cast<std::size_t>(count));
-    if (count == 0) return input;
+  input.error = ReadInputOn(input.bytes, limit + 1);
+  if (input.error.what == image::Problem::None && input.bytes.size() > limit) {
+    input.bytes.clear();
+    input.error = image::Error{image::Problem::Malformed,
+                               "it holds more than " + std::to_string(limit >> 20) + " MB: save it to a file first"};
   }
+  return input;
+}
+
+StandardInput ReadStandardInputImage(bool archive) {
+  StandardInput input;
+  if (isatty(STDIN_FILENO) == 1) return ReadStandardInput(0);
+  // The leading bytes tell an archive from an image, and an image's format,
+  // whose bound is then what is read of it.
+  std::size_t probe = std::max<std::size_t>(image::ContentProbeBytes(), 512);
+  input.error = ReadInputOn(input.bytes, probe);
+  if (input.error.what != image::Problem::None) return input;
+  if (archive || LooksLikeArchive(input.bytes)) {
+    input.error = ReadInputOn(input.bytes, standardInputLimit + 1);
+    if (input.error.what == image::Problem::None && input.bytes.size() > standardInputLimit) {
+      input.bytes.clear();
+      input.error = HoldsMore(standardInputLimit, "archive Trovik reads");
+    }
+    return input;
+  }
+  std::optional<image::Format> format = image::FormatByContent(input.bytes);
+  // A tape's first block may be longer than the probe: read on as far as
+  // the largest bound, and ask again.
+  std::size_t bound = format ? image::RowOf(*format).bound : image::LargestBound();
+  input.error = ReadInputOn(input.bytes, bound + 1);
+  if (input.error.what != image::Problem::None) return input;
+  if (!format) format = image::FormatByContent(input.bytes);
+  if (format) bound = image::RowOf(*format).bound;
+  if (input.bytes.size() > bound) {
+    input.bytes.clear();
+    input.error = HoldsMore(bound, format ? image::RowOf(*format).kind : "disk image or tape");
+  }
+  return input;
 }
 
 Outcome EachImage(const std::string& argument, image::Reading reading, const std::function<void(Source&&)>& found,
@@ -150,7 +197,7 @@ Outcome EachImage(const std::string& argument, image::Reading reading, const std
   bool fromInput = path == standardInput;
   std::vector<uint8_t> input;
   if (fromInput) {
-    StandardInput read = ReadStandardInput(standardInputLimit);
+    StandardInput read = ReadStandardInputImage(!member.empty());
     if (read.error.what != image::Problem::None) {
       image::Opened failed;
       failed.error = read.error;

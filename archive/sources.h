@@ -62,4 +62,10 @@ struct StandardInput {
 };
 StandardInput ReadStandardInput(std::size_t limit);
 
+// The bytes of standard input as an image or an archive of images: an
+// archive (by its leading bytes, or when archive is set) read to its end,
+// at most 1 GB; an image at most as far as its format's bound (a disk image
+// 8 MB, a tape 64 MB), which the error names when it holds more.
+StandardInput ReadStandardInputImage(bool archive);
+
 }  // namespace archives

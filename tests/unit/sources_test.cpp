@@ -5,6 +5,7 @@
 // that is compressed is standard input, not a member of it.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <optional>
 #include <string>
 #include <vector>
@@ -95,6 +96,29 @@ TEST(Sources, CompressedStandardInputIsStandardInput) {
   testsupport::RunResult listed = testsupport::RunProgram({"list", "-"}, "", testsupport::WithInput(Text(gz)));
   EXPECT_EQ(listed.status, 0) << listed.err;
   EXPECT_EQ(listed.out.rfind("standard input: TRD", 0), 0u) << listed.out;
+}
+
+}  // namespace
+
+namespace {
+
+// Standard input is read as far as its format's bound: a disk image 8 MB, a
+// tape 64 MB; the limit is said when reached.
+TEST(Sources, StandardInputIsBoundedByItsFormat) {
+  // The program stops reading at the bound: what is left unread is the
+  // pipe's, not a fault of this test.
+  std::signal(SIGPIPE, SIG_IGN);
+  Bytes trd = diskbuilder::TrdBytes(SampleDisk());
+  trd.resize(9u << 20, 0);
+  testsupport::RunResult disk = testsupport::RunProgram({"list", "-"}, "", testsupport::WithInput(Text(trd)));
+  EXPECT_EQ(disk.status, 1);
+  EXPECT_EQ(disk.err,
+            "trovik: standard input: it holds more than 8 MB, more than any disk image: save it to a file first\n");
+  Bytes block = diskbuilder::TapBlock(0xFF, Bytes(60000, 0x11));
+  Bytes tape = diskbuilder::TapFile(3, "code", Bytes(300, 7), 32768, 32768);
+  while (tape.size() < (9u << 20)) tape.insert(tape.end(), block.begin(), block.end());
+  testsupport::RunResult listed = testsupport::RunProgram({"list", "-"}, "", testsupport::WithInput(Text(tape)));
+  EXPECT_NE(listed.out.find("code"), std::string::npos) << listed.err;
 }
 
 }  // namespace
