@@ -3,19 +3,19 @@
 // of each in turn, so that a busy moment of the machine falls on both), and
 // given as the median with the spread (the lowest and highest ratio of a
 // round):
-//   1. trovik list --json over copies of the shared sample images (every
-//      format) against bench/listfloor, which reads only what a catalog
+//   1. trovik list --json over copies of the shared sample images and
+//      tapes (every format) against bench/listfloor, which reads only what a catalog
 //      needs; every format alone too;
 //   2. trovik list x.trd as one process against bench/catalogfloor, a plain
 //      program that reads 2304 bytes and prints the catalog; trovik
 //      --version against /bin/true;
 //   3. the peak resident memory of trovik list over all the copies, and of
 //      one listing, beside the floors'.
-// Nothing is asserted: the table is for people.
+// Nothing is asserted: the table is for people. Without the sample images
+// (../shared/images beside the checkout) it says so and measures nothing.
 //
 //   speedbench [--program PATH] [--images N] [--rounds N] [--single-rounds N] [--samples DIR]
 #include <fcntl.h>
-#include <sys/ptrace.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -29,6 +29,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/childcost.h"
+#include "bench/summary.h"
 #include "bench/timing.h"
 
 namespace {
@@ -70,49 +72,17 @@ void PrintPair(const char* label, const Pair& pair, double per = 1, const char* 
               ratios.empty() ? 0 : ratios.back(), pair.status != 0 ? "  (status not 0)" : "");
 }
 
-// The peak resident memory of the program itself (VmHWM of its own address
-// space, read when it is about to exit): a spawned child's ru_maxrss counts
-// the spawner's pages from before the exec too.
-long PeakResidentKiB(const std::vector<std::string>& argv) {
-  std::vector<char*> pointers;
-  for (const std::string& argument : argv) pointers.push_back(const_cast<char*>(argument.c_str()));
-  pointers.push_back(nullptr);
-  pid_t child = fork();
-  if (child == 0) {
-    int null = open("/dev/null", O_RDWR);
-    dup2(null, 0);
-    dup2(null, 1);
-    ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
-    execv(pointers[0], pointers.data());
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);  // stopped at the exec
-  ptrace(PTRACE_SETOPTIONS, child, nullptr, reinterpret_cast<void*>(PTRACE_O_TRACEEXIT));
-  ptrace(PTRACE_CONT, child, nullptr, nullptr);
-  long peak = -1;
-  while (waitpid(child, &status, 0) == child && !WIFEXITED(status) && !WIFSIGNALED(status)) {
-    if (status >> 8 == (SIGTRAP | (PTRACE_EVENT_EXIT << 8))) {
-      std::FILE* file = std::fopen(("/proc/" + std::to_string(child) + "/status").c_str(), "r");
-      char line[256];
-      while (file != nullptr && std::fgets(line, sizeof line, file) != nullptr) {
-        if (std::strncmp(line, "VmHWM:", 6) == 0) peak = std::strtol(line + 6, nullptr, 10);
-      }
-      if (file != nullptr) std::fclose(file);
-    }
-    int deliver = WIFSTOPPED(status) && WSTOPSIG(status) != SIGTRAP ? WSTOPSIG(status) : 0;
-    ptrace(PTRACE_CONT, child, nullptr, reinterpret_cast<void*>(static_cast<long>(deliver)));
-  }
-  return peak;
-}
-
 bool IsImage(const std::string& name, std::string& format) {
   std::size_t dot = name.rfind('.');
   if (dot == std::string::npos) return false;
   std::string ext = name.substr(dot + 1);
   for (char& c : ext) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 0x20 : c);
-  if (ext == "TRD" || ext == "SCL" || ext == "FDI" || ext == "UDI" || ext == "TD0") {
+  if (ext == "TRD" || ext == "SCL" || ext == "FDI" || ext == "UDI" || ext == "TD0" || ext == "TAP") {
     format = ext;
+    return true;
+  }
+  if (ext.size() == 2 && ext[0] == '$') {
+    format = "Hobeta";
     return true;
   }
   return false;
@@ -142,11 +112,14 @@ int main(int argumentCount, char** arguments) {
 
   // The sample images that list reads (those it refuses are left out: a
   // listing of them is an error line, not a catalog).
+  // The tapes beside the images, when there are any.
   std::vector<std::pair<std::string, std::string>> found;  // path, format
-  if (DIR* dir = opendir(samples.c_str())) {
+  for (const std::string& folder : {samples, samples + "/../tapes"}) {
+    DIR* dir = opendir(folder.c_str());
+    if (dir == nullptr) continue;
     while (dirent* entry = readdir(dir)) {
       std::string format;
-      std::string path = samples + "/" + entry->d_name;
+      std::string path = folder + "/" + entry->d_name;
       if (!IsImage(entry->d_name, format)) continue;
       if (bench::TimeProgram({program, "list", path}).status != 0) continue;
       found.emplace_back(path, format);
@@ -155,8 +128,9 @@ int main(int argumentCount, char** arguments) {
   }
   std::sort(found.begin(), found.end());
   if (found.empty()) {
-    std::fprintf(stderr, "speedbench: no sample images in %s\n", samples.c_str());
-    return 1;
+    std::printf("speedbench: skipped: it lists copies of the sample images of %s, which are not there\n",
+                samples.c_str());
+    return 0;
   }
   char scratchName[] = "/tmp/trovik-speedbench-XXXXXX";
   if (mkdtemp(scratchName) == nullptr) return 1;
@@ -215,17 +189,22 @@ int main(int argumentCount, char** arguments) {
   std::printf(
       "   floor: bench/listfloor opens each image and reads what a catalog needs (a TRD's first\n"
       "   2304 bytes; an SCL's header and entries; an FDI's header, track tables and track 0's\n"
-      "   sectors; a UDI's header and track 0's record; a TD0 whole)\n");
+      "   sectors; a UDI's header and track 0's record; a TD0, a TAP and a Hobeta file whole)\n");
+  bench::AddFigure("list --json, the sample images", Median(all.measured), Median(all.floor), "ms", "<= 1.3x");
+  for (const auto& [format, pair] : formats) {
+    bench::AddFigure((format + " alone").c_str(), Median(pair.measured), Median(pair.floor), "ms", "<= 1.5x");
+  }
   std::printf("\n2. One process, %d rounds\n", singleRounds);
   std::printf("   %-34s %11s %11s %8s  %s\n", "", "trovik", "floor", "ratio", "spread");
   PrintPair(("list " + trd.substr(trd.rfind('/') + 1)).c_str(), single);
   PrintPair("--version against /bin/true", version);
   std::printf("   floor of list: bench/catalogfloor opens the image, reads 2304 bytes, prints the catalog\n");
+  bench::AddFigure("one list x.trd process", Median(single.measured), Median(single.floor), "ms", "<= 1.3x");
   std::printf("\n3. Peak resident memory\n");
-  std::printf("   %-34s %8ld KiB\n", "list --json over every image", PeakResidentKiB(listArgv));
-  std::printf("   %-34s %8ld KiB\n", "listfloor over every image", PeakResidentKiB(floorArgv));
-  std::printf("   %-34s %8ld KiB\n", "list of one TRD", PeakResidentKiB({program, "list", trd}));
-  std::printf("   %-34s %8ld KiB\n", "catalogfloor of one TRD", PeakResidentKiB({catalogFloor, trd}));
+  std::printf("   %-34s %8ld KiB\n", "list --json over every image", bench::PeakResidentKiB(listArgv));
+  std::printf("   %-34s %8ld KiB\n", "listfloor over every image", bench::PeakResidentKiB(floorArgv));
+  std::printf("   %-34s %8ld KiB\n", "list of one TRD", bench::PeakResidentKiB({program, "list", trd}));
+  std::printf("   %-34s %8ld KiB\n", "catalogfloor of one TRD", bench::PeakResidentKiB({catalogFloor, trd}));
   std::printf("   VmHWM of the program's own address space, read as it exits (under ptrace)\n");
 
   std::string cleanup = "rm -rf " + scratch;

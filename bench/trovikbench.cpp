@@ -26,6 +26,7 @@
 #include "bench/floor.h"
 #include "bench/fulldisk.h"
 #include "bench/ptyrun.h"
+#include "bench/summary.h"
 #include "bench/viewbench.h"
 #include "headless.h"
 #include "platform/keycodes.h"
@@ -500,6 +501,7 @@ void PrintTable(const ByteFigures& bytes, const ByteFigures& trueColourBytes, co
       "   frame) in one write, reads a key, writes the same %zu exit bytes and ends\n",
       bytes.startBytes.size(), bytes.exitBytes.size());
   std::printf("   exit status after Alt+X: %d\n", bytes.exitCode);
+  bench::AddFigure("the viewer, start to first frame", times.programFrameMs, times.writerFrameMs, "ms", "<= 1.3x");
   std::printf("   shared objects mapped: trovik: %s\n", times.programLibraries.c_str());
   std::printf("                          floor:  %s\n", times.writerLibraries.c_str());
 
@@ -525,6 +527,8 @@ void PrintTable(const ByteFigures& bytes, const ByteFigures& trueColourBytes, co
 
   std::printf("\n4. Memory\n");
   std::printf("   %-36s %9s %9s %7s\n", "", "trovik", "floor", "ratio");
+  bench::AddFigure("the viewer, peak resident at the first frame", static_cast<double>(times.programPeakKib) / 1024, 0,
+                   "MB", "C++ floor + 0.5 MB");
   std::printf("   %-36s %6ldKiB %6ldKiB %7s\n", "peak resident, at the first frame", times.programPeakKib,
               times.writerPeakKib,
               Ratio(static_cast<double>(times.programPeakKib), static_cast<double>(times.writerPeakKib)).c_str());
