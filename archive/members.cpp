@@ -175,8 +175,10 @@ void ReadMember(Walk& walk, std::string name, MemberStream& stream, int64_t size
   std::optional<StreamSource> source;
   std::span<const uint8_t> probe;
   if (catalogOnly) {
+    // A name that gives the format leaves the catalog reading to fetch what
+    // it needs and no more: a TRD's 2304 bytes.
     source.emplace(stream, static_cast<uint64_t>(size), walk.buffer);
-    if (!source->Fetch(0, probeBytes)) return Refuse(walk, std::move(name), stream.Why());
+    if (!source->Fetch(0, format ? 0 : probeBytes)) return Refuse(walk, std::move(name), stream.Why());
     probe = source->Bytes().first(static_cast<std::size_t>(std::min<uint64_t>(source->Reached(), probeBytes)));
   } else {
     walk.content.clear();

@@ -341,7 +341,6 @@ int64_t ZipMemberReader::Read(uint8_t* to, std::size_t count) {
     }
     given = static_cast<std::size_t>(stream_.next_out - to);
   }
-  crc_ = static_cast<uint32_t>(crc32(crc_, to, static_cast<uInt>(given)));
   given_ += given;
   return static_cast<int64_t>(given);
 }

@@ -80,9 +80,8 @@ class ZipMemberReader : public MemberStream {
   // Up to count of the next bytes into to: the bytes given, 0 at the data's
   // end, -1 when they cannot be unpacked (why says so).
   int64_t Read(uint8_t* to, std::size_t count) override;
-  // The bytes given so far, and their CRC-32.
+  // The bytes given so far.
   uint64_t Given() const { return given_; }
-  uint32_t Crc() const { return crc_; }
   const std::string& Why() const override { return why_; }
 
  private:
@@ -96,7 +95,6 @@ class ZipMemberReader : public MemberStream {
   uint64_t dataAt_ = 0;
   uint64_t packedTaken_ = 0;
   uint64_t given_ = 0;
-  uint32_t crc_ = 0;
   z_stream stream_{};
   bool inflating_ = false;
   std::vector<uint8_t> input_;

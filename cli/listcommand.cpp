@@ -64,7 +64,7 @@ int RunList(const ListOptions& options) {
                      : options.blocks ? BlocksText(name, source.opened.disk)
                                       : ListingText(name, source.opened.disk, options.deleted, forPeople, extras);
             },
-            &buffer);
+            &buffer, forPeople ? nullptr : &out);
         report.err = complaints + report.err + doubts;
         return report;
       },

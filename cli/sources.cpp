@@ -14,7 +14,8 @@ bool StandardInputOnce(const std::vector<std::string>& images) {
 }
 
 ImageReport ReportSources(const std::string& argument, image::Reading reading, bool hash, int& failed,
-                          const std::function<std::string(const archives::Source&)>& work, image::FetchBuffer* buffer) {
+                          const std::function<std::string(const archives::Source&)>& work, image::FetchBuffer* buffer,
+                          Output* direct) {
   ImageReport report;
   archives::Outcome outcome = archives::EachImage(
       argument, reading,
@@ -23,7 +24,11 @@ ImageReport ReportSources(const std::string& argument, image::Reading reading, b
           report.err += ImageErrorLine(source.Name(), source.opened.error);
           return;
         }
-        report.out += work(source);
+        if (direct != nullptr) {
+          direct->Add(work(source));
+        } else {
+          report.out += work(source);
+        }
       },
       hash, buffer);
   failed += outcome.failed;

@@ -19,10 +19,12 @@ bool StandardInputOnce(const std::vector<std::string>& images);
 // "trovik: NAME: reason" for each that cannot be read (counted in failed),
 // and a note of the archive's members that are neither images nor tapes.
 // A plain image's catalog is fetched into buffer when one is given, which
-// the images of a batch share.
+// the images of a batch share. With direct given, work's text goes there as
+// each image is read, so that an archive of thousands of images is listed
+// in the memory of one.
 ImageReport ReportSources(const std::string& argument, image::Reading reading, bool hash, int& failed,
                           const std::function<std::string(const archives::Source&)>& work,
-                          image::FetchBuffer* buffer = nullptr);
+                          image::FetchBuffer* buffer = nullptr, Output* direct = nullptr);
 
 // The one image a command that reads one (extract, convert, view) opens,
 // or none after its error line on standard error: a file of its own, read
