@@ -181,45 +181,9 @@ std::string ReadBack(int file) {
   return text;
 }
 
-TEST(MemoryBound, MemoryRunningOutEndsACommandWithStatusOneAndAReason) {
-  // Not a byte more to be had, from the first step on.
-  std::string path = TROVIK_DEMO_IMAGE;
-  char program[] = "trovik";
-  char list[] = "list";
-  std::vector<char*> arguments{program, list, path.data(), nullptr};
-  char errors[] = "/tmp/trovik-memorybound-XXXXXX";
-  int errorFile = mkstemp(errors);
-  ASSERT_GE(errorFile, 0);
-  unlink(errors);
-  int savedOut = dup(STDOUT_FILENO);
-  int savedErr = dup(STDERR_FILENO);
-  int nothing = open("/dev/null", O_WRONLY | O_CLOEXEC);
-  dup2(nothing, STDOUT_FILENO);
-  dup2(errorFile, STDERR_FILENO);
-  int status = -1;
-  bool escaped = false;
-  {
-    Bound bound(0);
-    try {
-      status = cli::RunCommandLine(3, arguments.data());
-    } catch (const std::bad_alloc&) {
-      escaped = true;
-    }
-  }
-  dup2(savedOut, STDOUT_FILENO);
-  dup2(savedErr, STDERR_FILENO);
-  close(savedOut);
-  close(savedErr);
-  close(nothing);
-  std::string said = ReadBack(errorFile);
-  close(errorFile);
-  EXPECT_FALSE(escaped);
-  EXPECT_EQ(status, 1);
-  EXPECT_EQ(said, "trovik: out of memory\n");
-}
-
-// Runs a command line in this process, standard output and error sent to
-// files; the status, and what was said on standard error.
+// Runs a command line in this process within a bound of bytes, standard
+// output and error sent to files; the status (-2 when std::bad_alloc
+// escaped it), and what was said on standard error.
 std::pair<int, std::string> RunWithin(std::size_t bytes, std::vector<std::string> words) {
   std::vector<char*> arguments;
   for (std::string& word : words) arguments.push_back(word.data());
@@ -250,6 +214,14 @@ std::pair<int, std::string> RunWithin(std::size_t bytes, std::vector<std::string
   std::string said = ReadBack(errorFile);
   close(errorFile);
   return {status, said};
+}
+
+TEST(MemoryBound, MemoryRunningOutEndsACommandWithStatusOneAndAReason) {
+  // Not a byte more to be had, from the first step on; -2 would be an
+  // allocation failure escaping the command.
+  auto [status, said] = RunWithin(0, {"trovik", "list", TROVIK_DEMO_IMAGE});
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(said, "trovik: out of memory\n");
 }
 
 TEST(MemoryBound, AnArchiveOfThousandsOfImagesIsRefusedWithinTheBound) {
