@@ -1,7 +1,8 @@
 // Writes the bash completion: the script tools/completion/trovik with its
 // tables filled in from the command table (cli/commandtable.cpp), so that
 // every command and every option the program knows is offered, as CLI11
-// knows it, and nothing else. Run at build time:
+// knows it, and nothing else, and the images by the extensions of the
+// format table (image/formattable.h). Run at build time:
 //   completiontables TEMPLATE OUT
 // The line "# @TABLES@" of TEMPLATE becomes the tables. An option hidden
 // from --help (CLI11's empty group: list --extfs, rm --extfs, for Midnight
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "image/formattable.h"
 
 namespace {
 
@@ -38,6 +40,21 @@ std::string ArgumentKind(const CLI::Option& option) {
   if (name == "DIR") return "dir";
   if (name == "OUT" || name == "FILE") return "file";
   return "value";
+}
+
+// The shell patterns of every extension the format table reads, "*.trd |
+// *.\$?": a name of any of them, in any case, is offered as an image.
+std::string ImagePatterns() {
+  std::string patterns;
+  for (const image::FormatRow& row : image::FormatTable()) {
+    for (std::string_view extension : row.extensions) {
+      if (extension.empty()) continue;
+      std::string pattern = "*";
+      for (char c : extension) pattern += c == '$' ? std::string("\\$") : std::string(1, c);
+      patterns += (patterns.empty() ? "" : " | ") + pattern;
+    }
+  }
+  return patterns;
 }
 
 std::string Tables() {
@@ -76,7 +93,12 @@ std::string Tables() {
          "# What the argument of a command's option is: dir, file, words and the\n"
          "# words it takes, or value; nothing for an option that takes none.\n"
          "_trovik_option_argument() {\n  case \"$1 $2\" in\n" +
-         arguments.str() + "  esac\n}";
+         arguments.str() +
+         "  esac\n}\n\n"
+         "# Whether the name is of a disk image, a Hobeta file or a tape, by its\n"
+         "# extension (as the format table has them) in any case.\n"
+         "_trovik_is_format() {\n  case \"${1,,}\" in\n    " +
+         ImagePatterns() + ") return 0 ;;\n  esac\n  return 1\n}";
 }
 
 }  // namespace
