@@ -60,6 +60,7 @@ struct ExtractOptions {
   bool plainNames = false;        // run.B rather than run_____.B
   bool toStandardOutput = false;  // -O: the files' bytes one after another on standard output
   std::string tap;                // --tap OUT: the files as one tape
+  std::string tzx;                // --tzx OUT: the files as one TZX tape
   std::string directory = ".";
   std::string image;
   std::vector<std::string> patterns;

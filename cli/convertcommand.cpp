@@ -21,6 +21,8 @@
 #include "image/imagefile.h"
 #include "image/open.h"
 #include "image/tap.h"
+#include "image/tapeconvert.h"
+#include "image/tzx.h"
 #include "image/write.h"
 #include "platform/filewriter.h"
 #include "platform/printable.h"
@@ -51,6 +53,13 @@ std::vector<std::string> NotCarried(const image::Disk& disk, image::Format forma
                    (deleted == 1 ? " deleted file is" : " deleted files are") + " not kept");
   }
   return lost;
+}
+
+// A loss as said once written with --lossy: without its "--lossy ..." remedy.
+std::string WithoutRemedy(const std::string& loss) {
+  std::size_t at = loss.find("; --lossy");
+  if (at == std::string::npos) at = loss.find(": --lossy");
+  return at == std::string::npos ? loss : loss.substr(0, at);
 }
 
 // OUT split into the directory it goes into and its name there.
@@ -87,7 +96,33 @@ int RunConvert(const ConvertOptions& options) {
       return statusFailed;
     }
   }
-  image::Written made = image::RowOf(*format).write(*opened);
+  // A tape to a tape goes block by block; what the target cannot keep of a
+  // block a loader needs refuses the conversion unless --lossy asks for the rest.
+  std::vector<std::string> notes;
+  image::Written made;
+  if (image::IsTape(*opened) && (*format == image::Format::Tap || *format == image::Format::Tzx)) {
+    image::TapeConversion tape = *format == image::Format::Tap ? image::TapOfTape(*opened) : image::TzxOfTape(*opened);
+    if (!tape.losses.empty() && !options.lossy) {
+      constexpr std::size_t named = 5;
+      for (std::size_t i = 0; i < tape.losses.size() && i < named; ++i) {
+        Complain("trovik: " + output + ": not written: " + tape.losses[i] + "\n");
+      }
+      if (tape.losses.size() > named) {
+        std::size_t more = tape.losses.size() - named;
+        Complain("trovik: " + output + ": not written: and " + std::to_string(more) +
+                 (more == 1 ? " more block like them\n" : " more blocks like them\n"));
+      }
+      return statusFailed;
+    }
+    for (const std::string& loss : tape.losses) notes.push_back("not kept: " + WithoutRemedy(loss));
+    if (tape.droppedWithoutBytes > 0) {
+      notes.push_back(image::DroppedNote(tape.droppedWithoutBytes, *format == image::Format::Tap ? "a TAP" : "a TZX"));
+    }
+    made.bytes = std::move(tape.bytes);
+  } else {
+    made = image::RowOf(*format).write(*opened);
+    notes = image::LeftOnDisk(*opened);
+  }
   if (!made.Ok()) {
     Complain("trovik: " + output + ": not written: " + made.error.detail + "\n");
     return statusFailed;
@@ -111,6 +146,7 @@ int RunConvert(const ConvertOptions& options) {
   // What the format cannot hold is left out as it must be: said, and the
   // image is still the one asked for.
   for (const std::string& clause : NotCarried(*opened, *format)) Complain("trovik: " + output + ": " + clause + "\n");
+  for (const std::string& note : notes) Complain("trovik: " + output + ": " + platform::TerminalSafe(note) + "\n");
   // What the writer had to make up: the image is written, but not whole.
   for (const image::Warning& warning : made.warnings) {
     Complain("trovik: " + output + ": written in part: " + warning.text + "\n");
@@ -127,9 +163,10 @@ Run SetUpConvert(CLI::App& command) {
       .add_option("OUT", options->output, "the image to write, " + image::ExtensionList(image::Listed::Written, " or "))
       ->required()
       ->type_name("");
-  command.footer(
-      Wrapped("IN is never written; OUT is written under a temporary name and renamed into place when whole. "
-              "Exit status: 0 written, 1 failed, 2 a usage error."));
+  command.footer(Wrapped(
+      "IN is never written; OUT is written under a temporary name and renamed into place when whole. "
+      "A tape converted to a tape (.tap, .tzx) goes block by block: what the target cannot keep of a block a loader needs (a turbo or pure data block's timing, tones, pulses, recordings) is refused unless --lossy writes the rest, naming what it left out. "
+      "Exit status: 0 written, 1 failed, 2 a usage error."));
   return [options] { return RunConvert(*options); };
 }
 

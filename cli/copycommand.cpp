@@ -15,6 +15,7 @@
 #include "image/edit.h"
 #include "image/entryname.h"
 #include "image/open.h"
+#include "image/tap.h"
 #include "platform/printable.h"
 
 namespace cli {
@@ -102,12 +103,17 @@ int RunCopy(const CopyOptions& options) {
   for (const std::string& note : SameNameNotes(source.disk, selection.numbers)) {
     Complain("trovik: " + shownSource + ": " + note + "\n");
   }
-  if (options.quiet) return statusDone;
+  // A disk keeps files, not a tape's timings, flags and blocks without bytes: said.
+  for (const std::string& note : image::LeftOnDisk(
+           source.disk, options.patterns.empty() ? std::span<const int>() : std::span<const int>(selection.numbers))) {
+    Complain("trovik: " + shownSource + ": " + platform::TerminalSafe(note) + "\n");
+  }
+  if (options.quiet) return status;
   Output out(STDOUT_FILENO);
   for (const image::NewFile& file : files) {
     out.Add(shownSource + ": " + DisplayName(file.entry) + " -> " + shownDestination + "\n");
   }
-  return ReportOutputError(out) ? statusFailed : statusDone;
+  return ReportOutputError(out) ? statusFailed : status;
 }
 
 Run SetUpCopy(CLI::App& command) {

@@ -22,6 +22,8 @@
 #include "image/imagefile.h"
 #include "image/open.h"
 #include "image/tap.h"
+#include "image/tapeconvert.h"
+#include "image/tzx.h"
 #include "platform/filewriter.h"
 #include "platform/printable.h"
 
@@ -80,7 +82,22 @@ int ExtractToStandardOutput(const ExtractOptions& options, const image::Disk& di
   return failed ? statusFailed : statusDone;
 }
 
-// extract --tap OUT: the chosen files as one tape, written whole or not at all.
+// The chosen files as a TZX: a tape's files with their blocks as the tape
+// has them, a disk's as standard speed blocks of the TAP they make.
+image::Written TzxOfFiles(const image::Disk& disk, std::span<const int> numbers) {
+  image::Written written;
+  if (image::IsTape(disk)) {
+    image::TapeConversion tape = image::TzxOfTapeFiles(disk, numbers);
+    written.bytes = std::move(tape.bytes);
+    for (const std::string& loss : tape.losses) written.warnings.push_back(image::Warning{loss, -1});
+    return written;
+  }
+  written = image::TapOfFiles(disk, numbers);
+  written.bytes = image::TzxOfTap(written.bytes);
+  return written;
+}
+
+// extract --tap OUT or --tzx OUT: the chosen files as one tape, written whole or not at all.
 int ExtractToTape(const ExtractOptions& options, const image::Disk& disk, const std::string& shownImage) {
   Selection selection = SelectFiles(disk, options.patterns, options.deleted);
   bool failed = false;
@@ -89,16 +106,18 @@ int ExtractToTape(const ExtractOptions& options, const image::Disk& disk, const 
     failed = true;
   }
   NoteLeftOff(disk, shownImage, selection);
-  const std::string shownTape = platform::TerminalSafe(options.tap);
+  const std::string& path = options.tap.empty() ? options.tzx : options.tap;
+  const std::string shownTape = platform::TerminalSafe(path);
   if (selection.numbers.empty()) {
     Complain("trovik: " + shownTape + ": not written: no file to put on it\n");
     return statusFailed;
   }
   // A tape loads in its order: the files go on it in the order the patterns name them.
-  image::Written tape = image::TapOfFiles(disk, selection.inPatternOrder);
-  std::size_t slash = options.tap.rfind('/');
-  std::string directoryPath = slash == std::string::npos ? "." : slash == 0 ? "/" : options.tap.substr(0, slash);
-  std::string name = slash == std::string::npos ? options.tap : options.tap.substr(slash + 1);
+  image::Written tape = options.tap.empty() ? TzxOfFiles(disk, selection.inPatternOrder)
+                                            : image::TapOfFiles(disk, selection.inPatternOrder);
+  std::size_t slash = path.rfind('/');
+  std::string directoryPath = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
   int directory = open(directoryPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (directory < 0) {
     Complain("trovik: " + platform::TerminalSafe(directoryPath) + ": " + Reason(errno) + "\n");
@@ -143,7 +162,11 @@ int RunExtract(const ExtractOptions& options) {
   // Every file is asked for, and some the image holds cannot be written.
   if (options.patterns.empty() && RefusedForLeftOff(disk, shownImage, options.lossy)) return statusFailed;
   if (options.toStandardOutput) return ExtractToStandardOutput(options, disk, shownImage);
-  if (!options.tap.empty()) return ExtractToTape(options, disk, shownImage);
+  if (!options.tap.empty() && !options.tzx.empty()) {
+    Complain("trovik: extract: --tap and --tzx each write one tape: give one of them\n");
+    return statusUsage;
+  }
+  if (!options.tap.empty() || !options.tzx.empty()) return ExtractToTape(options, disk, shownImage);
   int directory = open(directoryPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (directory < 0) {
     Complain("trovik: " + shownDirectory + ": " + Reason(errno) + "\n");
@@ -219,6 +242,8 @@ Run SetUpExtract(CLI::App& command) {
                                            "write the files' bytes one after another to standard output");
   CLI::Option* tape =
       command.add_option("--tap", options->tap, "write the files as one TAP tape, OUT")->type_name("OUT");
+  command.add_option("--tzx", options->tzx, "write the files as one TZX tape, OUT (a tape's files with their blocks)")
+      ->type_name("OUT");
   toOutput->excludes(tape);
   tape->excludes(hobeta);
   toOutput->excludes("-C");
@@ -230,7 +255,7 @@ Run SetUpExtract(CLI::App& command) {
       "One line per file written, \"NAME -> PATH\". "
       "An existing file is kept unless --force is given; a failure names the file and the reason and leaves no partial file; a file the image holds only in part is written with what there is and named with the bytes it lacks. "
       "Exit status: 0 every file written whole, 1 otherwise, 2 a usage error. "
-      "IMAGE may be a tape, an archive that holds one image, ARCHIVE//MEMBER or '-' (standard input); -O writes to standard output, --tap OUT one TAP file."));
+      "IMAGE may be a tape, an archive that holds one image, ARCHIVE//MEMBER or '-' (standard input); -O writes to standard output, --tap OUT one TAP file, --tzx OUT one TZX file (of a TZX, each file's blocks as they are, with the blocks without bytes before it)."));
   return [options] { return RunExtract(*options); };
 }
 

@@ -104,6 +104,13 @@ Written TapOfDisk(const Disk& disk) {
   return TapOfFiles(disk, numbers);
 }
 
+// A TZX of the disk's live files: the tape of them as standard speed blocks.
+Written TzxOfDisk(const Disk& disk) {
+  Written written = TapOfDisk(disk);
+  written.bytes = TzxOfTap(written.bytes);
+  return written;
+}
+
 Written SclInPlace(const Disk& edited, std::span<const uint8_t>) { return SclBytes(edited); }
 
 // A new format is a row here, after the others of its kind; the order is the
@@ -191,7 +198,8 @@ const FormatRow formatRows[] = {
      .content = IsTzxTape,
      .contentBytes = 8,
      .bound = tapeBound,
-     .read = ReadTzx},
+     .read = ReadTzx,
+     .write = TzxOfDisk},
     {.format = Format::Pzx,
      .name = "PZX",
      .described = "a PZX tape",

@@ -119,15 +119,14 @@ std::vector<TapeBlock> Blocks(std::span<const uint8_t> bytes, Tape& tape, TapeWa
                                   block.offset});
       tape.cut = true;
     } else if (declared < 2) {
-      warnings.Add("too few bytes for a flag and a checksum",
-                   Warning{Block(block.number) + " holds " + std::to_string(declared) +
-                               (declared == 1 ? " byte" : " bytes") + ", too few for a flag and a checksum",
-                           block.offset});
+      warnings.AddMade("too few bytes for a flag and a checksum", block.offset, [&] {
+        return Block(block.number) + " holds " + std::to_string(declared) + (declared == 1 ? " byte" : " bytes") +
+               ", too few for a flag and a checksum";
+      });
       // A run of empty blocks (a file of zeros) is listed once.
       if (!blocks.empty() && !blocks.back().carriesBytes && blocks.back().dataLength == block.dataLength &&
           blocks.back().number + blocks.back().repeats == block.number) {
         blocks.back().repeats++;
-        blocks.back().size += block.size;
         continue;
       }
     }
@@ -150,17 +149,22 @@ std::string_view TapeTypeName(TapeType type) {
   return "Bytes";
 }
 
-void TapeWarnings::Add(std::string_view kind, Warning warning) {
-  auto count = std::find_if(counts_.begin(), counts_.end(), [&](const Count& c) { return c.kind == kind; });
+bool TapeWarnings::Keeps(std::string_view kind, int64_t offset) {
+  // The kind met last is the one met again, most often.
+  auto count = !counts_.empty() && counts_.back().kind == kind
+                   ? counts_.end() - 1
+                   : std::find_if(counts_.begin(), counts_.end(), [&](const Count& c) { return c.kind == kind; });
   if (count == counts_.end()) {
     counts_.push_back(Count{std::string(kind), 0, -1});
     count = counts_.end() - 1;
   }
-  if (++count->seen <= warningsOfAKind) {
-    kept_.push_back(std::move(warning));
-  } else if (count->firstLeft < 0) {
-    count->firstLeft = warning.offset;
-  }
+  if (++count->seen <= warningsOfAKind) return true;
+  if (count->firstLeft < 0) count->firstLeft = offset;
+  return false;
+}
+
+void TapeWarnings::Add(std::string_view kind, Warning warning) {
+  if (Keeps(kind, warning.offset)) kept_.push_back(std::move(warning));
 }
 
 std::vector<Warning> TapeWarnings::Take() {
@@ -186,9 +190,9 @@ void CheckBlockSum(TapeBlock& block, std::span<const uint8_t> bytes, TapeWarning
   if (block.checksumOk) return;
   uint8_t stored = content.back();
   uint8_t sum = Xor(content.first(content.size() - 1));
-  warnings.Add("checksums that fail",
-               Warning{Block(block.number) + ": the checksum is " + Hex(stored) + ", its bytes give " + Hex(sum),
-                       block.dataOffset + static_cast<int64_t>(block.dataLength) - 1});
+  warnings.AddMade("checksums that fail", block.dataOffset + static_cast<int64_t>(block.dataLength) - 1, [&] {
+    return Block(block.number) + ": the checksum is " + Hex(stored) + ", its bytes give " + Hex(sum);
+  });
 }
 
 void AddTapeFiles(Tape& tape, std::span<const uint8_t> bytes, TapeWarnings& warnings) {
@@ -428,17 +432,19 @@ std::vector<uint8_t> TapBytes(std::span<const TapeFile> files) {
   return tape;
 }
 
-std::vector<std::string> LeftOnDisk(const Disk& disk) {
+std::vector<std::string> LeftOnDisk(const Disk& disk, std::span<const int> numbers) {
   std::vector<std::string> left;
   if (!IsTape(disk)) return left;
-  int withoutFile = 0;
+  bool all = numbers.empty();
   std::vector<bool> fileBlock(disk.tapeBlocks.empty() ? 0
                                                       : static_cast<std::size_t>(disk.tapeBlocks.back().number) + 1);
   auto mark = [&](int number) {
     if (number > 0 && static_cast<std::size_t>(number) < fileBlock.size())
       fileBlock[static_cast<std::size_t>(number)] = true;
   };
-  for (const TapeFacts& facts : disk.tapeFiles) {
+  for (std::size_t f = 0; f < disk.tapeFiles.size(); ++f) {
+    if (!all && std::find(numbers.begin(), numbers.end(), static_cast<int>(f) + 1) == numbers.end()) continue;
+    const TapeFacts& facts = disk.tapeFiles[f];
     mark(facts.headerBlock);
     mark(facts.dataBlock);
     std::string named = Block(facts.dataBlock) + " (" + Quoted(facts.name) + ")";
@@ -450,23 +456,20 @@ std::vector<std::string> LeftOnDisk(const Disk& disk) {
                      ", which a disk's catalog reads as a deleted file or its end: it is _ there");
     }
   }
+  int withoutFile = 0;
   for (const TapeBlock& block : disk.tapeBlocks) {
-    if (block.carriesBytes && block.timing && block.number < static_cast<int>(fileBlock.size()) &&
-        fileBlock[static_cast<std::size_t>(block.number)]) {
+    bool ofAFile =
+        block.number < static_cast<int>(fileBlock.size()) && fileBlock[static_cast<std::size_t>(block.number)];
+    if (block.carriesBytes && block.timing && ofAFile && !block.romTiming) {
       left.push_back(Block(block.number) + " (" + std::string(BlockKindName(block.kind)) +
                      "): its timing is not kept, its bytes are");
-    } else if (!block.carriesBytes) {
+    } else if (!block.carriesBytes && block.kind != BlockKind::Standard) {
       withoutFile += block.repeats;
     }
   }
-  if (withoutFile > 0) {
+  if (all && withoutFile > 0) {
     left.push_back(std::to_string(withoutFile) + (withoutFile == 1 ? " block" : " blocks") +
                    " without a file (tones, pauses, texts and the like) left on the tape");
-  }
-  if (disk.tapeFilesLeftOff > 0) {
-    left.push_back(std::to_string(disk.tapeFilesLeftOff) +
-                   (disk.tapeFilesLeftOff == 1 ? " file of the tape is" : " files of the tape are") +
-                   " not on the disk (too long for TR-DOS, or past its 128 files)");
   }
   return left;
 }

@@ -53,10 +53,18 @@ struct Tape {
 class TapeWarnings {
  public:
   void Add(std::string_view kind, Warning warning);
+  // The same, the text made only when it is kept: a file of zeros makes
+  // millions of warnings of one kind.
+  template <typename Make>
+  void AddMade(std::string_view kind, int64_t offset, Make make) {
+    if (Keeps(kind, offset)) kept_.push_back(Warning{make(), offset});
+  }
   // The warnings kept, then one line for each kind that had more.
   std::vector<Warning> Take();
 
  private:
+  // Counts one of the kind; whether it is among the first few, to be kept.
+  bool Keeps(std::string_view kind, int64_t offset);
   std::vector<Warning> kept_;
   struct Count {
     std::string kind;
@@ -119,8 +127,9 @@ std::vector<uint8_t> TapBytes(std::span<const TapeFile> files);
 
 // What a disk made of a tape does not keep of it, one clause each naming the
 // block: blocks without a file, timings, flags, a name's first byte 0x01, the
-// files left off. Empty for a disk of no tape.
-std::vector<std::string> LeftOnDisk(const Disk& disk);
+// files left off. Empty for a disk of no tape. With numbers (catalog
+// numbers, 1..), only what concerns those files.
+std::vector<std::string> LeftOnDisk(const Disk& disk, std::span<const int> numbers = {});
 
 // The disk's files of the catalog numbers given (1..128), in that order, as
 // a tape. A file of length 0 is a header and a data block of no bytes. A

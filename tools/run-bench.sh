@@ -32,7 +32,7 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTROVIK_SANITIZE=OFF -
 jobs=$(nproc)
 [ "$jobs" -gt 6 ] && jobs=6
 cmake --build "$build" -j"$jobs" --target trovikbench imagebench clibench archivebench speedbench writebench \
-  asmbench basicbench >/dev/null
+  asmbench basicbench tapebench >/dev/null
 summary=$(mktemp /tmp/trovik-bench-summary-XXXXXX)
 trap 'rm -f "$summary"' EXIT
 export TROVIK_BENCH_SUMMARY="$summary"
@@ -51,6 +51,8 @@ echo
 "$build/bench/asmbench"
 echo
 "$build/bench/basicbench"
+echo
+"$build/bench/tapebench"
 echo
 echo "Every figure beside its floor, measured in this run"
 awk -F '\t' '

@@ -435,7 +435,7 @@ const std::vector<Situation>& Situations() {
        {"convert", "good.trd", "new.dsk"},
        {},
        2,
-       "trovik: new.dsk: the name ends in no extension of a format convert writes (.trd, .scl, .fdi, .tap)\n",
+       "trovik: new.dsk: the name ends in no extension of a format convert writes (.trd, .scl, .fdi, .tap, .tzx)\n",
        "",
        {}},
       {"convertunwritable",

@@ -15,7 +15,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -28,7 +30,9 @@
 #include "image/open.h"
 #include "tools/archivebuilder.h"
 #include "tools/diskbuilder.h"
+#include "cli/listing.h"
 #include "tools/td0builder.h"
+#include "tools/tzxbuilder.h"
 
 namespace {
 
@@ -266,6 +270,54 @@ TEST(MemoryBound, AnArchiveOfThousandsOfImagesIsRefusedWithinTheBound) {
     }
   }
   std::system(("rm -rf '" + dir + "'").c_str());
+}
+
+}  // namespace
+
+namespace {
+
+// Tapes just under 64 MB whose blocks declare what they like: a file of
+// zeros (a TAP block of no bytes every two), a TZX of one ID byte after
+// another, of two kinds taking turns, of one pure data block of all of it,
+// a PZX of empty blocks. Each is read, and listed in JSON, within the bound.
+TEST(MemoryBound, AnyTapeUnder64MegabytesIsReadAndListedWithinTheBound) {
+  constexpr std::size_t size = 64 * megabyte - 64;
+  auto tzx = [](uint8_t fill) {
+    Bytes bytes(size, fill);
+    const Bytes header = diskbuilder::TzxHeader();
+    std::copy(header.begin(), header.end(), bytes.begin());
+    return bytes;
+  };
+  struct Case {
+    const char* what;
+    const char* name;
+    Bytes bytes;
+  };
+  std::vector<Case> cases;
+  cases.push_back({"zeros", "zeros.tap", Bytes(size, 0)});
+  cases.push_back({"group ends", "ends.tzx", tzx(0x22)});
+  Bytes turns = tzx(0x22);
+  for (std::size_t at = 10; at + 1 < turns.size(); at += 2) turns[at] = 0x25;
+  cases.push_back({"loop and group ends in turn", "turns.tzx", turns});
+  Bytes pure = tzx(0x55);
+  Bytes head = diskbuilder::TzxPureData({}, 855, 1710, 8, 0);
+  uint32_t length = static_cast<uint32_t>(size - 10 - head.size());
+  head[8] = static_cast<uint8_t>(length & 0xFF);
+  head[9] = static_cast<uint8_t>(length >> 8 & 0xFF);
+  head[10] = static_cast<uint8_t>(length >> 16 & 0xFF);
+  std::copy(head.begin(), head.end(), pure.begin() + 10);
+  cases.push_back({"one pure data block of it all", "pure.tzx", pure});
+  Bytes pzx(size, 0);
+  for (std::size_t at = 0; at + 8 <= pzx.size(); at += 8) std::memcpy(pzx.data() + at, "PAUS", 4);
+  cases.push_back({"empty PZX pauses", "pauses.pzx", pzx});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bound bound(memoryBound);
+    image::Opened opened = image::ReadImage(c.bytes, c.name);
+    ASSERT_TRUE(opened.Ok()) << opened.error.detail;
+    std::string json = cli::ListingJson(c.name, opened.disk, false);
+    EXPECT_LT(json.size(), 64 * megabyte);
+  }
 }
 
 }  // namespace

@@ -504,3 +504,163 @@ TEST(TapeListing, BlocksOneALineAndInJson) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- conversion
+
+namespace {
+
+std::string Shared() { return std::string(TROVIK_SOURCE_DIR) + "/../shared/tapes"; }
+
+bool HaveShared() { return access(Shared().c_str(), R_OK) == 0; }
+
+std::string FileText(const std::string& path) {
+  Bytes bytes = ReadFileBytes(path);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+TEST(TapeConversion, TapeconvsTapesConvertBothWaysAsTapeconvConverts) {
+  if (!Have("tapeconv") || !Have("tape2pulses") || !Have("listbasic")) {
+    GTEST_SKIP() << "tapeconv, tape2pulses or listbasic (Debian fuse-emulator-utils) is not installed";
+  }
+  if (!HaveShared()) GTEST_SKIP() << "../shared/tapes is absent";
+  Place place;
+  for (const char* name : {"dogmole", "hello", "auto", "moley_christmas"}) {
+    SCOPED_TRACE(name);
+    std::string tap = Shared() + "/" + name + ".tap";
+    std::string theirs = place.dir + "/theirs.tzx";
+    ASSERT_EQ(std::system(("tapeconv '" + tap + "' '" + theirs + "' >/dev/null 2>&1").c_str()), 0);
+    // tapeconv's TZX to a TAP: the bytes tapeconv gives, which are the TAP's.
+    std::string ours = place.dir + "/ours.tap";
+    std::string back = place.dir + "/back.tap";
+    testsupport::RunResult toTap = testsupport::RunProgram({"convert", "--force", theirs, ours});
+    EXPECT_EQ(toTap.status, 0) << toTap.err;
+    EXPECT_EQ(toTap.err, "");
+    ASSERT_EQ(std::system(("tapeconv '" + theirs + "' '" + back + "' >/dev/null 2>&1").c_str()), 0);
+    EXPECT_EQ(ReadFileBytes(ours), ReadFileBytes(back));
+    EXPECT_EQ(ReadFileBytes(ours), ReadFileBytes(tap));
+    // The TAP to a TZX: the pulses of tapeconv's TZX, and tapeconv gives the TAP back.
+    std::string written = place.dir + "/ours.tzx";
+    testsupport::RunResult toTzx = testsupport::RunProgram({"convert", "--force", tap, written});
+    EXPECT_EQ(toTzx.status, 0) << toTzx.err;
+    ASSERT_EQ(std::system(("tapeconv '" + written + "' '" + back + "' >/dev/null 2>&1").c_str()), 0);
+    EXPECT_EQ(ReadFileBytes(back), ReadFileBytes(tap));
+    std::string ourPulses = place.dir + "/ours.pulses", theirPulses = place.dir + "/theirs.pulses";
+    ASSERT_EQ(std::system(("tape2pulses '" + written + "' '" + ourPulses + "' >/dev/null 2>&1").c_str()), 0);
+    ASSERT_EQ(std::system(("tape2pulses '" + theirs + "' '" + theirPulses + "' >/dev/null 2>&1").c_str()), 0);
+    EXPECT_EQ(FileText(ourPulses), FileText(theirPulses));
+    // listbasic lists the programs of the TZX as those of the TAP.
+    EXPECT_EQ(Output("listbasic '" + written + "' 2>&1"), Output("listbasic '" + tap + "' 2>&1"));
+  }
+}
+
+// A tape of what a TAP cannot keep, its files and blocks without bytes between.
+Bytes TurboTape() {
+  Bytes tape = TzxHeader();
+  Append(tape, TzxText("Side A"));
+  Append(tape, TzxStandard(HeaderContent(3, "loader", 2, 32768, 32768)));
+  Append(tape, TzxStandard(Content(0xFF, {1, 2})));
+  TzxTiming timing;
+  timing.pilot = 1500;
+  Append(tape, TzxTurbo(Content(0xFF, {3, 4, 5}), timing, 100));
+  Append(tape, TzxPureTone(2168, 500));
+  Append(tape, TzxPulses({667, 735}));
+  Append(tape, TzxPureData(Content(0x42, {6}), 855, 1710, 8, 0));
+  return tape;
+}
+
+TEST(TapeConversion, WhatATapCannotKeepIsRefusedUnlessLossy) {
+  Place place;
+  std::string tzx = place.Put("turbo.tzx", TurboTape());
+  std::string tap = place.dir + "/out.tap";
+  testsupport::RunResult refused = testsupport::RunProgram({"convert", tzx, tap});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err,
+            "trovik: " + tap +
+                ": not written: block 4: turbo speed data: a TAP keeps its bytes, not its timing; --lossy writes the "
+                "bytes\n"
+                "trovik: " +
+                tap + ": not written: block 5: pure tone: a TAP keeps data blocks only; --lossy leaves it out\n" +
+                "trovik: " + tap +
+                ": not written: block 6: pulses: a TAP keeps data blocks only; --lossy leaves it out\n" +
+                "trovik: " + tap +
+                ": not written: block 7: pure data: a TAP keeps its bytes, not its timing; --lossy writes the bytes\n");
+  EXPECT_NE(access(tap.c_str(), F_OK), 0) << "nothing is written";
+  testsupport::RunResult lossy = testsupport::RunProgram({"convert", "--lossy", tzx, tap});
+  EXPECT_EQ(lossy.status, 0) << lossy.err;
+  EXPECT_NE(lossy.err.find(": not kept: block 4: turbo speed data: a TAP keeps its bytes, not its timing\n"),
+            std::string::npos)
+      << lossy.err;
+  EXPECT_NE(lossy.err.find(": 1 block without bytes (texts, pauses, groups, archive information and the like) is not "
+                           "kept: a TAP has no place for them\n"),
+            std::string::npos);
+  // Every data block's bytes, the pure data's flag 0x42 as it was.
+  Bytes expected = TapHeader(3, "loader", 2, 32768, 32768);
+  Append(expected, TapBlock(0xFF, {1, 2}));
+  Append(expected, TapBlock(0xFF, {3, 4, 5}));
+  Append(expected, TapBlock(0x42, {6}));
+  EXPECT_EQ(ReadFileBytes(tap), expected);
+  // A TZX converted to a TZX keeps every block as it was.
+  std::string again = place.dir + "/again.tzx";
+  testsupport::RunResult toTzx = testsupport::RunProgram({"convert", tzx, again});
+  EXPECT_EQ(toTzx.status, 0) << toTzx.err;
+  EXPECT_EQ(ReadFileBytes(again), TurboTape());
+  // A tape cut short: refused, and with --lossy the blocks before it.
+  Bytes cutBytes = TurboTape();
+  cutBytes.resize(cutBytes.size() - 2);
+  std::string cut = place.Put("cut.tzx", cutBytes);
+  std::string cutOut = place.dir + "/cut.tzx.tap";
+  EXPECT_EQ(testsupport::RunProgram({"convert", cut, cutOut}).status, 1);
+  EXPECT_NE(access(cutOut.c_str(), F_OK), 0);
+  EXPECT_EQ(testsupport::RunProgram({"convert", "--lossy", cut, place.dir + "/cut2.tzx"}).status, 0);
+  std::size_t lastBlock = TzxPureData(Content(0x42, {6}), 855, 1710, 8, 0).size();
+  Bytes before = TurboTape();
+  before.resize(before.size() - lastBlock);
+  EXPECT_EQ(ReadFileBytes(place.dir + "/cut2.tzx"), before);
+}
+
+TEST(TapeConversion, APeersSilentTurboConversionIsRefusedHere) {
+  // tapeconv writes a TAP of a turbo tape that cannot load and exits 0.
+  if (!Have("tapeconv")) GTEST_SKIP() << "tapeconv (Debian fuse-emulator-utils) is not installed";
+  Place place;
+  std::string tzx = place.Put("turbo.tzx", TurboTape());
+  EXPECT_EQ(std::system(("tapeconv '" + tzx + "' '" + place.dir + "/theirs.tap' >/dev/null 2>&1").c_str()), 0);
+  EXPECT_EQ(testsupport::RunProgram({"convert", tzx, place.dir + "/ours.tap"}).status, 1);
+}
+
+TEST(TapeConversion, ExtractTzxTakesEachFileWithTheBlocksBeforeIt) {
+  Place place;
+  std::string tzx = place.Put("turbo.tzx", TurboTape());
+  std::string out = place.dir + "/chosen.tzx";
+  testsupport::RunResult extracted = testsupport::RunProgram({"extract", "--tzx", out, tzx, "block7.C"});
+  EXPECT_EQ(extracted.status, 0) << extracted.err;
+  // The pure data block and the tone and pulses it loads after; not the turbo block before them.
+  Bytes expected = TzxHeader();
+  Append(expected, TzxPureTone(2168, 500));
+  Append(expected, TzxPulses({667, 735}));
+  Append(expected, TzxPureData(Content(0x42, {6}), 855, 1710, 8, 0));
+  EXPECT_EQ(ReadFileBytes(out), expected);
+  // From a disk: each file as a header and a data block, 0x10 with 1000 ms after each.
+  std::string disk = place.dir + "/d.trd";
+  ASSERT_EQ(testsupport::RunProgram({"convert", "--lossy", tzx, disk}).status, 0);
+  std::string fromDisk = place.dir + "/disk.tzx";
+  EXPECT_EQ(testsupport::RunProgram({"extract", "--tzx", fromDisk, disk, "loader.C"}).status, 0);
+  EXPECT_EQ(ReadFileBytes(fromDisk), TzxOfTapBlocks(TapFile(3, "loader", {1, 2}, 32768, 32768)));
+}
+
+TEST(TapeConversion, CopyNamesWhatADiskDoesNotKeep) {
+  Place place;
+  std::string tzx = place.Put("turbo.tzx", TurboTape());
+  std::string disk = place.dir + "/d.trd";
+  ASSERT_EQ(testsupport::RunProgram({"new", disk}).status, 0);
+  testsupport::RunResult copied = testsupport::RunProgram({"copy", tzx, disk});
+  EXPECT_EQ(copied.status, 0) << copied.err;
+  EXPECT_EQ(copied.err,
+            "trovik: " + tzx + ": block 7 (\"block7\"): its flag 0x42 is not kept: a TR-DOS file has no flag\n" +
+                "trovik: " + tzx + ": block 4 (turbo): its timing is not kept, its bytes are\n" + "trovik: " + tzx +
+                ": block 7 (pure data): its timing is not kept, its bytes are\n" + "trovik: " + tzx +
+                ": 3 blocks without a file (tones, pauses, texts and the like) left on the tape\n");
+  testsupport::RunResult listed = testsupport::RunProgram({"list", disk});
+  EXPECT_NE(listed.out.find("block7.C"), std::string::npos);
+}
+
+}  // namespace
