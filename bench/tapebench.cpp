@@ -7,58 +7,21 @@
 //
 //   tapebench [--tapes N] [--runs N]
 #include <dirent.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "bench/timing.h"
 #include "tools/diskbuilder.h"
 #include "tools/tzxbuilder.h"
 
-extern char** environ;
-
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using Bytes = std::vector<uint8_t>;
-
-double Milliseconds(Clock::duration duration) { return std::chrono::duration<double, std::milli>(duration).count(); }
-
-// Runs argv with its output into /dev/null and times it from spawn to exit;
-// -1 when it could not start or did not exit 0.
-double RunTimed(const std::vector<std::string>& argv) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  std::vector<std::string> copies = argv;
-  std::vector<char*> pointers;
-  for (std::string& argument : copies) pointers.push_back(argument.data());
-  pointers.push_back(nullptr);
-  Clock::time_point start = Clock::now();
-  pid_t child = 0;
-  double ms = -1;
-  if (posix_spawn(&child, pointers[0], &actions, nullptr, pointers.data(), environ) == 0) {
-    int status = 0;
-    waitpid(child, &status, 0);
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) ms = Milliseconds(Clock::now() - start);
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  return ms;
-}
-
-double Best(std::vector<double> values) {
-  values.erase(std::remove(values.begin(), values.end(), -1.0), values.end());
-  return values.empty() ? -1 : *std::min_element(values.begin(), values.end());
-}
 
 }  // namespace
 
@@ -106,9 +69,12 @@ int main(int argc, char** argv) {
   auto timed = [&](std::vector<std::string> lead) {
     lead.insert(lead.end(), paths.begin(), paths.end());
     std::vector<double> times;
-    RunTimed(lead);  // the files in the page cache, the program loaded
-    for (int r = 0; r < runs; ++r) times.push_back(RunTimed(lead));
-    return Best(times);
+    bench::TimeProgram(lead);  // the files in the page cache, the program loaded
+    for (int r = 0; r < runs; ++r) {
+      double ms = bench::TimeProgram(lead).MsWhenOk();
+      if (ms >= 0) times.push_back(ms);
+    }
+    return bench::Best(times);
   };
   double floor = timed({BENCH_LISTFLOOR_BINARY});
   double json = timed({TROVIK_BINARY, "list", "--json"});
