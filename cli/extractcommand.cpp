@@ -242,8 +242,7 @@ Run SetUpExtract(CLI::App& command) {
                                            "write the files' bytes one after another to standard output");
   CLI::Option* tape =
       command.add_option("--tap", options->tap, "write the files as one TAP tape, OUT")->type_name("OUT");
-  command.add_option("--tzx", options->tzx, "write the files as one TZX tape, OUT (a tape's files with their blocks)")
-      ->type_name("OUT");
+  command.add_option("--tzx", options->tzx, "write the files as one TZX tape, OUT")->type_name("OUT");
   toOutput->excludes(tape);
   tape->excludes(hobeta);
   toOutput->excludes("-C");
