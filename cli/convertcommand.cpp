@@ -83,7 +83,9 @@ int RunConvert(const ConvertOptions& options) {
   }
   std::optional<image::Disk> opened = OpenImageToRead(options.input);
   if (!opened) return statusFailed;
-  if (RefusedForLeftOff(*opened, input, options.lossy)) return statusFailed;
+  // A tape to a tape keeps every block it can hold, the ones a disk could not too.
+  bool tapeToTape = image::IsTape(*opened) && (*format == image::Format::Tap || *format == image::Format::Tzx);
+  if (!tapeToTape && RefusedForLeftOff(*opened, input, options.lossy)) return statusFailed;
   struct stat status;
   if (stat(options.output.c_str(), &status) == 0) {
     if (image::IsImageFile(*opened, status)) {
@@ -100,7 +102,7 @@ int RunConvert(const ConvertOptions& options) {
   // block a loader needs refuses the conversion unless --lossy asks for the rest.
   std::vector<std::string> notes;
   image::Written made;
-  if (image::IsTape(*opened) && (*format == image::Format::Tap || *format == image::Format::Tzx)) {
+  if (tapeToTape) {
     image::TapeConversion tape = *format == image::Format::Tap ? image::TapOfTape(*opened) : image::TzxOfTape(*opened);
     if (!tape.losses.empty() && !options.lossy) {
       constexpr std::size_t named = 5;

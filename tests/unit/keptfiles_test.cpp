@@ -55,7 +55,6 @@ struct LeftOffCase {
 TEST(LeftOff, ABlockNoDiskHoldsIsRefusedUnlessLossy) {
   const std::vector<LeftOffCase> cases = {
       {"convert to TRD", {"convert", "huge.tap", "out.trd"}, {"out.trd"}},
-      {"convert to TAP", {"convert", "huge.tap", "out.tap"}, {"out.tap"}},
       {"extract", {"extract", "huge.tap"}, {"after___.C"}},
       {"extract --tap", {"extract", "--tap", "out.tap", "huge.tap"}, {"out.tap"}},
       {"copy", {"copy", "huge.tap", "dest.trd"}, {}},
@@ -94,9 +93,11 @@ TEST(LeftOff, LossyKeepsTheRestWhole) {
   diskbuilder::WriteFileBytes(dir + "/huge.tap", TapeWithAHugeBlock());
   ASSERT_EQ(RunProgram({"extract", "--lossy", "huge.tap"}, dir).status, 0);
   EXPECT_EQ(diskbuilder::ReadFileBytes(dir + "/after___.C"), Counting(300, 2));
-  ASSERT_EQ(RunProgram({"convert", "--lossy", "huge.tap", "out.tap"}, dir).status, 0);
-  EXPECT_EQ(diskbuilder::ReadFileBytes(dir + "/out.tap"),
-            diskbuilder::TapFile(3, "after", Counting(300, 2), 40000, 32768));
+  // A tape converted to a tape goes block by block: a TAP holds the block a disk cannot, so nothing is left out.
+  RunResult toTape = RunProgram({"convert", "huge.tap", "out.tap"}, dir);
+  EXPECT_EQ(toTape.status, 0) << toTape.err;
+  EXPECT_EQ(toTape.err, "");
+  EXPECT_EQ(diskbuilder::ReadFileBytes(dir + "/out.tap"), TapeWithAHugeBlock());
   // Named by a pattern, the files asked for are whole: nothing to refuse.
   RunResult named = RunProgram({"extract", "-f", "huge.tap", "after.C"}, dir);
   EXPECT_EQ(named.status, 0) << named.err;
