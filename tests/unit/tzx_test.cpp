@@ -519,7 +519,8 @@ std::string FileText(const std::string& path) {
 }
 
 TEST(TapeConversion, TapeconvsTapesConvertBothWaysAsTapeconvConverts) {
-  if (!Have("tapeconv") || !Have("tape2pulses") || !Have("listbasic")) {
+  if (!testsupport::HaveTool("tapeconv") || !testsupport::HaveTool("tape2pulses") ||
+      !testsupport::HaveTool("listbasic")) {
     GTEST_SKIP() << "tapeconv, tape2pulses or listbasic (Debian fuse-emulator-utils) is not installed";
   }
   if (!HaveShared()) GTEST_SKIP() << "../shared/tapes is absent";
@@ -549,7 +550,8 @@ TEST(TapeConversion, TapeconvsTapesConvertBothWaysAsTapeconvConverts) {
     ASSERT_EQ(std::system(("tape2pulses '" + theirs + "' '" + theirPulses + "' >/dev/null 2>&1").c_str()), 0);
     EXPECT_EQ(FileText(ourPulses), FileText(theirPulses));
     // listbasic lists the programs of the TZX as those of the TAP.
-    EXPECT_EQ(Output("listbasic '" + written + "' 2>&1"), Output("listbasic '" + tap + "' 2>&1"));
+    EXPECT_EQ(testsupport::ShellOutput("listbasic '" + written + "' 2>&1"),
+              testsupport::ShellOutput("listbasic '" + tap + "' 2>&1"));
   }
 }
 
@@ -620,7 +622,7 @@ TEST(TapeConversion, WhatATapCannotKeepIsRefusedUnlessLossy) {
 
 TEST(TapeConversion, APeersSilentTurboConversionIsRefusedHere) {
   // tapeconv writes a TAP of a turbo tape that cannot load and exits 0.
-  if (!Have("tapeconv")) GTEST_SKIP() << "tapeconv (Debian fuse-emulator-utils) is not installed";
+  if (!testsupport::HaveTool("tapeconv")) GTEST_SKIP() << "tapeconv (Debian fuse-emulator-utils) is not installed";
   Place place;
   std::string tzx = place.Put("turbo.tzx", TurboTape());
   EXPECT_EQ(std::system(("tapeconv '" + tzx + "' '" + place.dir + "/theirs.tap' >/dev/null 2>&1").c_str()), 0);
