@@ -36,7 +36,7 @@ constexpr const char* extensionFile =
     "Version=4.0\n"
     "\n"
     "[trovik]\n"
-    "Regex=\\.(trd|scl|fdi|td0|udi|tap|\\$.)$\n"
+    "Regex=\\.(trd|scl|fdi|td0|udi|tap|tzx|pzx|\\$.)$\n"
     "RegexIgnoreCase=true\n"
     "Open=%cd %p/trovik://\n"
     "View=%view{ascii} trovik list %f\n";
