@@ -101,13 +101,7 @@ Tape ReadPzxTape(std::span<const uint8_t> bytes) {
   std::optional<BlockTiming> leader;
   std::size_t leaderIndex = 0;
   while (at < bytes.size()) {
-    if (tape.list.size() >= static_cast<std::size_t>(maxTapeBlocks)) {
-      warnings.Add("too many blocks",
-                   Warning{"the tape holds more than " + std::to_string(maxTapeBlocks) +
-                               " blocks: the rest, from byte " + std::to_string(at) + ", is not read",
-                           static_cast<int64_t>(at)});
-      break;
-    }
+    if (BlockListFull(tape.list.size(), at, warnings)) break;
     TapeBlock block;
     block.number = ++number;
     block.tagged = true;

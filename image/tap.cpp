@@ -86,13 +86,7 @@ std::vector<TapeBlock> Blocks(std::span<const uint8_t> bytes, Tape& tape, TapeWa
   std::size_t at = 0;
   int number = 0;
   while (at < bytes.size()) {
-    if (blocks.size() >= static_cast<std::size_t>(maxTapeBlocks)) {
-      warnings.Add("too many blocks",
-                   Warning{"the tape holds more than " + std::to_string(maxTapeBlocks) +
-                               " blocks: the rest, from byte " + std::to_string(at) + ", is not read",
-                           static_cast<int64_t>(at)});
-      break;
-    }
+    if (BlockListFull(blocks.size(), at, warnings)) break;
     TapeBlock block;
     block.number = ++number;
     block.id = 0x10;
@@ -181,6 +175,14 @@ std::span<const uint8_t> BlockBytes(const TapeBlock& block, std::span<const uint
   if (!block.carriesBytes || block.dataOffset < 0 || static_cast<uint64_t>(block.dataOffset) > bytes.size()) return {};
   std::size_t from = static_cast<std::size_t>(block.dataOffset);
   return bytes.subspan(from, std::min<std::size_t>(block.dataHeld, bytes.size() - from));
+}
+
+bool BlockListFull(std::size_t blocks, std::size_t at, TapeWarnings& warnings) {
+  if (blocks < static_cast<std::size_t>(maxTapeBlocks)) return false;
+  warnings.Add("too many blocks", Warning{"the tape holds more than " + std::to_string(maxTapeBlocks) +
+                                              " blocks: the rest, from byte " + std::to_string(at) + ", is not read",
+                                          static_cast<int64_t>(at)});
+  return true;
 }
 
 void CheckBlockSum(TapeBlock& block, std::span<const uint8_t> bytes, TapeWarnings& warnings) {

@@ -89,6 +89,11 @@ std::span<const uint8_t> BlockBytes(const TapeBlock& block, std::span<const uint
 
 // Sets the block's checksumOk (the XOR of flag, body and checksum is 0),
 // with a warning naming the block when it fails.
+// Whether a tape's list already holds the most blocks it keeps
+// (maxTapeBlocks); then the warning that the rest, from byte at, is not read
+// is given, and the reading stops there.
+bool BlockListFull(std::size_t blocks, std::size_t at, TapeWarnings& warnings);
+
 void CheckBlockSum(TapeBlock& block, std::span<const uint8_t> bytes, TapeWarnings& warnings);
 
 // The tape as a disk, as ReadTap makes it, for a tape of any container.
