@@ -87,14 +87,18 @@ void Unpack(std::span<const uint8_t> bytes, bool lzw) {
   Check(unpacked.at <= bytes.size(), "an end past the input", static_cast<long>(unpacked.at));
   Check(lzw || unpacked.end == image::UnpackEnd::Whole || unpacked.end == image::UnpackEnd::Limit,
         "an LZHUF stream cut short");
-  // Stopped at a limit and taken on from there, the same bytes and end. An
-  // LZHUF stream of junk can still be taken on differently (an input in
-  // fuzz/known/td0_fuzz shows it), so only LZW's is held to it here.
-  if (!lzw) return;
+  // Stopped at a limit and taken on from there, the same bytes and end.
   std::size_t first = bytes.empty() ? 0 : bytes[0] * 37u % unpackLimit;
-  image::LzwUnpacker unpacker(bytes);
-  unpacker.UnpackTo(first);
-  image::Unpacked onward = unpacker.UnpackTo(unpackLimit);
+  image::Unpacked onward;
+  if (lzw) {
+    image::LzwUnpacker unpacker(bytes);
+    unpacker.UnpackTo(first);
+    onward = unpacker.UnpackTo(unpackLimit);
+  } else {
+    image::LzhufUnpacker unpacker(bytes);
+    unpacker.UnpackTo(first);
+    onward = unpacker.UnpackTo(unpackLimit);
+  }
   Check(onward.bytes == unpacked.bytes && onward.end == unpacked.end && onward.at == unpacked.at,
         "an unpacking taken on differs from one unpacking", static_cast<long>(first));
 }

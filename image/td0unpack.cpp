@@ -238,6 +238,13 @@ const Unpacked& LzhufUnpacker::UnpackTo(std::size_t limit) {
     matchLeft_ = static_cast<std::size_t>(symbol - 255 + threshold);
     copyMatch();
   }
+  // The last match of the stream cut by the limit: its rest comes next time.
+  if (matchLeft_ > 0) {
+    result_.end = UnpackEnd::Limit;
+    result_.at = bits_.ByteAt();
+    out.resize(size);
+    return result_;
+  }
   finished_ = true;
   result_.end = UnpackEnd::Whole;
   result_.at = 0;
